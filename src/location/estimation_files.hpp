@@ -1,0 +1,53 @@
+#pragma once
+// The estimation input files, one per variable, read location by location.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "location/location.hpp"
+#include "text/file_access.hpp"
+#include "text/line_reader.hpp"
+#include "text/name_field.hpp"
+
+namespace tavrine {
+
+// Where one variable's estimates come from, as the parameter file gives it.
+struct EstimationInput {
+  text::NameField file = text::blank_name_field();
+  std::int32_t estimate_column = 0;  // counted from 1
+  std::int32_t variance_column = 0;
+};
+
+// One variable's open file, positioned at its next data line.
+struct EstimationFile {
+  EstimationFile(const std::string& name, std::int32_t estimate, std::int32_t variance)
+      : file(name), reader(file.fd()), estimate_column(estimate), variance_column(variance) {}
+
+  text::InputFile file;
+  text::LineReader reader;
+  std::int32_t estimate_column;
+  std::int32_t variance_column;
+};
+
+using EstimationFiles = std::vector<std::unique_ptr<EstimationFile>>;
+
+// Opens every variable's file, in variable order, and passes over its
+// header: a title line, a line that starts with the count n of column-name
+// lines, and those n lines. Throws FaultMessage " you need some data " when
+// variable 1's file does not exist, " error in data file " when a later
+// variable's file does not exist or a header is short or malformed;
+// ErrorReport when a file cannot be opened.
+void OPENEST(std::span<const EstimationInput> inputs, EstimationFiles& files);
+
+// Reads one location: one data line from every variable's file, in variable
+// order, taking the estimate and the variance from their columns and setting
+// every mean and variance to -999.0. Returns false at the end of the data
+// (any file without a data line left). Throws FaultMessage
+// " error in data file " for a line that is malformed, too short, or that
+// leaves the estimate or the variance column without a value.
+bool READLOC(EstimationFiles& files, Location& location);
+
+}  // namespace tavrine

@@ -1,0 +1,43 @@
+#pragma once
+#include <cstdint>
+
+#include "location/location.hpp"
+#include "table/transform_table.hpp"
+
+namespace tavrine {
+
+// Back-transforms one location, the straightforward way: every
+// discretisation point is visited in order and computed from scratch. This
+// is the reference that faster paths must match bit for bit.
+//
+// The location is rejected, keeping -999.0 for every mean and variance,
+// when an estimate lies outside [-9, 9] or a variance outside [0, 2];
+// otherwise every mean and variance of its variable_count variables is
+// overwritten. Throws FaultMessage (" more than three not implemented ") for
+// an accepted location with four or more variables.
+void LOCTRANS(std::int32_t variable_count, const DiscretisationCounts& counts,
+              const TransformTable& table, Location& location);
+
+namespace internal {
+
+// Checks every variable's estimate and variance, filling the standard
+// deviations; false when the location must be rejected.
+bool accept_location(std::int32_t variable_count, const Location& location, float* deviation);
+
+// The class (1 .. class_count) of a Gaussian value: the first limit that is
+// not below it, else the last class.
+std::int32_t class_of(float z, const std::vector<float>& limits, std::int32_t class_count);
+
+// exp(-y y / 2), the normal density factor of one deviate, in double.
+double density_factor(float y);
+
+// The weight of a point from its three deviates, floored at 1e-5.
+float point_weight(float y1, float y2, float y3);
+
+// One step of a 32-bit sum: sum + term, formed in double, rounded to 32 bits.
+inline float add_rounded(float sum, double term) {
+  return static_cast<float>(static_cast<double>(sum) + term);
+}
+
+}  // namespace internal
+}  // namespace tavrine

@@ -1,0 +1,60 @@
+#include "location/output_file.hpp"
+
+#include <cerrno>
+#include <sys/stat.h>
+
+#include "text/number_format.hpp"
+#include "text/run_failure.hpp"
+
+namespace tavrine {
+
+namespace {
+
+bool is_input(const std::string& name, std::span<const InputIdentity> inputs) {
+  struct stat info;
+  if (::stat(name.c_str(), &info) != 0) return false;
+  for (const InputIdentity& input : inputs) {
+    if (input.device == info.st_dev && input.inode == info.st_ino) return true;
+  }
+  return false;
+}
+
+void numbered_line(text::OutputFile& output, std::string_view label, std::int32_t number) {
+  char* at = output.reserve(label.size() + 3);
+  at = std::copy(label.begin(), label.end(), at);
+  output.commit(text::format_integer(number, 3, at));
+}
+
+}  // namespace
+
+std::unique_ptr<text::OutputFile> OPENOUT(const std::string& name, std::int32_t variable_count,
+                                          std::span<const InputIdentity> inputs) {
+  if (name.find('\0') == std::string::npos && is_input(name, inputs)) {
+    throw text::ErrorReport{"cannot open " + text::quoted_name(name) +
+                            " for writing: it is an input file of this run"};
+  }
+  auto output = std::make_unique<text::OutputFile>(name);
+  output->line("TAVRINE back transformed values");
+  char* at = output->reserve(3);
+  output->commit(text::format_integer(2 * variable_count, 3, at));
+  for (std::int32_t k = 1; k <= variable_count; ++k) {
+    numbered_line(*output, "TAVRINE Est: ", k);
+    numbered_line(*output, "TAVRINE Var: ", k);
+  }
+  return output;
+}
+
+void WRITLOC(text::OutputFile& output, std::int32_t variable_count, const Location& location) {
+  const std::size_t fields = 2 * static_cast<std::size_t>(variable_count > 0 ? variable_count : 0);
+  char* const start = output.reserve(fields * 15);
+  char* at = start;
+  for (std::int32_t k = 0; k < variable_count; ++k) {
+    if (at != start) *at++ = ' ';
+    at = text::format_g14_8(location.mean[k], at);
+    *at++ = ' ';
+    at = text::format_g14_8(location.result_variance[k], at);
+  }
+  output.commit(at);
+}
+
+}  // namespace tavrine

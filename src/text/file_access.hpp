@@ -1,0 +1,62 @@
+#pragma once
+// Opening, testing and writing the program's files.
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+namespace tavrine::text {
+
+// Whether a file of that name exists; a directory counts as existing. A name
+// that holds a NUL byte names no file.
+bool file_exists(const std::string& name);
+
+// Opens an existing file for reading. A directory cannot be opened.
+// Throws ErrorReport when the open fails.
+class InputFile {
+ public:
+  explicit InputFile(const std::string& name);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  int fd() const { return fd_; }
+  const std::string& name() const { return name_; }
+  dev_t device() const { return device_; }
+  ino_t inode() const { return inode_; }
+
+ private:
+  std::string name_;
+  int fd_ = -1;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+};
+
+// A text file written line by line, each line ended by CR LF, through a
+// buffer. Opening creates the file or empties an existing one. Throws
+// ErrorReport when the file cannot be opened or written.
+class OutputFile {
+ public:
+  explicit OutputFile(const std::string& name);
+  ~OutputFile();  // writes out what is pending, quietly
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  void line(std::string_view text);
+  // Room for `size` characters of a line; commit() then ends the line.
+  char* reserve(std::size_t size);
+  void commit(char* end);
+
+  // Writes out what is pending and closes the file; throws on failure.
+  void close();
+
+ private:
+  void write_out();
+
+  std::string name_;
+  int fd_ = -1;
+  std::string buffer_;
+  std::size_t used_ = 0;
+};
+
+}  // namespace tavrine::text

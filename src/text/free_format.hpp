@@ -1,0 +1,85 @@
+#pragma once
+// Free-format reading: values separated by blanks, tabs, commas or line ends.
+//
+// A read of n values starts at the next unread line and goes on to further
+// lines (passing over empty ones) until it has n values; whatever follows
+// the last value on its line is never read. Two commas with only blanks or
+// tabs between them, or a comma that opens the read, give a null value,
+// which leaves its destination unchanged. r*v stands for r copies of v, and
+// r* for r null values. A slash ends the read at once, leaving the
+// destinations not yet filled unchanged.
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "text/line_reader.hpp"
+
+namespace tavrine::text {
+
+enum class ReadStatus {
+  ok,
+  end_of_file,  // the data ended before the read had all its values
+  bad_value,    // a value is not a number of the destination's kind
+  failed,       // the file could not be read (LineReader::error())
+};
+
+// Reads destinations.size() integers; a read of none consumes one line.
+ReadStatus read_integers(LineReader& reader, std::span<std::int32_t> destinations);
+
+// Reads destinations.size() floats; a read of none consumes one line.
+ReadStatus read_floats(LineReader& reader, std::span<float> destinations);
+
+// Consumes one line, whatever it holds.
+ReadStatus skip_line(LineReader& reader);
+
+// Reads the next line into a text field as wide as `field`: its first
+// field.size() characters as they stand, padded with blanks.
+ReadStatus read_text_field(LineReader& reader, std::span<char> field);
+
+enum class RecordStatus {
+  ok,
+  end_of_file,  // no data line left
+  short_line,   // the line ended, or a slash came, before `count` items
+  bad_value,
+  failed,
+};
+
+// Reads one data line: passes over lines of blanks and tabs, then takes the
+// first `count` items of the next line, all from that line alone. Each
+// number goes to values[i] and sets filled[i]; a null value leaves
+// filled[i] false. Both spans hold at least `count` entries.
+RecordStatus read_record(LineReader& reader, int count, std::span<float> values,
+                         std::span<bool> filled);
+
+namespace internal {
+
+// One item of a free-format line.
+struct Item {
+  enum class Kind { value, null, slash, end_of_line, bad } kind;
+  std::string_view token;  // the value of a `value` item
+};
+
+// Walks the items of one line after another, expanding repeat forms.
+class ItemScanner {
+ public:
+  // Starts on a new line; the comma state carries over from the line before
+  // because a line end counts as a blank.
+  void start_line(std::string_view line) {
+    line_ = line;
+    pos_ = 0;
+  }
+  Item next();
+
+ private:
+  Item take_token();
+  void skip_blanks();
+
+  std::string_view line_;
+  std::size_t pos_ = 0;
+  bool comma_closes_item_ = false;  // a comma now separates, not a null
+  std::int64_t repeats_left_ = 0;
+  Item repeated_{Item::Kind::null, {}};
+};
+
+}  // namespace internal
+}  // namespace tavrine::text

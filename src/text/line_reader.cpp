@@ -1,0 +1,69 @@
+#include "text/line_reader.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace tavrine::text {
+
+LineReader::LineReader(std::string_view bytes)
+    : pos_(bytes.data()), end_(bytes.data() + bytes.size()), at_end_(true) {}
+
+LineReader::LineReader(int fd, std::size_t buffer_size) : fd_(fd), buffer_(buffer_size) {
+  pos_ = end_ = buffer_.data();
+}
+
+std::string_view LineReader::without_carriage_return(const char* begin, const char* end) {
+  if (end > begin && end[-1] == '\r') --end;
+  return {begin, static_cast<std::size_t>(end - begin)};
+}
+
+LineStatus LineReader::next(std::string_view& line) {
+  for (;;) {
+    if (pos_ != end_) {
+      const void* lf = std::memchr(pos_, '\n', static_cast<std::size_t>(end_ - pos_));
+      if (lf != nullptr) {
+        const char* stop = static_cast<const char*>(lf);
+        line = without_carriage_return(pos_, stop);
+        pos_ = stop + 1;
+        return LineStatus::line;
+      }
+    }
+    if (at_end_) {
+      if (error_ != 0) return LineStatus::failed;
+      if (pos_ == end_) return LineStatus::end_of_file;
+      line = without_carriage_return(pos_, end_);
+      pos_ = end_;
+      return LineStatus::line;
+    }
+    if (!refill() && error_ != 0) return LineStatus::failed;
+  }
+}
+
+// Moves the unfinished line to the front of the buffer, grows the buffer when
+// that line fills it, and reads more. Returns false at the end of the file or
+// on a failed read.
+bool LineReader::refill() {
+  char* base = buffer_.data();
+  const std::size_t kept = static_cast<std::size_t>(end_ - pos_);
+  if (pos_ != base) std::memmove(base, pos_, kept);
+  if (kept == buffer_.size()) {
+    buffer_.resize(buffer_.size() * 2);
+    base = buffer_.data();
+  }
+  pos_ = base;
+  end_ = base + kept;
+  for (;;) {
+    const ssize_t got = ::read(fd_, base + kept, buffer_.size() - kept);
+    if (got > 0) {
+      end_ += got;
+      return true;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    at_end_ = true;
+    if (got < 0) error_ = errno;
+    return false;
+  }
+}
+
+}  // namespace tavrine::text

@@ -1,0 +1,44 @@
+#pragma once
+// Line-by-line reading of a text file or of bytes in memory.
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+namespace tavrine::text {
+
+enum class LineStatus { line, end_of_file, failed };
+
+// Hands out the lines of a file one at a time. A line ends at a line feed;
+// a carriage return right before the line feed (or right before the end of
+// the file) is not part of it; a last line without a line feed is still a
+// line; lines may be of any length. The view given by next() stays valid
+// until the following call.
+class LineReader {
+ public:
+  // Reads the bytes in memory (they must outlive the reader).
+  explicit LineReader(std::string_view bytes);
+  // Reads an open descriptor, which the reader does not own or close.
+  explicit LineReader(int fd, std::size_t buffer_size = 256 * 1024);
+
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  // The next line, or the end of the data, or a failed read (see error()).
+  LineStatus next(std::string_view& line);
+
+  // The system error number of the read that failed.
+  int error() const { return error_; }
+
+ private:
+  bool refill();
+  static std::string_view without_carriage_return(const char* begin, const char* end);
+
+  int fd_ = -1;
+  std::vector<char> buffer_;
+  const char* pos_ = nullptr;  // first unread byte
+  const char* end_ = nullptr;  // end of the bytes read so far
+  bool at_end_ = false;        // nothing more can come in
+  int error_ = 0;
+};
+
+}  // namespace tavrine::text

@@ -1,0 +1,367 @@
+#include "text/number_format.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+namespace tavrine::text {
+namespace internal {
+
+// |x| = mantissa * 2^exponent, exactly.
+struct BinaryFloat {
+  std::uint32_t mantissa;
+  int exponent;
+};
+
+// A positive value rounded to a fixed count of significant digits:
+// digits.ddd * 10^exponent, with `digits` holding exactly that many digits.
+struct Significand {
+  std::uint32_t digits;
+  int exponent;
+};
+
+// The integer part of a scaled value and whether rounding it to nearest,
+// ties to even, goes one up.
+struct ScaledValue {
+  std::uint64_t integer;
+  bool round_up;
+};
+
+constexpr std::array<std::uint64_t, 18> make_powers_of_5() {
+  std::array<std::uint64_t, 18> powers{};
+  std::uint64_t p = 1;
+  for (auto& power : powers) {
+    power = p;
+    p *= 5;
+  }
+  return powers;
+}
+
+constexpr std::array<std::uint64_t, 20> make_powers_of_10() {
+  std::array<std::uint64_t, 20> powers{};
+  std::uint64_t p = 1;
+  for (auto& power : powers) {
+    power = p;
+    p *= 10;
+  }
+  return powers;
+}
+
+constexpr std::array<char, 200> make_digit_pairs() {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}
+
+inline constexpr auto kPowersOf5 = make_powers_of_5();
+inline constexpr auto kPowersOf10 = make_powers_of_10();
+inline constexpr auto kDigitPairs = make_digit_pairs();
+
+// The exact path scales by 10^scale with 64-bit integers: m * 5^17 stays
+// below 2^64 for a 24-bit mantissa, and 5^14 leaves room for a 9-digit
+// quotient. Magnitudes outside (about 1e-10 .. 1e21) go through to_chars.
+constexpr int kMaxExactScale = 17;
+constexpr int kMinExactScale = -14;
+
+// A float has no nonzero decimal digit past the 149th (2^-149), and its
+// integer part has at most 39 digits.
+constexpr int kMaxFractionDigits = 149;
+constexpr int kMaxIntegerDigits = 39;
+
+BinaryFloat decompose(float x) {
+  const auto bits = std::bit_cast<std::uint32_t>(x);
+  const std::uint32_t fraction = bits & 0x7FFFFFu;
+  const int biased_exponent = static_cast<int>((bits >> 23) & 0xFFu);
+  if (biased_exponent == 0) return {fraction, -149};
+  return {fraction | 0x800000u, biased_exponent - 150};
+}
+
+// floor(log10(2^e)) for |e| < 1650; the shift of a negative value floors.
+constexpr int floor_log10_pow2(int e) { return (e * 78913) >> 18; }
+
+ScaledValue split_by_shift(std::uint64_t numerator, int shift) {
+  const std::uint64_t integer = numerator >> shift;
+  const std::uint64_t fraction = numerator & ((std::uint64_t{1} << shift) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+  const bool up = fraction > half || (fraction == half && (integer & 1) != 0);
+  return {integer, up};
+}
+
+ScaledValue split_by_division(std::uint64_t numerator,
+                              std::uint64_t denominator) {
+  const std::uint64_t integer = numerator / denominator;
+  const std::uint64_t remainder = numerator - integer * denominator;
+  const std::uint64_t rest = denominator - remainder;
+  const bool up =
+      remainder > rest || (remainder == rest && (integer & 1) != 0);
+  return {integer, up};
+}
+
+// |x| * 10^scale for kMinExactScale <= scale <= kMaxExactScale, when the
+// result is below 2^40 or so (callers pick the scale from the magnitude).
+ScaledValue scale_exactly(BinaryFloat f, int scale) {
+  const int twos = f.exponent + scale;
+  if (scale >= 0) {
+    const std::uint64_t numerator = f.mantissa * kPowersOf5[scale];
+    if (twos >= 0) return {numerator << twos, false};
+    return split_by_shift(numerator, -twos);
+  }
+  // Here |x| >= 1e7, so the mantissa carries at least as many twos as the
+  // scale takes away (twos >= 0).
+  return split_by_division(std::uint64_t{f.mantissa} << twos,
+                           kPowersOf5[-scale]);
+}
+
+bool scale_is_exact(BinaryFloat f, int scale) {
+  return scale >= kMinExactScale && scale <= kMaxExactScale &&
+         (scale >= 0 || f.exponent + scale >= 0);
+}
+
+// Exact too, and ties to even: only needed far from 1 where no ties occur.
+Significand round_with_to_chars(float magnitude, int count) {
+  std::array<char, 32> text{};
+  const auto result =
+      std::to_chars(text.data(), text.data() + text.size(),
+                    static_cast<double>(magnitude),
+                    std::chars_format::scientific, count - 1);
+  // "d.ddddddde+XX": one digit, the point, count - 1 digits, the exponent.
+  std::uint32_t digits = static_cast<std::uint32_t>(text[0] - '0');
+  for (int i = 2; i <= count; ++i) {
+    digits = digits * 10 + static_cast<std::uint32_t>(text[i] - '0');
+  }
+  // from_chars takes no plus sign, so the exponent's sign is read here.
+  const char* sign = text.data() + count + 2;
+  int exponent = 0;
+  std::from_chars(sign + 1, result.ptr, exponent);
+  return {digits, *sign == '-' ? -exponent : exponent};
+}
+
+// |x| (finite, nonzero) rounded to `count` significant digits, count <= 9.
+Significand round_significant(float x, int count) {
+  const BinaryFloat f = decompose(x);
+  const int binary_log = std::bit_width(f.mantissa) - 1 + f.exponent;
+  // The decimal exponent is this estimate or one more.
+  const int estimate = floor_log10_pow2(binary_log);
+  int scale = count - 1 - estimate;
+  if (!scale_is_exact(f, scale) || !scale_is_exact(f, scale - 1)) {
+    return round_with_to_chars(std::fabs(x), count);
+  }
+  ScaledValue scaled = scale_exactly(f, scale);
+  if (scaled.integer >= kPowersOf10[count]) {
+    --scale;
+    scaled = scale_exactly(f, scale);
+  }
+  const std::uint64_t rounded = scaled.integer + (scaled.round_up ? 1 : 0);
+  if (rounded == kPowersOf10[count]) {
+    return {static_cast<std::uint32_t>(kPowersOf10[count - 1]),
+            count - scale};
+  }
+  return {static_cast<std::uint32_t>(rounded), count - 1 - scale};
+}
+
+// Writes `value` as exactly `count` digits, with leading zeros.
+void write_digits(std::uint64_t value, int count, char* out) {
+  char* p = out + count;
+  for (; count >= 2; count -= 2) {
+    p -= 2;
+    std::memcpy(p, &kDigitPairs[2 * (value % 100)], 2);
+    value /= 100;
+  }
+  if (count == 1) *--p = static_cast<char>('0' + value);
+}
+
+int count_digits(std::uint64_t value) {
+  int count = 1;
+  while (count < 20 && value >= kPowersOf10[count]) ++count;
+  return count;
+}
+
+char* fill(char* out, int count, char c) {
+  std::memset(out, c, static_cast<std::size_t>(count));
+  return out + count;
+}
+
+char* copy(char* out, const char* text, int count) {
+  std::memcpy(out, text, static_cast<std::size_t>(count));
+  return out + count;
+}
+
+// The text right-aligned in `width`, or asterisks when it is too long.
+char* write_right_aligned(std::string_view text, int width, char* out) {
+  const int length = static_cast<int>(text.size());
+  if (length > width) return fill(out, width, '*');
+  out = fill(out, width - length, ' ');
+  return copy(out, text.data(), length);
+}
+
+char* write_non_finite(float x, int width, char* out) {
+  if (std::isnan(x)) return write_right_aligned("NaN", width, out);
+  return write_right_aligned(x < 0 ? "-Infinity" : "Infinity", width, out);
+}
+
+// Two exponent digits suffice: a float lies between 1e-46 and 1e39.
+char* write_exponent(int exponent, char* out) {
+  *out++ = 'E';
+  *out++ = exponent < 0 ? '-' : '+';
+  write_digits(static_cast<std::uint32_t>(exponent < 0 ? -exponent : exponent),
+               2, out);
+  return out + 2;
+}
+
+constexpr int kGWidth = 14;
+constexpr int kGDigits = 8;
+constexpr int kConsoleFloatWidth = 16;
+constexpr int kConsoleDigits = 7;
+constexpr int kConsoleIntegerWidth = 12;
+
+// 0 <= point_position <= 8 digits before the point, in 10 characters, then
+// 4 blanks. Without integer digits a positive value shows a 0 and a
+// negative one only its minus sign.
+char* write_g_fixed(bool negative, const char* digits, int point_position,
+                    char* out) {
+  if (point_position == 0) {
+    *out++ = negative ? '-' : '0';
+  } else {
+    *out++ = negative ? '-' : ' ';
+    out = copy(out, digits, point_position);
+  }
+  *out++ = '.';
+  out = copy(out, digits + point_position, kGDigits - point_position);
+  return fill(out, 4, ' ');
+}
+
+// 0.dddddddd or -.dddddddd, then the exponent of that form.
+char* write_g_exponent(bool negative, const char* digits, int exponent,
+                       char* out) {
+  *out++ = negative ? '-' : '0';
+  *out++ = '.';
+  out = copy(out, digits, kGDigits);
+  return write_exponent(exponent, out);
+}
+
+// 1 <= |x| < 1e7: six digits after the point.
+char* write_console_fixed(float x, char* out) {
+  constexpr int kDecimals = 6;
+  const ScaledValue scaled = scale_exactly(decompose(x), kDecimals);
+  const std::uint64_t rounded = scaled.integer + (scaled.round_up ? 1 : 0);
+  const std::uint64_t integer = rounded / kPowersOf10[kDecimals];
+  const int integer_digits = count_digits(integer);
+  const bool negative = std::signbit(x);
+  const int length = (negative ? 1 : 0) + integer_digits + 1 + kDecimals;
+  out = fill(out, kConsoleFloatWidth - length, ' ');
+  if (negative) *out++ = '-';
+  write_digits(integer, integer_digits, out);
+  out += integer_digits;
+  *out++ = '.';
+  write_digits(rounded % kPowersOf10[kDecimals], kDecimals, out);
+  return out + kDecimals;
+}
+
+// d.ddddddE+XX with the mantissa rounded to seven significant digits.
+char* write_console_exponent(float x, char* out) {
+  const bool negative = x < 0;
+  const Significand r =
+      x == 0 ? Significand{0, 0} : round_significant(x, kConsoleDigits);
+  std::array<char, kConsoleDigits> digits{};
+  write_digits(r.digits, kConsoleDigits, digits.data());
+  const int length = (negative ? 1 : 0) + kConsoleDigits + 1 + 4;
+  out = fill(out, kConsoleFloatWidth - length, ' ');
+  if (negative) *out++ = '-';
+  *out++ = digits[0];
+  *out++ = '.';
+  out = copy(out, digits.data() + 1, kConsoleDigits - 1);
+  return write_exponent(r.exponent, out);
+}
+
+bool is_all_zero_digits(std::string_view text) {
+  return text.find_first_not_of("0.") == std::string_view::npos;
+}
+
+}  // namespace internal
+
+char* format_g14_8(float x, char* out) {
+  using namespace internal;
+  if (!std::isfinite(x)) return write_non_finite(x, kGWidth, out);
+  if (x == 0) return copy(out, "    0.00000000", kGWidth);
+  const Significand r = round_significant(x, kGDigits);
+  std::array<char, kGDigits> digits{};
+  write_digits(r.digits, kGDigits, digits.data());
+  // Digits before the point in the 0.dddddddd reading of the rounded value.
+  const int point_position = r.exponent + 1;
+  const bool negative = x < 0;
+  if (point_position >= 0 && point_position <= kGDigits) {
+    return write_g_fixed(negative, digits.data(), point_position, out);
+  }
+  return write_g_exponent(negative, digits.data(), point_position, out);
+}
+
+char* format_fixed(float x, int width, int digits, char* out) {
+  using namespace internal;
+  if (width <= 0) return out;
+  if (!std::isfinite(x)) return write_non_finite(x, width, out);
+  digits = std::max(digits, 0);
+  // Digits past the float's last nonzero one are zeros, written apart.
+  const int exact_digits = std::min(digits, kMaxFractionDigits);
+  const int zeros_after = digits - exact_digits;
+  std::array<char, kMaxIntegerDigits + 1 + kMaxFractionDigits + 8> buffer{};
+  const auto result =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(),
+                    std::fabs(static_cast<double>(x)),
+                    std::chars_format::fixed, exact_digits);
+  std::string_view text(buffer.data(),
+                        static_cast<std::size_t>(result.ptr - buffer.data()));
+  // A value that rounds to zero shows no minus sign.
+  const bool minus = std::signbit(x) && !is_all_zero_digits(text);
+  // With no digits after the point the point still closes the number.
+  const int point_after = digits == 0 ? 1 : 0;
+  auto length = [&] {
+    return static_cast<int>(text.size()) + zeros_after + point_after +
+           (minus ? 1 : 0);
+  };
+  if (length() > width && digits > 0 && text[0] == '0') text.remove_prefix(1);
+  if (length() > width) return fill(out, width, '*');
+  out = fill(out, width - length(), ' ');
+  if (minus) *out++ = '-';
+  out = copy(out, text.data(), static_cast<int>(text.size()));
+  out = fill(out, zeros_after, '0');
+  if (point_after) *out++ = '.';
+  return out;
+}
+
+char* format_integer(std::int32_t value, int width, char* out) {
+  using namespace internal;
+  if (width <= 0) return out;
+  const bool negative = value < 0;
+  // Unsigned negation keeps INT32_MIN exact.
+  const std::uint32_t magnitude =
+      negative ? 0u - static_cast<std::uint32_t>(value)
+               : static_cast<std::uint32_t>(value);
+  const int digit_count = count_digits(magnitude);
+  const int length = digit_count + (negative ? 1 : 0);
+  if (length > width) return fill(out, width, '*');
+  out = fill(out, width - length, ' ');
+  if (negative) *out++ = '-';
+  write_digits(magnitude, digit_count, out);
+  return out + digit_count;
+}
+
+char* format_console_integer(std::int32_t value, char* out) {
+  return format_integer(value, internal::kConsoleIntegerWidth, out);
+}
+
+char* format_console_float(float x, char* out) {
+  using namespace internal;
+  if (!std::isfinite(x)) return write_non_finite(x, kConsoleFloatWidth, out);
+  const float magnitude = std::fabs(x);
+  if (magnitude >= 1.0f && magnitude < 1e7f) return write_console_fixed(x, out);
+  return write_console_exponent(x, out);
+}
+
+}  // namespace tavrine::text

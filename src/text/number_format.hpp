@@ -1,0 +1,38 @@
+#pragma once
+// Fixed-width number fields of the console and of the output file.
+//
+// Every writer puts its characters at `out`, which the caller owns and which
+// has room for the field, and returns the position just past the field.
+// Nothing is allocated and no locale is consulted. Infinite and not-a-number
+// values are written right-aligned within the field as "Infinity",
+// "-Infinity" and "NaN" (cut to the field when it is narrower).
+#include <cstdint>
+
+namespace tavrine::text {
+
+// G14.8: exactly 14 characters. The 8 significant digits are those of the
+// exact binary value, rounded to nearest. Zero is "    0.00000000"; a value
+// whose rounded form r has 0.1 <= |r| < 1e8 is written in fixed point in the
+// first 10 characters followed by 4 blanks ("0.50000000    ",
+// "-.50000000    ", " 12.500000    "); any other value in exponent form
+// ("0.31250000E-01", "-.62500000E-01").
+char* format_g14_8(float x, char* out);
+
+// Fw.d: x rounded to d digits after the point, right-aligned in w
+// characters; a 0 before the point when the integer part is zero and there
+// is room; w asterisks when it does not fit.
+char* format_fixed(float x, int width, int digits, char* out);
+
+// Iw: right-aligned in w characters, w asterisks when it does not fit.
+char* format_integer(std::int32_t value, int width, char* out);
+
+// A free-format console integer: right-aligned in 12 characters.
+char* format_console_integer(std::int32_t value, char* out);
+
+// A free-format console float, right-aligned in 16 characters: fixed point
+// with 6 digits after the point when 1 <= |x| < 1e7 ("        1.500000"),
+// otherwise one digit, 6 decimals and a two-digit exponent with its sign
+// ("    5.000000E-01", "    1.234568E+07").
+char* format_console_float(float x, char* out);
+
+}  // namespace tavrine::text

@@ -1,0 +1,27 @@
+#pragma once
+// The two ways a phase of the run can fail, handed to the run's end.
+#include <string>
+#include <string_view>
+
+namespace tavrine::text {
+
+// A fault that the program reports with a console message of its own, such
+// as " error in data file ".
+struct FaultMessage {
+  std::string_view console_text;
+};
+
+// A failure without a message of the program's own (a file that cannot be
+// opened, read or written): reported on standard error.
+struct ErrorReport {
+  std::string text;  // "cannot open 'x.dat' for reading: Is a directory"
+};
+
+// "'name'", with bytes that would break the report's single line escaped.
+std::string quoted_name(std::string_view name);
+
+ErrorReport open_failure(std::string_view name, std::string_view purpose, int error_number);
+ErrorReport read_failure(std::string_view name, int error_number);
+ErrorReport write_failure(std::string_view name, int error_number);
+
+}  // namespace tavrine::text

@@ -1,0 +1,157 @@
+#include "location/loctrans.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <bit>
+#include <cstring>
+
+#include "normal/gauinv.hpp"
+#include "table/tabkelmor.hpp"
+#include "text/run_failure.hpp"
+
+namespace tavrine {
+namespace {
+
+TransformTable make_table(std::int32_t variables, std::int32_t classes, std::int32_t quantiles,
+                          const std::vector<float>& limits, const std::vector<float>& values) {
+  TransformTable table;
+  table.table_variable_count = variables;
+  table.class_count = classes;
+  table.quantile_count = quantiles;
+  table.class_limits[0] = limits;
+  table.class_limits[1] = limits;
+  table.value_count = static_cast<std::int32_t>(values.size());
+  table.row_count = table.value_count / quantiles;
+  table.values.reset(static_cast<float*>(std::calloc(values.size(), sizeof(float))));
+  std::memcpy(table.values.get(), values.data(), values.size() * sizeof(float));
+  return table;
+}
+
+Location location_of(std::initializer_list<std::pair<float, float>> values) {
+  Location location;
+  int k = 0;
+  for (auto [e, v] : values) {
+    location.estimate[k] = e;
+    location.variance[k] = v;
+    location.mean[k] = kMissing;
+    location.result_variance[k] = kMissing;
+    ++k;
+  }
+  return location;
+}
+
+// With the row 0, 1 the back-transform is the cumulative probability itself.
+TEST(Loctrans, WorkedCasesOfTheProbabilityRow) {
+  const TransformTable table = make_table(1, 1, 2, {}, {0.0f, 1.0f});
+  struct Case {
+    std::int32_t discretization;
+    double variance;
+  };
+  for (const Case c : {Case{2, 0.0625}, Case{3, 0.06178}, Case{10, 0.05536}}) {
+    SCOPED_TRACE(c.discretization);
+    Location location = location_of({{0.0f, 1.0f}});
+    LOCTRANS(1, discretisation_counts(1, c.discretization), table, location);
+    EXPECT_NEAR(location.mean[0], 0.5, 5e-7);
+    EXPECT_NEAR(location.result_variance[0] / c.variance, 1.0, 1e-4);
+  }
+}
+
+TEST(Loctrans, RejectedLocationsKeepTheMissingValue) {
+  const TransformTable table = make_table(2, 1, 2, {}, {0.0f, 1.0f, 0.0f, 1.0f});
+  for (auto [e2, v2] : {std::pair{9.5f, 1.0f}, {-9.01f, 1.0f}, {0.0f, -0.1f}, {0.0f, 2.01f}}) {
+    Location location = location_of({{0.0f, 1.0f}, {e2, v2}});
+    LOCTRANS(2, discretisation_counts(2, 3), table, location);
+    for (int k = 0; k < 2; ++k) {
+      EXPECT_EQ(location.mean[k], kMissing);
+      EXPECT_EQ(location.result_variance[k], kMissing);
+    }
+  }
+  for (auto [e, v] : {std::pair{9.0f, 0.0f}, {-9.0f, 2.0f}}) {
+    Location location = location_of({{0.0f, 1.0f}, {e, v}});
+    LOCTRANS(2, discretisation_counts(2, 3), table, location);
+    EXPECT_NE(location.mean[0], kMissing);
+  }
+}
+
+TEST(Loctrans, SinglePointIsTheBackTransformOfTheEstimate) {
+  const TransformTable table = make_table(1, 1, 5, {}, {10, 20, 30, 40, 50});
+  Location location = location_of({{0.3f, 0.7f}});
+  LOCTRANS(1, discretisation_counts(1, 1), table, location);
+  EXPECT_EQ(location.mean[0], TABKELMOR(1, 5, 0.3f, table.values.get()));
+  const double m = location.mean[0];
+  EXPECT_EQ(location.result_variance[0], static_cast<float>(static_cast<float>(m * m) - m * m));
+}
+
+TEST(Loctrans, OutOfRangeGaussianValuesEnterTheSums) {
+  const TransformTable table = make_table(1, 1, 2, {}, {0.0f, 1.0f});
+  Location location = location_of({{8.0f, 0.0f}});
+  LOCTRANS(1, discretisation_counts(1, 4), table, location);
+  EXPECT_NEAR(location.mean[0], -999.0, 1e-3);
+  // Near zero next to the square of -999: the rounding of the sums only.
+  EXPECT_NEAR(location.result_variance[0], 0.0, 1.0);
+}
+
+TEST(Loctrans, PassthroughAveragesTheGaussianValues) {
+  // Rows of variable 2: class 1 gives 1.0 everywhere, class 2 gives 2.0.
+  TransformTable table = make_table(2, 2, 2, {0.0f}, {5, 5, 1, 1, 2, 2});
+  table.first_variable_passthrough = true;
+  Location location = location_of({{0.0f, 1.0f}, {0.0f, 1.0f}});
+  LOCTRANS(2, discretisation_counts(2, 2), table, location);
+  EXPECT_NEAR(location.mean[0], 0.0, 1e-7);
+  EXPECT_NEAR(location.result_variance[0], 0.6744898 * 0.6744898, 1e-6);
+  EXPECT_NEAR(location.mean[1], 1.5, 1e-6);
+}
+
+TEST(Loctrans, FourVariablesStopAtAnAcceptedLocation) {
+  const TransformTable table = make_table(4, 1, 2, {}, std::vector<float>(8, 1.0f));
+  Location location = location_of({{0, 1}, {0, 1}, {0, 1}, {0, 1}});
+  EXPECT_THROW(LOCTRANS(4, discretisation_counts(4, 2), table, location), text::FaultMessage);
+  Location rejected = location_of({{0, 1}, {0, 1}, {0, 1}, {9.5f, 1}});
+  EXPECT_NO_THROW(LOCTRANS(4, discretisation_counts(4, 2), table, rejected));
+}
+
+TEST(ClassSearch, AValueOnALimitFallsInTheLowerClass) {
+  const std::vector<float> limits{-1.0f, 0.0f, 1.0f};
+  EXPECT_EQ(internal::class_of(-2.0f, limits, 4), 1);
+  EXPECT_EQ(internal::class_of(-1.0f, limits, 4), 1);
+  EXPECT_EQ(internal::class_of(0.0f, limits, 4), 2);
+  EXPECT_EQ(internal::class_of(0.5f, limits, 4), 3);
+  EXPECT_EQ(internal::class_of(1.0f, limits, 4), 3);
+  EXPECT_EQ(internal::class_of(1.5f, limits, 4), 4);
+  EXPECT_EQ(internal::class_of(0.7f, {}, 1), 1);
+  EXPECT_EQ(internal::class_of(0.5f, {1.0f, -1.0f}, 3), 1);  // the first that qualifies
+}
+
+float corner_deviate(std::int32_t discretization) {
+  float y = 0.0f;
+  std::int32_t flag = 0;
+  GAUINV(0.5 / discretization, y, flag);
+  return y;
+}
+
+TEST(PointWeight, FloorAppearsAtTheCornersFirst) {
+  constexpr float kFloor = 1.0e-5f;
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(kFloor), 0x3727C5ACu);
+  const float y178 = corner_deviate(178);
+  const float y179 = corner_deviate(179);
+  EXPECT_GT(internal::point_weight(y178, y178, y178), kFloor);
+  EXPECT_EQ(internal::point_weight(y179, y179, y179), kFloor);
+  // The next point in from a corner is not floored at 179.
+  float inner = 0.0f;
+  std::int32_t flag = 0;
+  GAUINV(1.5 / 179, inner, flag);
+  EXPECT_GT(internal::point_weight(inner, y179, y179), kFloor);
+
+  const float y1446 = corner_deviate(1446);
+  const float y1447 = corner_deviate(1447);
+  EXPECT_GT(internal::point_weight(y1446, y1446, 0.0f), kFloor);
+  EXPECT_EQ(internal::point_weight(y1447, y1447, 0.0f), kFloor);
+  const float y200 = corner_deviate(200);
+  const float product = static_cast<float>(
+      static_cast<float>(internal::density_factor(y200)) * internal::density_factor(y200));
+  EXPECT_NEAR(static_cast<float>(product * internal::density_factor(y200)), 7.36e-6, 0.01e-6);
+}
+
+}  // namespace
+}  // namespace tavrine
