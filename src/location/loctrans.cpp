@@ -39,8 +39,6 @@ float point_weight(float y1, float y2, float y3) {
   return w < kWeightFloor ? kWeightFloor : w;
 }
 
-namespace {
-
 float deviate_at(std::int32_t index, std::int32_t count) {
   const double p = (index - 0.5) / count;
   float deviate = 0.0f;
@@ -48,12 +46,6 @@ float deviate_at(std::int32_t index, std::int32_t count) {
   GAUINV(p, deviate, error_flag);
   return deviate;
 }
-
-float gaussian_value(float deviate, float deviation, float estimate) {
-  return static_cast<float>(static_cast<double>(deviate) * deviation + estimate);
-}
-
-}  // namespace
 }  // namespace internal
 
 void LOCTRANS(std::int32_t variable_count, const DiscretisationCounts& counts,

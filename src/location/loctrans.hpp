@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "location/location.hpp"
 #include "table/transform_table.hpp"
@@ -27,6 +28,14 @@ bool accept_location(std::int32_t variable_count, const Location& location, floa
 // The class (1 .. class_count) of a Gaussian value: the first limit that is
 // not below it, else the last class.
 std::int32_t class_of(float z, const std::vector<float>& limits, std::int32_t class_count);
+
+// The deviate of point `index` (from 1) of a dimension of `count` points.
+float deviate_at(std::int32_t index, std::int32_t count);
+
+// A point's Gaussian value of one variable.
+inline float gaussian_value(float deviate, float deviation, float estimate) {
+  return static_cast<float>(static_cast<double>(deviate) * deviation + estimate);
+}
 
 // exp(-y y / 2), the normal density factor of one deviate, in double.
 double density_factor(float y);

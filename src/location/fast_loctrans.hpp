@@ -1,0 +1,74 @@
+#pragma once
+// The fast back-transformation of locations, bit for bit the same as LOCTRANS.
+//
+// Three facts make it fast. The deviates and weights, and so the weight sum,
+// depend only on the point, not on the location: they are computed once per
+// run. Variable k's Gaussian value depends only on the point's k-th index,
+// and the row of variable 2 (3) only on the class of z(1) (and z(2)), so a
+// location needs GCUM for n1 + n2 + n3 values and a handful of row
+// interpolations, not one per point and variable. What is left, the 32-bit
+// rounded sums over every point in order, runs for several locations side by
+// side in SIMD lanes: the same IEEE operations give the same bits in a lane.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "location/batch_accumulate.hpp"
+#include "location/location.hpp"
+#include "table/grid_placement.hpp"
+#include "table/transform_table.hpp"
+
+namespace tavrine {
+
+class FastLoctrans {
+ public:
+  static constexpr int kLanes = internal::kLanes;
+
+  // Whether the engine serves this run: one to three variables and a grid
+  // whose per-run and per-location tables stay small. Otherwise LOCTRANS.
+  static bool serves(std::int32_t variable_count, const DiscretisationCounts& counts,
+                     const TransformTable& table);
+
+  FastLoctrans(std::int32_t variable_count, const DiscretisationCounts& counts,
+               const TransformTable& table);
+
+  // Back-transforms up to kLanes locations, each exactly as LOCTRANS would.
+  void transform(std::span<Location> batch);
+
+ private:
+  // One location's values along each dimension, ready for the sums.
+  struct LaneTables {
+    std::vector<float> x1;            // x(1) at each i1
+    std::vector<std::int32_t> slot1;  // slot of the class of z(1) at each i1
+    std::vector<std::int32_t> slot2;  // slot of the class of z(2) at each i2
+    std::vector<float> x2;            // x(2) per class slot of z(1), then i2
+    std::vector<float> x3;            // x(3) per slot pair, then i3
+    std::int32_t classes2 = 0;        // class slots of z(2) in use
+  };
+
+  bool prepare(Location& location, LaneTables& lane);
+  void place_dimension(const std::vector<float>& deviates, float deviation, float estimate,
+                       std::vector<float>& z, std::vector<GridPlacement>& at);
+  std::int32_t class_slot(float z, int list, std::vector<std::int32_t>& classes);
+  void release_slots(const std::vector<std::int32_t>& classes);
+
+  std::int32_t variable_count_;
+  DiscretisationCounts counts_;
+  const TransformTable& table_;
+  bool limits_sorted_[2] = {false, false};
+
+  std::vector<float> deviates_[3];
+  std::vector<double> weights_;  // every point's weight, in visiting order
+  float weight_sum_ = 0.0f;
+
+  // Scratch of one location.
+  std::vector<float> z_;
+  std::vector<GridPlacement> placement_;
+  std::vector<std::int32_t> slot_of_class_;  // -1 where no slot yet
+  std::vector<std::int32_t> classes_[2];     // class of each slot
+
+  std::vector<LaneTables> lanes_;
+  std::vector<double> column_;  // the kernel's gathered x(3), lane by lane
+};
+
+}  // namespace tavrine

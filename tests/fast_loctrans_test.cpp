@@ -1,0 +1,162 @@
+// The fast engine against the straightforward LOCTRANS, bit for bit.
+#include "location/fast_loctrans.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <random>
+
+#include "location/loctrans.hpp"
+#include "table/grid_placement.hpp"
+#include "table/tabkelmor.hpp"
+
+namespace tavrine {
+namespace {
+
+struct Shape {
+  std::int32_t variables;
+  std::int32_t classes;
+  std::int32_t quantiles;
+  std::int32_t discretization;
+  bool passthrough;
+  bool sorted_limits;
+  int locations;
+};
+
+class RandomTable {
+ public:
+  explicit RandomTable(std::mt19937_64& random) : random_(random) {}
+
+  float uniform(double low, double high) {
+    return static_cast<float>(low + (high - low) * (random_() >> 11) * 0x1.0p-53);
+  }
+
+  TransformTable make(const Shape& shape) {
+    TransformTable table;
+    table.table_variable_count = shape.variables;
+    table.class_count = shape.classes;
+    table.quantile_count = shape.quantiles;
+    std::int64_t rows = 0, power = 1;
+    for (int k = 0; k < shape.variables; ++k, power *= shape.classes) rows += power;
+    table.row_count = static_cast<std::int32_t>(rows);
+    table.value_count = static_cast<std::int32_t>(rows * shape.quantiles);
+    table.values.reset(static_cast<float*>(std::calloc(table.value_count, sizeof(float))));
+    for (std::int64_t r = 0; r < rows; ++r) {
+      float* row = table.values.get() + r * shape.quantiles;
+      float value = uniform(-5.0, 5.0);
+      for (int k = 0; k < shape.quantiles; ++k) row[k] = value += uniform(0.0, 3.0);
+    }
+    for (auto& limits : table.class_limits) {
+      for (int k = 1; k < shape.classes; ++k) limits.push_back(uniform(-3.0, 3.0));
+      if (shape.sorted_limits) std::sort(limits.begin(), limits.end());
+    }
+    table.first_variable_passthrough = shape.passthrough;
+    return table;
+  }
+
+  // Mostly ordinary locations, some rejected, some with Gaussian values that
+  // leave [-7, 7], some sitting exactly on a class limit.
+  Location location(const Shape& shape, const TransformTable& table) {
+    Location location;
+    for (int k = 0; k < shape.variables; ++k) {
+      const auto kind = random_() % 10;
+      float e = uniform(-2.5, 2.5);
+      float v = uniform(0.0, 1.2);
+      if (kind == 0) e = uniform(-9.5, 9.5);
+      if (kind == 1) v = uniform(-0.2, 2.2);
+      if (kind == 2) e = uniform(6.0, 9.0), v = 2.0f;
+      if (kind == 3 && !table.class_limits[0].empty()) {
+        e = table.class_limits[k % 2][random_() % table.class_limits[0].size()];
+        v = 0.0f;
+      }
+      location.estimate[k] = e;
+      location.variance[k] = v;
+      location.mean[k] = kMissing;
+      location.result_variance[k] = kMissing;
+    }
+    return location;
+  }
+
+ private:
+  std::mt19937_64& random_;
+};
+
+std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
+
+void expect_same_results(const Shape& shape, std::mt19937_64& random) {
+  RandomTable maker(random);
+  const TransformTable table = maker.make(shape);
+  const DiscretisationCounts counts = discretisation_counts(shape.variables, shape.discretization);
+  ASSERT_TRUE(FastLoctrans::serves(shape.variables, counts, table));
+  FastLoctrans engine(shape.variables, counts, table);
+  std::vector<Location> locations;
+  for (int i = 0; i < shape.locations; ++i) locations.push_back(maker.location(shape, table));
+  std::vector<Location> reference = locations;
+  for (Location& location : reference) LOCTRANS(shape.variables, counts, table, location);
+  for (std::size_t first = 0; first < locations.size(); first += FastLoctrans::kLanes) {
+    const std::size_t count = std::min<std::size_t>(FastLoctrans::kLanes, locations.size() - first);
+    engine.transform(std::span(locations.data() + first, count));
+  }
+  for (std::size_t i = 0; i < locations.size(); ++i) {
+    for (int k = 0; k < shape.variables; ++k) {
+      ASSERT_EQ(bits(locations[i].mean[k]), bits(reference[i].mean[k]))
+          << "location " << i << " variable " << k + 1;
+      ASSERT_EQ(bits(locations[i].result_variance[k]), bits(reference[i].result_variance[k]))
+          << "location " << i << " variable " << k + 1;
+    }
+  }
+}
+
+TEST(FastLoctrans, MatchesTheReferenceOnRandomShapes) {
+  std::mt19937_64 random(1216);
+  for (int n = 0; n < 60; ++n) {
+    Shape shape;
+    shape.variables = 1 + static_cast<std::int32_t>(random() % 3);
+    shape.classes = 1 + static_cast<std::int32_t>(random() % 8);
+    shape.quantiles = 2 + static_cast<std::int32_t>(random() % 499);
+    const std::int32_t most = shape.variables == 3 ? 14 : 40;
+    shape.discretization = 1 + static_cast<std::int32_t>(random() % most);
+    shape.passthrough = random() % 3 == 0;
+    shape.sorted_limits = random() % 4 != 0;
+    shape.locations = 1 + static_cast<int>(random() % 20);
+    SCOPED_TRACE(testing::Message() << "variables " << shape.variables << " classes "
+                                    << shape.classes << " quantiles " << shape.quantiles
+                                    << " discretization " << shape.discretization);
+    expect_same_results(shape, random);
+  }
+}
+
+TEST(FastLoctrans, MatchesTheReferenceOnLargeGrids) {
+  std::mt19937_64 random(40);
+  const Shape shapes[] = {
+      {3, 8, 500, 40, false, true, 3},
+      {3, 5, 101, 10, true, false, 17},
+      {2, 8, 201, 40, false, true, 9},
+      // Floored weights at the corners.
+      {1, 1, 1001, 1447, false, true, 2},
+  };
+  for (const Shape& shape : shapes) expect_same_results(shape, random);
+}
+
+TEST(GridPlacement, EveryRowGivesWhatTabkelmorGives) {
+  std::mt19937_64 random(7);
+  RandomTable maker(random);
+  for (std::int32_t quantiles : {2, 3, 5, 101, 1001, 100000}) {
+    const TransformTable table = maker.make({2, 3, quantiles, 1, false, true, 0});
+    for (int n = 0; n < 2000; ++n) {
+      const float y = n < 8 ? std::array{-7.0f, 7.0f, -7.0001f, 7.0001f, 0.0f, -0.0f, 6.0f, -6.5f}[n]
+                            : maker.uniform(-7.5, 7.5);
+      const GridPlacement at = place_on_grid(y, quantiles);
+      for (std::int32_t r = 1; r <= table.row_count; ++r) {
+        ASSERT_EQ(bits(interpolate_row(at, table.values.get() + (r - 1) * quantiles)),
+                  bits(TABKELMOR(r, quantiles, y, table.values.get())))
+            << "y " << y << " row " << r;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavrine
