@@ -4,7 +4,7 @@
 
 namespace tavrine::internal {
 
-inline constexpr int kLanes = 8;
+inline constexpr int kLanes = 16;
 
 // What the sums of one location read, along the discretisation grid.
 struct LaneView {

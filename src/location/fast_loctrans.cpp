@@ -30,7 +30,10 @@ bool FastLoctrans::serves(std::int32_t variable_count, const DiscretisationCount
 
 FastLoctrans::FastLoctrans(std::int32_t variable_count, const DiscretisationCounts& counts,
                            const TransformTable& table)
-    : variable_count_(variable_count), counts_(counts), table_(table) {
+    : variable_count_(variable_count),
+      counts_(counts),
+      table_(table),
+      grid_(probability_grid(table.quantile_count)) {
   const std::int32_t n[3] = {counts.n1, counts.n2, counts.n3};
   for (int d = 0; d < 3; ++d) {
     for (std::int32_t i = 1; i <= n[d]; ++i) deviates_[d].push_back(internal::deviate_at(i, n[d]));
@@ -73,7 +76,7 @@ void FastLoctrans::place_dimension(const std::vector<float>& deviates, float dev
                                    std::vector<GridPlacement>& at) {
   for (std::size_t i = 0; i < deviates.size(); ++i) {
     z[i] = internal::gaussian_value(deviates[i], deviation, estimate);
-    at[i] = place_on_grid(z[i], table_.quantile_count);
+    at[i] = place_on_grid(z[i], grid_);
   }
 }
 

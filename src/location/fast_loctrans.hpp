@@ -55,6 +55,7 @@ class FastLoctrans {
   std::int32_t variable_count_;
   DiscretisationCounts counts_;
   const TransformTable& table_;
+  ProbabilityGrid grid_;
   bool limits_sorted_[2] = {false, false};
 
   std::vector<float> deviates_[3];

@@ -7,15 +7,22 @@
 
 namespace tavrine {
 
-GridPlacement place_on_grid(float y, std::int32_t quantile_count) {
+ProbabilityGrid probability_grid(std::int32_t quantile_count) {
+  ProbabilityGrid grid;
+  grid.quantile_count = quantile_count;
+  if (quantile_count < 2) return grid;
+  grid.spacing = static_cast<float>(1.0 / static_cast<double>(quantile_count - 1));
+  grid.half = static_cast<float>(static_cast<double>(grid.spacing) * 0.5);
+  return grid;
+}
+
+GridPlacement place_on_grid(float y, const ProbabilityGrid& grid) {
   GridPlacement at;
-  if (y < -7.0f || y > 7.0f || quantile_count < 2) return at;
+  if (y < -7.0f || y > 7.0f || grid.quantile_count < 2) return at;
   const float p = GCUM(y);
-  const std::int32_t cells = quantile_count - 1;
-  const float spacing = static_cast<float>(1.0 / static_cast<double>(cells));
-  const float half = static_cast<float>(static_cast<double>(spacing) * 0.5);
+  const float spacing = grid.spacing;
   bool in_range = false;
-  GETINDX(cells, half, spacing, p, at.cell, in_range);
+  GETINDX(grid.quantile_count - 1, grid.half, spacing, p, at.cell, in_range);
   const float p_low = static_cast<float>(static_cast<double>(at.cell - 1) * spacing);
   const float p_high = static_cast<float>(static_cast<double>(p_low) + spacing);
   const double interval = static_cast<double>(p_high) - static_cast<double>(p_low);

@@ -15,7 +15,21 @@ struct GridPlacement {
   double weight = 0.0;    // the interpolation ratio raised to the power 1
 };
 
-GridPlacement place_on_grid(float y, std::int32_t quantile_count);
+// The probability grid of rows of quantile_count values: its spacing and
+// half spacing as 32-bit floats, worked out once.
+struct ProbabilityGrid {
+  std::int32_t quantile_count = 0;
+  float spacing = 0.0f;
+  float half = 0.0f;
+};
+
+ProbabilityGrid probability_grid(std::int32_t quantile_count);
+
+GridPlacement place_on_grid(float y, const ProbabilityGrid& grid);
+
+inline GridPlacement place_on_grid(float y, std::int32_t quantile_count) {
+  return place_on_grid(y, probability_grid(quantile_count));
+}
 
 // The back-transformed value in the row that starts at `row`.
 inline float interpolate_row(const GridPlacement& at, const float* row) {

@@ -17,8 +17,8 @@ struct BinaryFloat {
   int exponent;
 };
 
-// A positive value rounded to a fixed count of significant digits:
-// digits.ddd * 10^exponent, with `digits` holding exactly that many digits.
+// A positive value rounded to a fixed count of significant digits: `digits`
+// holds exactly that many, and the first of them stands for 10^exponent.
 struct Significand {
   std::uint32_t digits;
   int exponent;
@@ -66,7 +66,7 @@ inline constexpr auto kDigitPairs = make_digit_pairs();
 
 // The exact path scales by 10^scale with 64-bit integers: m * 5^17 stays
 // below 2^64 for a 24-bit mantissa, and 5^14 leaves room for a 9-digit
-// quotient. Magnitudes outside (about 1e-10 .. 1e21) go through to_chars.
+// quotient. Magnitudes outside (about 1e-10 .. 1e20) go through to_chars.
 constexpr int kMaxExactScale = 17;
 constexpr int kMinExactScale = -14;
 
@@ -104,8 +104,9 @@ ScaledValue split_by_division(std::uint64_t numerator,
   return {integer, up};
 }
 
-// |x| * 10^scale for kMinExactScale <= scale <= kMaxExactScale, when the
-// result is below 2^40 or so (callers pick the scale from the magnitude).
+// |x| * 10^scale = m * 5^scale * 2^(e + scale), for kMinExactScale <=
+// scale <= kMaxExactScale and a result below 10^9 (callers pick the scale
+// from the magnitude).
 ScaledValue scale_exactly(BinaryFloat f, int scale) {
   const int twos = f.exponent + scale;
   if (scale >= 0) {
@@ -113,18 +114,20 @@ ScaledValue scale_exactly(BinaryFloat f, int scale) {
     if (twos >= 0) return {numerator << twos, false};
     return split_by_shift(numerator, -twos);
   }
-  // Here |x| >= 1e7, so the mantissa carries at least as many twos as the
-  // scale takes away (twos >= 0).
-  return split_by_division(std::uint64_t{f.mantissa} << twos,
-                           kPowersOf5[-scale]);
+  const std::uint64_t fives = kPowersOf5[-scale];
+  if (twos >= 0) {
+    return split_by_division(std::uint64_t{f.mantissa} << twos, fives);
+  }
+  // Only for 7 digits just above 1e7, where twos is -1.
+  return split_by_division(f.mantissa, fives << -twos);
 }
 
-bool scale_is_exact(BinaryFloat f, int scale) {
-  return scale >= kMinExactScale && scale <= kMaxExactScale &&
-         (scale >= 0 || f.exponent + scale >= 0);
+bool scale_is_exact(int scale) {
+  return scale >= kMinExactScale && scale <= kMaxExactScale;
 }
 
-// Exact too, and ties to even: only needed far from 1 where no ties occur.
+// Exact as well, with ties to even, though none arise here: no float below
+// 1e-10 or above 1e20 lies halfway between two 7- or 8-digit decimals.
 Significand round_with_to_chars(float magnitude, int count) {
   std::array<char, 32> text{};
   const auto result =
@@ -150,7 +153,7 @@ Significand round_significant(float x, int count) {
   // The decimal exponent is this estimate or one more.
   const int estimate = floor_log10_pow2(binary_log);
   int scale = count - 1 - estimate;
-  if (!scale_is_exact(f, scale) || !scale_is_exact(f, scale - 1)) {
+  if (!scale_is_exact(scale) || !scale_is_exact(scale - 1)) {
     return round_with_to_chars(std::fabs(x), count);
   }
   ScaledValue scaled = scale_exactly(f, scale);
@@ -177,10 +180,14 @@ void write_digits(std::uint64_t value, int count, char* out) {
   if (count == 1) *--p = static_cast<char>('0' + value);
 }
 
-int count_digits(std::uint64_t value) {
-  int count = 1;
-  while (count < 20 && value >= kPowersOf10[count]) ++count;
-  return count;
+// Writes the digits of `value` so that they end just before `end`;
+// returns where they begin.
+char* write_unsigned_backward(std::uint64_t value, char* end) {
+  do {
+    *--end = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  return end;
 }
 
 char* fill(char* out, int count, char c) {
@@ -223,18 +230,16 @@ constexpr int kConsoleIntegerWidth = 12;
 
 // 0 <= point_position <= 8 digits before the point, in 10 characters, then
 // 4 blanks. Without integer digits a positive value shows a 0 and a
-// negative one only its minus sign.
+// negative one only its minus sign. Fixed-size stores keep this loop free
+// of library calls.
 char* write_g_fixed(bool negative, const char* digits, int point_position,
                     char* out) {
-  if (point_position == 0) {
-    *out++ = negative ? '-' : '0';
-  } else {
-    *out++ = negative ? '-' : ' ';
-    out = copy(out, digits, point_position);
+  out[0] = negative ? '-' : (point_position == 0 ? '0' : ' ');
+  for (int i = 0; i < kGDigits; ++i) {
+    out[1 + i + (i >= point_position ? 1 : 0)] = digits[i];
   }
-  *out++ = '.';
-  out = copy(out, digits + point_position, kGDigits - point_position);
-  return fill(out, 4, ' ');
+  out[1 + point_position] = '.';
+  return fill(out + 2 + kGDigits, 4, ' ');
 }
 
 // 0.dddddddd or -.dddddddd, then the exponent of that form.
@@ -246,22 +251,19 @@ char* write_g_exponent(bool negative, const char* digits, int exponent,
   return write_exponent(exponent, out);
 }
 
-// 1 <= |x| < 1e7: six digits after the point.
+// 1 <= |x| < 1e7: six digits after the point, laid out from the right.
 char* write_console_fixed(float x, char* out) {
   constexpr int kDecimals = 6;
   const ScaledValue scaled = scale_exactly(decompose(x), kDecimals);
   const std::uint64_t rounded = scaled.integer + (scaled.round_up ? 1 : 0);
-  const std::uint64_t integer = rounded / kPowersOf10[kDecimals];
-  const int integer_digits = count_digits(integer);
-  const bool negative = std::signbit(x);
-  const int length = (negative ? 1 : 0) + integer_digits + 1 + kDecimals;
-  out = fill(out, kConsoleFloatWidth - length, ' ');
-  if (negative) *out++ = '-';
-  write_digits(integer, integer_digits, out);
-  out += integer_digits;
-  *out++ = '.';
-  write_digits(rounded % kPowersOf10[kDecimals], kDecimals, out);
-  return out + kDecimals;
+  char* const end = out + kConsoleFloatWidth;
+  char* begin = end - kDecimals;
+  write_digits(rounded % kPowersOf10[kDecimals], kDecimals, begin);
+  *--begin = '.';
+  begin = write_unsigned_backward(rounded / kPowersOf10[kDecimals], begin);
+  if (std::signbit(x)) *--begin = '-';
+  fill(out, static_cast<int>(begin - out), ' ');
+  return end;
 }
 
 // d.ddddddE+XX with the mantissa rounded to seven significant digits.
@@ -343,13 +345,13 @@ char* format_integer(std::int32_t value, int width, char* out) {
   const std::uint32_t magnitude =
       negative ? 0u - static_cast<std::uint32_t>(value)
                : static_cast<std::uint32_t>(value);
-  const int digit_count = count_digits(magnitude);
-  const int length = digit_count + (negative ? 1 : 0);
-  if (length > width) return fill(out, width, '*');
-  out = fill(out, width - length, ' ');
-  if (negative) *out++ = '-';
-  write_digits(magnitude, digit_count, out);
-  return out + digit_count;
+  std::array<char, 11> text;  // "-2147483648"
+  char* const text_end = text.data() + text.size();
+  char* begin = write_unsigned_backward(magnitude, text_end);
+  if (negative) *--begin = '-';
+  return write_right_aligned(
+      std::string_view(begin, static_cast<std::size_t>(text_end - begin)),
+      width, out);
 }
 
 char* format_console_integer(std::int32_t value, char* out) {

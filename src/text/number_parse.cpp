@@ -121,9 +121,60 @@ bool parse_plain_integer(std::string_view s, std::int32_t& out) {
   return true;
 }
 
+// The common value, at most 7 or so digits and a small exponent, needs no
+// general conversion: its digits form an integer w <= 2^24, exactly a
+// float, and w times or divided by a power of ten up to 10^10, also exact
+// in a float, is one correctly rounded float operation. Returns false for
+// anything else, which the general path then takes.
+bool parse_simple_float(std::string_view s, float& out) {
+  static constexpr float kPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                      1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  bool negative = false;
+  if (p != end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  std::uint64_t w = 0;
+  int digits = 0;
+  int scale = 0;  // decimal places after the point
+  bool point = false;
+  for (; p != end; ++p) {
+    const char c = *p;
+    if (c >= '0' && c <= '9') {
+      if (++digits > 18) return false;
+      w = w * 10 + static_cast<unsigned>(c - '0');
+      scale += point;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) return false;
+  int exponent = 0;
+  if (p != end) {
+    if (!is_exponent_letter(*p)) return false;
+    ++p;
+    bool exponent_negative = false;
+    if (p != end && (*p == '-' || *p == '+')) exponent_negative = *p++ == '-';
+    if (p == end) return false;
+    for (; p != end; ++p) {
+      if (*p < '0' || *p > '9' || exponent > 100) return false;
+      exponent = exponent * 10 + (*p - '0');
+    }
+    if (exponent_negative) exponent = -exponent;
+  }
+  exponent -= scale;
+  if (w > (1u << 24) || exponent < -10 || exponent > 10) return false;
+  float value = static_cast<float>(w);
+  value = exponent < 0 ? value / kPowers[-exponent] : value * kPowers[exponent];
+  out = negative ? -value : value;
+  return true;
+}
+
 }  // namespace internal
 
 bool parse_float(std::string_view token, float& out) {
+  if (internal::parse_simple_float(token, out)) return true;
   const internal::NumberShape shape = internal::check_shape(token);
   if (!shape.valid) return false;
   return internal::convert(token, shape.standard_form, out);
