@@ -11,7 +11,7 @@ build:
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	cd examples && ../$(BUILD)/tavrine example.par
+	cd examples && ../$(BUILD)/tavrine tavrine.par
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

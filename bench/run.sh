@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# End-to-end benchmarks: the program against a build that back-transforms
+# every location the straightforward way, on the same generated workloads,
+# side by side in one run; then the plain text workload against mawk and cp,
+# and the peak memory. Prints the ratios. Usage: bash bench/run.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+if ! command -v hyperfine >/dev/null; then
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq hyperfine </dev/null
+fi
+
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTAVRINE_BENCH=ON -DTAVRINE_TESTS=OFF >/dev/null
+cmake --build build-bench -j "$(nproc)" >/dev/null
+cmake -S . -B build-reference -DCMAKE_BUILD_TYPE=Release -DTAVRINE_REFERENCE_ENGINE=ON \
+  -DTAVRINE_TESTS=OFF >/dev/null
+cmake --build build-reference -j "$(nproc)" --target tavrine >/dev/null
+fast="$root/build-bench/tavrine"
+reference="$root/build-reference/tavrine"
+work="$root/build-bench/workloads"
+mkdir -p "$work"
+
+echo "== micro-benchmarks"
+"$root/build-bench/bench/tavrine_micro"
+
+# name variables class_count quantile_count discretization locations
+generate() {
+  local dir="$work/$1"
+  if [ ! -f "$dir/tavrine.par" ]; then
+    "$root/build-bench/bench/tavrine_workload" "$dir" "$2" "$3" "$4" "$5" "$6" 1 >/dev/null
+  fi
+  sed 's/^tavrine.out/reference.out/' "$dir/tavrine.par" >"$dir/reference.par"
+}
+
+mean_of() {  # mean time of command $2 in hyperfine's JSON $1
+  python3 -c "import json,sys; r=json.load(open(sys.argv[1]))['results']; print(r[int(sys.argv[2])]['mean'])" "$1" "$2"
+}
+
+compare() {  # name locations reference-runs
+  local dir="$work/$1"
+  echo "== $1 ($2 locations)"
+  hyperfine --style basic --warmup 1 --runs 5 -n fast "cd $dir && $fast tavrine.par >/dev/null" \
+    --export-json "$dir/fast.json" | grep -E 'Time|±' || true
+  hyperfine --style basic --runs "$3" -n reference "cd $dir && $reference reference.par >/dev/null" \
+    --export-json "$dir/reference.json" | grep -E 'Time|±' || true
+  cmp "$dir/tavrine.out" "$dir/reference.out" && echo "outputs identical"
+  local f r
+  f=$(mean_of "$dir/fast.json" 0)
+  r=$(mean_of "$dir/reference.json" 0)
+  python3 -c "import sys; f,r,n=map(float,sys.argv[1:]); print(f'$1: fast {f:.3f} s ({f/n*1e6:.2f} us per location), reference {r:.3f} s, ratio {r/f:.1f}x')" "$f" "$r" "$2"
+}
+
+generate mv3 3 5 101 10 100000
+generate mv2 2 8 201 20 50000
+generate fine1 1 1 1001 40 20000
+generate io 1 1 101 1 5000000
+generate io_small 1 1 101 1 500000
+
+compare mv3 100000 2
+compare mv2 50000 3
+compare fine1 20000 3
+
+echo "== io (5,000,000 locations, discretization 1)"
+io="$work/io"
+hyperfine --style basic --warmup 1 --runs 5 \
+  -n tavrine "cd $io && $fast tavrine.par >/dev/null" \
+  -n mawk "mawk '{ printf \"%14.8g %14.8g\\n\", \$4, \$5 }' $io/est1.dat >$io/mawk.out" \
+  -n cp "cp $io/est1.dat $io/copy.dat" --export-json "$io/io.json" | grep -E 'Time|±|faster' || true
+python3 - "$io/io.json" <<'PY'
+import json, sys
+r = {x['command']: x['mean'] for x in json.load(open(sys.argv[1]))['results']}
+print(f"io: tavrine {r['tavrine']:.3f} s, mawk {r['mawk']:.3f} s ({r['mawk']/r['tavrine']:.2f}x tavrine), "
+      f"cp {r['cp']:.3f} s (tavrine is {r['tavrine']/r['cp']:.1f}x cp)")
+PY
+
+echo "== peak memory (kB)"
+for w in io io_small mv3; do
+  kb=$(cd "$work/$w" && /usr/bin/time -f %M "$fast" tavrine.par 2>&1 >/dev/null | tail -1)
+  echo "$w: $kb"
+done
