@@ -54,7 +54,8 @@ void BM_Tabkelmor(benchmark::State& state) {
   const std::vector<float> ys = random_floats(4096, -3.0, 3.0);
   std::size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(TABKELMOR(1 + static_cast<int>(i % 31), 101, ys[i & 4095], table.values.get()));
+    benchmark::DoNotOptimize(
+        TABKELMOR(1 + static_cast<int>(i % 31), 101, ys[i & 4095], table.values.get()));
     ++i;
   }
 }

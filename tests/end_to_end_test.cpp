@@ -25,7 +25,8 @@ std::string parameters(int variables, int discretization, const std::string& out
 std::string table(int variables) {
   std::string text = "t\nt\nt\n" + std::to_string(variables) + "\n1\n2\n";
   const int rows = variables;
-  for (int r = 1; r <= rows; ++r) text += std::to_string(10 * r) + "\n" + std::to_string(10 * r + 10) + "\n";
+  for (int r = 1; r <= rows; ++r)
+    text += std::to_string(10 * r) + "\n" + std::to_string(10 * r + 10) + "\n";
   return text;
 }
 
@@ -58,7 +59,7 @@ struct RunOutcome {
 };
 
 RunOutcome run_case(int variables, const std::vector<std::vector<std::string>>& data,
-             const std::string& old_output = "") {
+                    const std::string& old_output = "") {
   TempFolder folder;
   folder.write("run.par", parameters(variables, 1));
   folder.write("table.trn", table(variables));
@@ -85,32 +86,32 @@ TEST(WholeRun, NoDataLines) {
 TEST(WholeRun, OneVariable) {
   const RunOutcome run = run_case(1, {{"0 0 0 -6.5 0.5", "0 0 0 6.5 0.5", "1 2 3 9.5 0.5"}});
   EXPECT_EQ(run.result.status, 0);
-  EXPECT_EQ(run.output, header(1) + crlf_lines({pair(" 10.000000    "), pair(" 20.000000    "),
-                                               kMissingPair}));
+  EXPECT_EQ(run.output,
+            header(1) + crlf_lines({pair(" 10.000000    "), pair(" 20.000000    "), kMissingPair}));
   EXPECT_EQ(crlf_lines({kMissingPair}).size(), 29u + 2u);
 }
 
 TEST(WholeRun, ThreeVariables) {
   const RunOutcome run = run_case(3, {{"0 0 0 -6.5 0.5", "0 0 0 6.5 0.1"},
-                               {"0 0 0 6.5 0.5", "0 0 0 -6.5 0.1"},
-                               {"0 0 0 -6.5 0.5", "0 0 0 6.5 2"}});
+                                      {"0 0 0 6.5 0.5", "0 0 0 -6.5 0.1"},
+                                      {"0 0 0 -6.5 0.5", "0 0 0 6.5 2"}});
   EXPECT_EQ(run.result.status, 0);
-  const std::string first = pair(" 10.000000    ") + " " + pair(" 30.000000    ") + " " +
-                            pair(" 30.000000    ");
-  const std::string second = pair(" 20.000000    ") + " " + pair(" 20.000000    ") + " " +
-                             pair(" 40.000000    ");
+  const std::string first =
+      pair(" 10.000000    ") + " " + pair(" 30.000000    ") + " " + pair(" 30.000000    ");
+  const std::string second =
+      pair(" 20.000000    ") + " " + pair(" 20.000000    ") + " " + pair(" 40.000000    ");
   EXPECT_EQ(first.size(), 89u);
   EXPECT_EQ(run.output, header(3) + crlf_lines({first, second}));
 }
 
 TEST(WholeRun, RejectedLocationsAreWrittenAsMissing) {
   const RunOutcome run = run_case(2, {{"0 0 0 -6.5 0.5", "0 0 0 -6.5 3", "0 0 0 -6.5 0.5"},
-                               {"0 0 0 -9.5 0.5", "0 0 0 -6.5 0.5", "0 0 0 -6.5 0"}});
+                                      {"0 0 0 -9.5 0.5", "0 0 0 -6.5 0.5", "0 0 0 -6.5 0"}});
   EXPECT_EQ(run.result.status, 0);
-  EXPECT_EQ(run.output,
-            header(2) + crlf_lines({kMissingPair + " " + kMissingPair,
-                                    kMissingPair + " " + kMissingPair,
-                                    pair(" 10.000000    ") + " " + pair(" 20.000000    ")}));
+  EXPECT_EQ(
+      run.output,
+      header(2) + crlf_lines({kMissingPair + " " + kMissingPair, kMissingPair + " " + kMissingPair,
+                              pair(" 10.000000    ") + " " + pair(" 20.000000    ")}));
 }
 
 TEST(WholeRun, FaultyDataLineKeepsTheLinesBeforeIt) {
@@ -150,11 +151,12 @@ TEST(WholeRun, AnExistingLongerOutputFileIsReplaced) {
 }
 
 TEST(WholeRun, TheShortestFileEndsTheRun) {
-  const RunOutcome run = run_case(2, {{"0 0 0 -6.5 0.5", "0 0 0 -6.5 0.5", "0 0 0 -6.5 0.5"},
-                               {"0 0 0 6.5 0.5"}});
+  const RunOutcome run =
+      run_case(2, {{"0 0 0 -6.5 0.5", "0 0 0 -6.5 0.5", "0 0 0 -6.5 0.5"}, {"0 0 0 6.5 0.5"}});
   EXPECT_EQ(run.result.status, 0);
   EXPECT_EQ(console_tail(run.result.out), kLoopStart + kClosing);
-  EXPECT_EQ(run.output, header(2) + crlf_lines({pair(" 10.000000    ") + " " + pair(" 30.000000    ")}));
+  EXPECT_EQ(run.output,
+            header(2) + crlf_lines({pair(" 10.000000    ") + " " + pair(" 30.000000    ")}));
 }
 
 TEST(EstimationFiles, HeaderFaultsLeaveTheOutputFileAlone) {
@@ -211,7 +213,8 @@ TEST(OutputFile, CannotBeOneOfTheInputFilesOrUnwritable) {
     std::string err;
   };
   const Case cases[] = {
-      {"est1.dat", "tavrine: cannot open 'est1.dat' for writing: it is an input file of this run\n"},
+      {"est1.dat",
+       "tavrine: cannot open 'est1.dat' for writing: it is an input file of this run\n"},
       {"./table.trn",
        "tavrine: cannot open './table.trn' for writing: it is an input file of this run\n"},
       {"no/such/out.dat",

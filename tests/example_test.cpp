@@ -26,7 +26,8 @@ TEST(Example, ReproducesItsOutput) {
   const RunResult result = folder.run({"tavrine.par"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
-  EXPECT_TRUE(result.out.ends_with("\n KELMOR Version: 1.500 Finished\n\nStop - Program terminated.\n"));
+  EXPECT_TRUE(
+      result.out.ends_with("\n KELMOR Version: 1.500 Finished\n\nStop - Program terminated.\n"));
   EXPECT_EQ(folder.read("tavrine.out"), file_text(examples / "expected_tavrine.out"));
 }
 

@@ -121,9 +121,9 @@ TEST(FastLoctrans, MatchesTheReferenceOnRandomShapes) {
     shape.passthrough = random() % 3 == 0;
     shape.sorted_limits = random() % 4 != 0;
     shape.locations = 1 + static_cast<int>(random() % 20);
-    SCOPED_TRACE(testing::Message() << "variables " << shape.variables << " classes "
-                                    << shape.classes << " quantiles " << shape.quantiles
-                                    << " discretization " << shape.discretization);
+    SCOPED_TRACE(testing::Message()
+                 << "variables " << shape.variables << " classes " << shape.classes << " quantiles "
+                 << shape.quantiles << " discretization " << shape.discretization);
     expect_same_results(shape, random);
   }
 }
@@ -146,8 +146,9 @@ TEST(GridPlacement, EveryRowGivesWhatTabkelmorGives) {
   for (std::int32_t quantiles : {2, 3, 5, 101, 1001, 100000}) {
     const TransformTable table = maker.make({2, 3, quantiles, 1, false, true, 0});
     for (int n = 0; n < 2000; ++n) {
-      const float y = n < 8 ? std::array{-7.0f, 7.0f, -7.0001f, 7.0001f, 0.0f, -0.0f, 6.0f, -6.5f}[n]
-                            : maker.uniform(-7.5, 7.5);
+      const float y = n < 8
+                          ? std::array{-7.0f, 7.0f, -7.0001f, 7.0001f, 0.0f, -0.0f, 6.0f, -6.5f}[n]
+                          : maker.uniform(-7.5, 7.5);
       const GridPlacement at = place_on_grid(y, quantiles);
       for (std::int32_t r = 1; r <= table.row_count; ++r) {
         ASSERT_EQ(bits(interpolate_row(at, table.values.get() + (r - 1) * quantiles)),

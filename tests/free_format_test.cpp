@@ -45,8 +45,11 @@ TEST(FreeFormatRead, FloatsTable) {
       {"1.0,\n2.0\nnext\n", 2, ReadStatus::ok, {1.0f, 2.0f}, "next"},
       {"1.0\n,2.0\nnext\n", 2, ReadStatus::ok, {1.0f, 2.0f}, "next"},
       {"1.0,\n,2.0\nnext\n", 2, ReadStatus::ok, {1.0f, kUnchanged}, "next"},
-      {"\t-3 +0.5 .25 7. 1.5E-3 2d4 1q1 3D-1\n", 8, ReadStatus::ok,
-       {-3.0f, 0.5f, 0.25f, 7.0f, 1.5e-3f, 2e4f, 10.0f, 0.3f}, "<end>"},
+      {"\t-3 +0.5 .25 7. 1.5E-3 2d4 1q1 3D-1\n",
+       8,
+       ReadStatus::ok,
+       {-3.0f, 0.5f, 0.25f, 7.0f, 1.5e-3f, 2e4f, 10.0f, 0.3f},
+       "<end>"},
       {"1.0 abc\n", 2, ReadStatus::bad_value, {1.0f, kUnchanged}, "<end>"},
       {"1.2.3\n", 1, ReadStatus::bad_value, {kUnchanged}, "<end>"},
       {"E5\n", 1, ReadStatus::bad_value, {kUnchanged}, "<end>"},
@@ -68,7 +71,8 @@ TEST(FreeFormatRead, FloatsTable) {
     std::vector<float> values(c.count, kUnchanged);
     EXPECT_EQ(read_floats(reader, values), c.status);
     for (std::size_t i = 0; i < c.count; ++i) {
-      EXPECT_EQ(std::bit_cast<std::uint32_t>(values[i]), std::bit_cast<std::uint32_t>(c.expected[i]))
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(values[i]),
+                std::bit_cast<std::uint32_t>(c.expected[i]))
           << "value " << i;
     }
     EXPECT_EQ(rest(reader), c.next_line);
@@ -160,12 +164,9 @@ TEST(Record, OneLineSuppliesItsOwnValues) {
     RecordStatus status;
   };
   const Case cases[] = {
-      {"1 2 3 4 5\n", 5, RecordStatus::ok},
-      {"\n   \t\n1 2 3\n", 3, RecordStatus::ok},
-      {"1 2\n3\n", 3, RecordStatus::short_line},
-      {"1 2 / 3\n", 3, RecordStatus::short_line},
-      {"1 x 3\n", 3, RecordStatus::bad_value},
-      {"\n\n", 3, RecordStatus::end_of_file},
+      {"1 2 3 4 5\n", 5, RecordStatus::ok},      {"\n   \t\n1 2 3\n", 3, RecordStatus::ok},
+      {"1 2\n3\n", 3, RecordStatus::short_line}, {"1 2 / 3\n", 3, RecordStatus::short_line},
+      {"1 x 3\n", 3, RecordStatus::bad_value},   {"\n\n", 3, RecordStatus::end_of_file},
       {"1,,3\n", 3, RecordStatus::ok},
   };
   for (const Case& c : cases) {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "normal/gauinv.hpp"
@@ -148,8 +148,8 @@ TEST(PointWeight, FloorAppearsAtTheCornersFirst) {
   EXPECT_GT(internal::point_weight(y1446, y1446, 0.0f), kFloor);
   EXPECT_EQ(internal::point_weight(y1447, y1447, 0.0f), kFloor);
   const float y200 = corner_deviate(200);
-  const float product = static_cast<float>(
-      static_cast<float>(internal::density_factor(y200)) * internal::density_factor(y200));
+  const float product = static_cast<float>(static_cast<float>(internal::density_factor(y200)) *
+                                           internal::density_factor(y200));
   EXPECT_NEAR(static_cast<float>(product * internal::density_factor(y200)), 7.36e-6, 0.01e-6);
 }
 

@@ -84,8 +84,8 @@ TEST(StartUp, FindsTheParameterFile) {
     folder.write(c.file, kParameters);
     folder.write("table.trn", kTable);
     const RunResult result = folder.run(c.arguments, c.input);
-    EXPECT_EQ(result.out, kBanner + c.prompt + kParameterEcho + kTableEcho +
-                              "  you need some data \n" + kStop);
+    EXPECT_EQ(result.out,
+              kBanner + c.prompt + kParameterEcho + kTableEcho + "  you need some data \n" + kStop);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 1);
     EXPECT_FALSE(folder.exists("result.out"));
@@ -151,8 +151,8 @@ TEST(ParameterFile, FaultsAndEchoes) {
       {"blank before STAR", " STAR\n1\n", kParameterError, 1, ""},
       {"count not an integer", "STAR\nx\n", kParameterError, 1, ""},
       {"count missing", "STAR\n", kParameterError, 1, ""},
-      {"eleven variables", "STAR\n11\n",
-       "  number of variables =           11\n" + kParameterError, 1, ""},
+      {"eleven variables", "STAR\n11\n", "  number of variables =           11\n" + kParameterError,
+       1, ""},
       {"name line missing", "STAR\n1\n", one + kParameterError, 1, ""},
       {"columns missing", "STAR\n1\ne.dat\n", one + est + kParameterError, 1, ""},
       {"column not an integer", "STAR\n1\ne.dat\n4 x\n", one + est + kParameterError, 1, ""},
@@ -213,13 +213,13 @@ TEST(ParameterFile, ZeroVariablesTakeTheNextLineAsTheTableName) {
   TempFolder folder;
   folder.write("p.par", "STAR\n0\nt.trn\n3\no.out\n");
   const RunResult result = folder.run({"p.par"});
-  EXPECT_EQ(result.out, kBanner + lines({" ", "  Starting to Read Parameters",
-                                         "  number of variables =            0",
-                                         "  transformation file " + name40("t.trn"),
-                                         "  discretization =            3",
-                                         "  output file " + name40("o.out"),
-                                         "  you require a transformation table "}) +
-                            kStop);
+  EXPECT_EQ(
+      result.out,
+      kBanner +
+          lines({" ", "  Starting to Read Parameters", "  number of variables =            0",
+                 "  transformation file " + name40("t.trn"), "  discretization =            3",
+                 "  output file " + name40("o.out"), "  you require a transformation table "}) +
+          kStop);
 }
 
 TEST(ParameterFile, ANameIsUsedUpToIts256thCharacter) {
@@ -257,11 +257,9 @@ TEST(TransformationTable, FaultsAndEchoes) {
        dim + integer12(2) + integer12(0) + integer12(3) + "\n  error in data file \n"},
       {"one value per row", "a\nb\nc\n2\n2\n1\n0.0\n0.0\n",
        dim + integer12(2) + integer12(2) + integer12(1) + "\n  error in data file \n"},
-      {"too many rows", "a\nb\nc\n2\n2147483647\n3\n",
-       "  error in data file \n"},
+      {"too many rows", "a\nb\nc\n2\n2147483647\n3\n", "  error in data file \n"},
       {"too many values", "a\nb\nc\n2\n1\n2000000000\n",
-       dim + integer12(2) + integer12(1) + integer12(2000000000) +
-           "\n ERROR: Allocation failed\n"},
+       dim + integer12(2) + integer12(1) + integer12(2000000000) + "\n ERROR: Allocation failed\n"},
   };
   for (const TableCase& c : cases) {
     SCOPED_TRACE(c.title);

@@ -88,9 +88,15 @@ inline void accumulate_points(const BatchInput& in, BatchSums& out) {
 template <class Ops>
 void accumulate_with(const BatchInput& input, BatchSums& sums) {
   switch (input.variable_count) {
-    case 1: accumulate_points<Ops, 1>(input, sums); break;
-    case 2: accumulate_points<Ops, 2>(input, sums); break;
-    default: accumulate_points<Ops, 3>(input, sums); break;
+    case 1:
+      accumulate_points<Ops, 1>(input, sums);
+      break;
+    case 2:
+      accumulate_points<Ops, 2>(input, sums);
+      break;
+    default:
+      accumulate_points<Ops, 3>(input, sums);
+      break;
   }
 }
 

@@ -45,7 +45,7 @@ bool READLOC(EstimationFiles& files, Location& location) {
   for (std::size_t k = 0; k < files.size(); ++k) {
     EstimationFile& input = *files[k];
     const std::int32_t count = std::max(input.estimate_column, input.variance_column);
-    filled.fill(false);
+    std::fill_n(filled.begin(), count, false);
     switch (text::read_record(input.reader, count, values, filled)) {
       case text::RecordStatus::ok:
         break;

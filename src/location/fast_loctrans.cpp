@@ -88,7 +88,8 @@ std::int32_t FastLoctrans::class_slot(float z, int list, std::vector<std::int32_
   std::int32_t c;
   if (limits_sorted_[list]) {
     c = static_cast<std::int32_t>(std::lower_bound(limits.begin(), limits.end(), z) -
-                                  limits.begin()) + 1;
+                                  limits.begin()) +
+        1;
     if (c > table_.class_count) c = table_.class_count;
   } else {
     c = internal::class_of(z, limits, table_.class_count);
@@ -117,8 +118,8 @@ bool FastLoctrans::prepare(Location& location, LaneTables& lane) {
   place_dimension(deviates_[0], s[0], location.estimate[0], z_, placement_);
   classes_[0].clear();
   for (std::int32_t i1 = 0; i1 < counts_.n1; ++i1) {
-    lane.x1[i1] = table_.first_variable_passthrough ? z_[i1]
-                                                    : interpolate_row(placement_[i1], row(1));
+    lane.x1[i1] =
+        table_.first_variable_passthrough ? z_[i1] : interpolate_row(placement_[i1], row(1));
     if (variable_count_ >= 2) lane.slot1[i1] = class_slot(z_[i1], 0, classes_[0]);
   }
   release_slots(classes_[0]);

@@ -102,9 +102,8 @@ void LOCTRANS(std::int32_t variable_count, const DiscretisationCounts& counts,
   for (int k = 0; k < used; ++k) {
     const float m = static_cast<float>(static_cast<double>(sum[k]) / weight_sum);
     location.mean[k] = m;
-    location.result_variance[k] =
-        static_cast<float>(static_cast<double>(sum_of_squares[k]) / weight_sum -
-                           static_cast<double>(m) * m);
+    location.result_variance[k] = static_cast<float>(
+        static_cast<double>(sum_of_squares[k]) / weight_sum - static_cast<double>(m) * m);
   }
 }
 

@@ -1,7 +1,8 @@
 #include "location/output_file.hpp"
 
-#include <cerrno>
 #include <sys/stat.h>
+
+#include <cerrno>
 
 #include "text/number_format.hpp"
 #include "text/run_failure.hpp"

@@ -111,10 +111,8 @@ void READPAR(const std::string& name, text::Console& console, RunParameters& par
   reader.name(parameters.transform_file, " transformation file ");
 
   reader.integers(std::span(&parameters.discretization, 1));
-  console.line(text::FreeFormatLine()
-                   .text(" discretization = ")
-                   .integer(parameters.discretization)
-                   .view());
+  console.line(
+      text::FreeFormatLine().text(" discretization = ").integer(parameters.discretization).view());
   // No point to visit: every accepted location would come out as 0 / 0.
   if (parameters.discretization < 1) throw kParameterError;
   parameters.counts = discretisation_counts(parameters.variable_count, parameters.discretization);

@@ -1,12 +1,13 @@
 #include "run/run.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cfenv>
 #include <csignal>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include "location/output_file.hpp"
 #include "location/recloop.hpp"
@@ -57,7 +58,8 @@ void ask_for_name(text::Console& console, text::NameField& field) {
   text::LineReader input(STDIN_FILENO, 4096);
   const text::ReadStatus status = text::read_text_field(input, field);
   if (status == text::ReadStatus::end_of_file) {
-    throw text::ErrorReport{"cannot read the parameter file name from standard input: end of input"};
+    throw text::ErrorReport{
+        "cannot read the parameter file name from standard input: end of input"};
   }
   if (status != text::ReadStatus::ok) {
     throw text::ErrorReport{"cannot read the parameter file name from standard input: " +
@@ -83,8 +85,7 @@ bool find_parameter_file(int argc, char** argv, text::Console& console, std::str
 
 // The phases after start-up; a fault leaves files open in `files` for the
 // stop step to close.
-void run_phases(const std::string& parameter_file, text::Console& console,
-                RecordLoopFiles& files) {
+void run_phases(const std::string& parameter_file, text::Console& console, RecordLoopFiles& files) {
   RunParameters parameters;
   READPAR(parameter_file, console, parameters);
 

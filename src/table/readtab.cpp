@@ -103,8 +103,8 @@ void second_pass(std::int32_t variable_count, const std::string& name, text::Con
   text::InputFile file(name);
   identity = {file.device(), file.inode()};
   text::LineReader reader(file.fd());
-  const std::int64_t limit_lines =
-      static_cast<std::int64_t>(variable_count) * (static_cast<std::int64_t>(table.class_count) - 1);
+  const std::int64_t limit_lines = static_cast<std::int64_t>(variable_count) *
+                                   (static_cast<std::int64_t>(table.class_count) - 1);
   skip_lines(reader, file, 6 + limit_lines);
   float* values = table.values.get();
   for (std::int32_t j = 1; j <= table.value_count; ++j) {
@@ -116,8 +116,8 @@ void second_pass(std::int32_t variable_count, const std::string& name, text::Con
 
 }  // namespace
 
-void READTAB(std::int32_t variable_count, const std::string& transform_file,
-             text::Console& console, TransformTable& table, FileIdentity& identity,
+void READTAB(std::int32_t variable_count, const std::string& transform_file, text::Console& console,
+             TransformTable& table, FileIdentity& identity,
              const std::function<void()>& between_passes) {
   if (!text::file_exists(transform_file)) {
     throw FaultMessage{" you require a transformation table "};

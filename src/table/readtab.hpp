@@ -24,8 +24,8 @@ struct FileIdentity {
 // block that cannot be obtained, a file gone before the second pass) and
 // ErrorReport when the file cannot be opened or read. `between_passes`, when
 // set, runs after the first pass (a seam for tests).
-void READTAB(std::int32_t variable_count, const std::string& transform_file,
-             text::Console& console, TransformTable& table, FileIdentity& identity,
+void READTAB(std::int32_t variable_count, const std::string& transform_file, text::Console& console,
+             TransformTable& table, FileIdentity& identity,
              const std::function<void()>& between_passes = {});
 
 }  // namespace tavrine

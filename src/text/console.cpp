@@ -1,7 +1,8 @@
 #include "text/console.hpp"
 
-#include <cerrno>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "text/number_format.hpp"
 

@@ -1,10 +1,11 @@
 #include "text/file_access.hpp"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "text/run_failure.hpp"
 

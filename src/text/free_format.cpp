@@ -128,27 +128,21 @@ ReadStatus read_text_field(LineReader& reader, std::span<char> field) {
   return ReadStatus::ok;
 }
 
-namespace internal {
-
-bool is_blank_line(std::string_view line) {
-  return std::all_of(line.begin(), line.end(), is_blank);
-}
-
-}  // namespace internal
-
 RecordStatus read_record(LineReader& reader, int count, std::span<float> values,
                          std::span<bool> filled) {
   std::string_view line;
-  for (;;) {
+  internal::ItemScanner scanner;
+  internal::Item item{internal::Item::Kind::end_of_line, {}};
+  // A line of blanks and tabs holds no item: pass it over.
+  while (item.kind == internal::Item::Kind::end_of_line) {
     const LineStatus got = reader.next(line);
     if (got == LineStatus::end_of_file) return RecordStatus::end_of_file;
     if (got == LineStatus::failed) return RecordStatus::failed;
-    if (!internal::is_blank_line(line)) break;
+    scanner.start_line(line);
+    item = scanner.next();
   }
-  internal::ItemScanner scanner;
-  scanner.start_line(line);
   for (int i = 0; i < count; ++i) {
-    const internal::Item item = scanner.next();
+    if (i > 0) item = scanner.next();
     switch (item.kind) {
       case internal::Item::Kind::value:
         if (!parse_float(item.token, values[i])) return RecordStatus::bad_value;

@@ -1,8 +1,9 @@
 #include "text/line_reader.hpp"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace tavrine::text {
 

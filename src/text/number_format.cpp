@@ -94,13 +94,11 @@ ScaledValue split_by_shift(std::uint64_t numerator, int shift) {
   return {integer, up};
 }
 
-ScaledValue split_by_division(std::uint64_t numerator,
-                              std::uint64_t denominator) {
+ScaledValue split_by_division(std::uint64_t numerator, std::uint64_t denominator) {
   const std::uint64_t integer = numerator / denominator;
   const std::uint64_t remainder = numerator - integer * denominator;
   const std::uint64_t rest = denominator - remainder;
-  const bool up =
-      remainder > rest || (remainder == rest && (integer & 1) != 0);
+  const bool up = remainder > rest || (remainder == rest && (integer & 1) != 0);
   return {integer, up};
 }
 
@@ -122,17 +120,14 @@ ScaledValue scale_exactly(BinaryFloat f, int scale) {
   return split_by_division(f.mantissa, fives << -twos);
 }
 
-bool scale_is_exact(int scale) {
-  return scale >= kMinExactScale && scale <= kMaxExactScale;
-}
+bool scale_is_exact(int scale) { return scale >= kMinExactScale && scale <= kMaxExactScale; }
 
 // Exact as well, with ties to even, though none arise here: no float below
 // 1e-10 or above 1e20 lies halfway between two 7- or 8-digit decimals.
 Significand round_with_to_chars(float magnitude, int count) {
   std::array<char, 32> text{};
   const auto result =
-      std::to_chars(text.data(), text.data() + text.size(),
-                    static_cast<double>(magnitude),
+      std::to_chars(text.data(), text.data() + text.size(), static_cast<double>(magnitude),
                     std::chars_format::scientific, count - 1);
   // "d.ddddddde+XX": one digit, the point, count - 1 digits, the exponent.
   std::uint32_t digits = static_cast<std::uint32_t>(text[0] - '0');
@@ -163,8 +158,7 @@ Significand round_significant(float x, int count) {
   }
   const std::uint64_t rounded = scaled.integer + (scaled.round_up ? 1 : 0);
   if (rounded == kPowersOf10[count]) {
-    return {static_cast<std::uint32_t>(kPowersOf10[count - 1]),
-            count - scale};
+    return {static_cast<std::uint32_t>(kPowersOf10[count - 1]), count - scale};
   }
   return {static_cast<std::uint32_t>(rounded), count - 1 - scale};
 }
@@ -178,6 +172,17 @@ void write_digits(std::uint64_t value, int count, char* out) {
     value /= 100;
   }
   if (count == 1) *--p = static_cast<char>('0' + value);
+}
+
+// The 8 digits of a significand as two independent halves, which keeps
+// the chain of dependent multiplications short.
+void write_eight_digits(std::uint32_t value, char* out) {
+  const std::uint32_t high = value / 10000;
+  const std::uint32_t low = value % 10000;
+  std::memcpy(out, &kDigitPairs[2 * (high / 100)], 2);
+  std::memcpy(out + 2, &kDigitPairs[2 * (high % 100)], 2);
+  std::memcpy(out + 4, &kDigitPairs[2 * (low / 100)], 2);
+  std::memcpy(out + 6, &kDigitPairs[2 * (low % 100)], 2);
 }
 
 // Writes the digits of `value` so that they end just before `end`;
@@ -217,8 +222,7 @@ char* write_non_finite(float x, int width, char* out) {
 char* write_exponent(int exponent, char* out) {
   *out++ = 'E';
   *out++ = exponent < 0 ? '-' : '+';
-  write_digits(static_cast<std::uint32_t>(exponent < 0 ? -exponent : exponent),
-               2, out);
+  write_digits(static_cast<std::uint32_t>(exponent < 0 ? -exponent : exponent), 2, out);
   return out + 2;
 }
 
@@ -232,19 +236,18 @@ constexpr int kConsoleIntegerWidth = 12;
 // 4 blanks. Without integer digits a positive value shows a 0 and a
 // negative one only its minus sign. Fixed-size stores keep this loop free
 // of library calls.
-char* write_g_fixed(bool negative, const char* digits, int point_position,
-                    char* out) {
+char* write_g_fixed(bool negative, const char* digits, int point_position, char* out) {
   out[0] = negative ? '-' : (point_position == 0 ? '0' : ' ');
   for (int i = 0; i < kGDigits; ++i) {
     out[1 + i + (i >= point_position ? 1 : 0)] = digits[i];
   }
   out[1 + point_position] = '.';
-  return fill(out + 2 + kGDigits, 4, ' ');
+  std::memcpy(out + 2 + kGDigits, "    ", 4);
+  return out + kGWidth;
 }
 
 // 0.dddddddd or -.dddddddd, then the exponent of that form.
-char* write_g_exponent(bool negative, const char* digits, int exponent,
-                       char* out) {
+char* write_g_exponent(bool negative, const char* digits, int exponent, char* out) {
   *out++ = negative ? '-' : '0';
   *out++ = '.';
   out = copy(out, digits, kGDigits);
@@ -269,8 +272,7 @@ char* write_console_fixed(float x, char* out) {
 // d.ddddddE+XX with the mantissa rounded to seven significant digits.
 char* write_console_exponent(float x, char* out) {
   const bool negative = x < 0;
-  const Significand r =
-      x == 0 ? Significand{0, 0} : round_significant(x, kConsoleDigits);
+  const Significand r = x == 0 ? Significand{0, 0} : round_significant(x, kConsoleDigits);
   std::array<char, kConsoleDigits> digits{};
   write_digits(r.digits, kConsoleDigits, digits.data());
   const int length = (negative ? 1 : 0) + kConsoleDigits + 1 + 4;
@@ -293,8 +295,8 @@ char* format_g14_8(float x, char* out) {
   if (!std::isfinite(x)) return write_non_finite(x, kGWidth, out);
   if (x == 0) return copy(out, "    0.00000000", kGWidth);
   const Significand r = round_significant(x, kGDigits);
-  std::array<char, kGDigits> digits{};
-  write_digits(r.digits, kGDigits, digits.data());
+  std::array<char, kGDigits> digits;
+  write_eight_digits(r.digits, digits.data());
   // Digits before the point in the 0.dddddddd reading of the rounded value.
   const int point_position = r.exponent + 1;
   const bool negative = x < 0;
@@ -314,18 +316,15 @@ char* format_fixed(float x, int width, int digits, char* out) {
   const int zeros_after = digits - exact_digits;
   std::array<char, kMaxIntegerDigits + 1 + kMaxFractionDigits + 8> buffer{};
   const auto result =
-      std::to_chars(buffer.data(), buffer.data() + buffer.size(),
-                    std::fabs(static_cast<double>(x)),
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(static_cast<double>(x)),
                     std::chars_format::fixed, exact_digits);
-  std::string_view text(buffer.data(),
-                        static_cast<std::size_t>(result.ptr - buffer.data()));
+  std::string_view text(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
   // A value that rounds to zero shows no minus sign.
   const bool minus = std::signbit(x) && !is_all_zero_digits(text);
   // With no digits after the point the point still closes the number.
   const int point_after = digits == 0 ? 1 : 0;
   auto length = [&] {
-    return static_cast<int>(text.size()) + zeros_after + point_after +
-           (minus ? 1 : 0);
+    return static_cast<int>(text.size()) + zeros_after + point_after + (minus ? 1 : 0);
   };
   if (length() > width && digits > 0 && text[0] == '0') text.remove_prefix(1);
   if (length() > width) return fill(out, width, '*');
@@ -343,15 +342,13 @@ char* format_integer(std::int32_t value, int width, char* out) {
   const bool negative = value < 0;
   // Unsigned negation keeps INT32_MIN exact.
   const std::uint32_t magnitude =
-      negative ? 0u - static_cast<std::uint32_t>(value)
-               : static_cast<std::uint32_t>(value);
+      negative ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
   std::array<char, 11> text;  // "-2147483648"
   char* const text_end = text.data() + text.size();
   char* begin = write_unsigned_backward(magnitude, text_end);
   if (negative) *--begin = '-';
-  return write_right_aligned(
-      std::string_view(begin, static_cast<std::size_t>(text_end - begin)),
-      width, out);
+  return write_right_aligned(std::string_view(begin, static_cast<std::size_t>(text_end - begin)),
+                             width, out);
 }
 
 char* format_console_integer(std::int32_t value, char* out) {

@@ -5,7 +5,12 @@
 // has room for the field, and returns the position just past the field.
 // Nothing is allocated and no locale is consulted. Infinite and not-a-number
 // values are written right-aligned within the field as "Infinity",
-// "-Infinity" and "NaN" (cut to the field when it is narrower).
+// "-Infinity" and "NaN"; a field too narrow for the word is filled with
+// asterisks, as for a number that does not fit.
+//
+// All rounding is of the exact binary value, to nearest; a value exactly
+// halfway between two candidates goes to the one with an even last digit
+// (G14.8 of 2^-12 = 0.000244140625 is 0.24414062E-03).
 #include <cstdint>
 
 namespace tavrine::text {
@@ -15,12 +20,14 @@ namespace tavrine::text {
 // whose rounded form r has 0.1 <= |r| < 1e8 is written in fixed point in the
 // first 10 characters followed by 4 blanks ("0.50000000    ",
 // "-.50000000    ", " 12.500000    "); any other value in exponent form
-// ("0.31250000E-01", "-.62500000E-01").
+// ("0.31250000E-01", "-.62500000E-01"). It is the rounded value that picks
+// the form. Every finite float fits: its exponent has two digits.
 char* format_g14_8(float x, char* out);
 
 // Fw.d: x rounded to d digits after the point, right-aligned in w
 // characters; a 0 before the point when the integer part is zero and there
-// is room; w asterisks when it does not fit.
+// is room; w asterisks when it does not fit. A value that rounds to zero
+// has no minus sign. With d = 0 the point still follows the digits ("   2.").
 char* format_fixed(float x, int width, int digits, char* out);
 
 // Iw: right-aligned in w characters, w asterisks when it does not fit.
@@ -32,7 +39,8 @@ char* format_console_integer(std::int32_t value, char* out);
 // A free-format console float, right-aligned in 16 characters: fixed point
 // with 6 digits after the point when 1 <= |x| < 1e7 ("        1.500000"),
 // otherwise one digit, 6 decimals and a two-digit exponent with its sign
-// ("    5.000000E-01", "    1.234568E+07").
+// ("    5.000000E-01", "    1.234568E+07"). Zero of either sign is
+// "    0.000000E+00".
 char* format_console_float(float x, char* out);
 
 }  // namespace tavrine::text

@@ -21,8 +21,15 @@ inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 inline bool is_exponent_letter(char c) {
   switch (c) {
-    case 'E': case 'e': case 'D': case 'd': case 'Q': case 'q': return true;
-    default: return false;
+    case 'E':
+    case 'e':
+    case 'D':
+    case 'd':
+    case 'Q':
+    case 'q':
+      return true;
+    default:
+      return false;
   }
 }
 
