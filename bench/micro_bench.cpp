@@ -9,6 +9,7 @@
 #include "location/fast_loctrans.hpp"
 #include "location/loctrans.hpp"
 #include "normal/gcum.hpp"
+#include "table/grid_placement.hpp"
 #include "table/tabkelmor.hpp"
 #include "text/free_format.hpp"
 #include "text/line_reader.hpp"
@@ -71,6 +72,14 @@ void BM_FormatG14_8(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FormatG14_8);
+
+void BM_PlaceOnGrid(benchmark::State& state) {
+  const std::vector<float> ys = random_floats(4096, -3.0, 3.0);
+  const ProbabilityGrid grid = probability_grid(101);
+  std::size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(place_on_grid(ys[i++ & 4095], grid));
+}
+BENCHMARK(BM_PlaceOnGrid);
 
 // One data line of an estimation file: x, y, z, estimate, variance.
 void BM_ReadRecord(benchmark::State& state) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <random>
 
+#include "location/batch_accumulate.hpp"
 #include "location/loctrans.hpp"
 #include "table/grid_placement.hpp"
 #include "table/tabkelmor.hpp"
@@ -154,6 +155,31 @@ TEST(GridPlacement, EveryRowGivesWhatTabkelmorGives) {
         ASSERT_EQ(bits(interpolate_row(at, table.values.get() + (r - 1) * quantiles)),
                   bits(TABKELMOR(r, quantiles, y, table.values.get())))
             << "y " << y << " row " << r;
+      }
+    }
+  }
+}
+
+TEST(GridPlacement, SeveralAtATimeAsOneAtATime) {
+  std::mt19937_64 random(11);
+  RandomTable maker(random);
+  std::vector<float> ys{-7.0f, 7.0f, -7.0001f, 7.0001f, 0.0f, -0.0f, 6.0f, -6.0f, 5.4204f, -9.0f};
+  for (int n = 0; n < 20000; ++n) ys.push_back(maker.uniform(-7.5, 7.5));
+  for (std::int32_t quantiles : {2, 3, 101, 1001, 100000, 2147483647}) {
+    const ProbabilityGrid grid = probability_grid(quantiles);
+    std::vector<GridPlacement> placed(ys.size());
+    std::vector<double> scratch(ys.size());
+    internal::place_values(ys.data(), static_cast<std::int32_t>(ys.size()), grid, placed.data(),
+                           scratch.data());
+    for (std::size_t i = 0; i < ys.size(); ++i) {
+      const GridPlacement one = place_on_grid(ys[i], grid);
+      ASSERT_EQ(placed[i].kind, one.kind) << ys[i];
+      if (one.kind == GridPlacement::Kind::missing) continue;
+      ASSERT_EQ(placed[i].cell, one.cell) << ys[i];
+      if (one.kind == GridPlacement::Kind::interpolate) {
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(placed[i].weight),
+                  std::bit_cast<std::uint64_t>(one.weight))
+            << ys[i];
       }
     }
   }

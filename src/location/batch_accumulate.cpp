@@ -17,7 +17,28 @@ Kernel choose_kernel() {
   return accumulate_batch_sse2;
 }
 
+using Placer = void (*)(const float*, std::int32_t, const ProbabilityGrid&, GridPlacement*,
+                        double*);
+
+void place_values_scalar(const float* z, std::int32_t count, const ProbabilityGrid& grid,
+                         GridPlacement* out, double*) {
+  for (std::int32_t i = 0; i < count; ++i) out[i] = place_on_grid(z[i], grid);
+}
+
+Placer choose_placer() {
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f")) return place_values_avx512;
+  if (__builtin_cpu_supports("avx2")) return place_values_avx2;
+  return place_values_scalar;
+}
+
 }  // namespace
+
+void place_values(const float* z, std::int32_t count, const ProbabilityGrid& grid,
+                  GridPlacement* out, double* density) {
+  static const Placer placer = choose_placer();
+  placer(z, count, grid, out, density);
+}
 
 void accumulate_batch(const BatchInput& input, BatchSums& sums) {
   static const Kernel kernel = choose_kernel();

@@ -2,6 +2,8 @@
 // The 32-bit rounded weighted sums of several locations, side by side.
 #include <cstdint>
 
+#include "table/grid_placement.hpp"
+
 namespace tavrine::internal {
 
 inline constexpr int kLanes = 16;
@@ -33,5 +35,11 @@ struct BatchSums {
 // Visits every point in order and, per lane, adds w x(k) to S1(k) and
 // x(k) x(k) w to S2(k), rounding every sum to 32 bits after each addition.
 void accumulate_batch(const BatchInput& input, BatchSums& sums);
+
+// place_on_grid for `count` Gaussian values, several at a time where the
+// processor allows, with the same results. `density` is scratch room for
+// `count` values.
+void place_values(const float* z, std::int32_t count, const ProbabilityGrid& grid,
+                  GridPlacement* out, double* density);
 
 }  // namespace tavrine::internal

@@ -3,9 +3,12 @@
 // `Ops` supplies a vector of Ops::kWidth doubles, a broadcast, an unaligned
 // load and the rounding of every lane to 32 bits; each instruction set's
 // file instantiates the loops with its own Ops.
+#include <cmath>
 #include <cstdint>
 
 #include "location/batch_accumulate.hpp"
+#include "normal/gcum_constants.hpp"
+#include "table/grid_placement.hpp"
 
 namespace tavrine::internal {
 
@@ -100,9 +103,79 @@ void accumulate_with(const BatchInput& input, BatchSums& sums) {
   }
 }
 
+// place_on_grid for Ops::kWidth values at a time: GCUM, the cell and the
+// interpolation ratio with the same operations in the same order, so the
+// same bits. The density term's exp is the library's, one value at a time.
+// `density` is scratch room for `count` values.
+template <class Ops>
+void place_values_with(const float* z, std::int32_t count, const ProbabilityGrid& grid,
+                       GridPlacement* out, double* density) {
+  using namespace gcum_constants;
+  using V = typename Ops::V;
+  constexpr int kWidth = Ops::kWidth;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const double zz = std::fabs(z[i]);
+    density[i] =
+        std::fabs(z[i]) > kDensityCutoff
+            ? 0.0
+            : static_cast<float>(static_cast<double>(kDensityFactor) * std::exp(-zz * zz / 2.0));
+  }
+  const double spacing = grid.spacing;
+  const double half = grid.half;
+  const double cells = grid.quantile_count - 1;
+  const V zero = Ops::splat(0.0);
+  const V one = Ops::splat(1.0);
+  const V highest = Ops::splat(cells + 1.0);
+  const V last_cell = Ops::splat(cells);
+  std::int32_t i = 0;
+  for (; i + kWidth <= count && grid.quantile_count >= 2; i += kWidth) {
+    const V x = Ops::load_floats(z + i);
+    const V magnitude = x < zero ? -x : x;
+    const V t = Ops::round(one / (one + static_cast<double>(kArgumentScale) * magnitude));
+    V sum = static_cast<double>(kB5) * t + static_cast<double>(kB4);
+    sum = sum * t + static_cast<double>(kB3);
+    sum = sum * t + static_cast<double>(kB2);
+    sum = sum * t + static_cast<double>(kB1);
+    const V s = Ops::round(sum * t);
+    const V q = Ops::round(one - Ops::load(density + i) * s);
+    const V p = x >= zero ? q : Ops::round(one - q);
+    V position = (p - half) / spacing + 1.5;
+    position = position >= zero ? position : zero;
+    position = position < highest ? position : highest;
+    V cell = Ops::truncate(position);
+    cell = cell < one ? one : cell;
+    cell = cell > last_cell ? last_cell : cell;
+    const V p_low = Ops::round((cell - one) * spacing);
+    const V p_high = Ops::round(p_low + spacing);
+    const V interval = p_high - p_low;
+    const V ratio = (p - p_low) / interval;
+    alignas(64) double cells_out[kWidth];
+    alignas(64) double intervals[kWidth];
+    alignas(64) double ratios[kWidth];
+    Ops::store(cells_out, cell);
+    Ops::store(intervals, interval);
+    Ops::store(ratios, ratio);
+    for (int l = 0; l < kWidth; ++l) {
+      GridPlacement& at = out[i + l];
+      const float y = z[i + l];
+      at.cell = static_cast<std::int32_t>(cells_out[l]);
+      at.weight = ratios[l];
+      at.kind = y < -7.0f || y > 7.0f                          ? GridPlacement::Kind::missing
+                : intervals[l] < static_cast<double>(1.0e-20f) ? GridPlacement::Kind::midpoint
+                                                               : GridPlacement::Kind::interpolate;
+      if (at.kind == GridPlacement::Kind::missing) at = GridPlacement{};
+    }
+  }
+  for (; i < count; ++i) out[i] = place_on_grid(z[i], grid);
+}
+
 // One entry per instruction set, each in a file compiled for it.
 void accumulate_batch_avx512(const BatchInput& input, BatchSums& sums);
 void accumulate_batch_avx2(const BatchInput& input, BatchSums& sums);
 void accumulate_batch_sse2(const BatchInput& input, BatchSums& sums);
+void place_values_avx512(const float* z, std::int32_t count, const ProbabilityGrid& grid,
+                         GridPlacement* out, double* density);
+void place_values_avx2(const float* z, std::int32_t count, const ProbabilityGrid& grid,
+                       GridPlacement* out, double* density);
 
 }  // namespace tavrine::internal

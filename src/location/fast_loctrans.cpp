@@ -56,6 +56,7 @@ FastLoctrans::FastLoctrans(std::int32_t variable_count, const DiscretisationCoun
   const std::int32_t n_max = std::max({counts.n1, counts.n2, counts.n3});
   z_.resize(n_max);
   placement_.resize(n_max);
+  density_.resize(n_max);
   const std::int64_t classes1 = classes_in_use(counts.n1, table.class_count);
   const std::int64_t classes2 = classes_in_use(counts.n2, table.class_count);
   lanes_.resize(kLanes);
@@ -76,8 +77,9 @@ void FastLoctrans::place_dimension(const std::vector<float>& deviates, float dev
                                    std::vector<GridPlacement>& at) {
   for (std::size_t i = 0; i < deviates.size(); ++i) {
     z[i] = internal::gaussian_value(deviates[i], deviation, estimate);
-    at[i] = place_on_grid(z[i], grid_);
   }
+  internal::place_values(z.data(), static_cast<std::int32_t>(deviates.size()), grid_, at.data(),
+                         density_.data());
 }
 
 // The slot of the class of z in `classes`, given out on first use. With

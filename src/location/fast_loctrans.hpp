@@ -65,6 +65,7 @@ class FastLoctrans {
   // Scratch of one location.
   std::vector<float> z_;
   std::vector<GridPlacement> placement_;
+  std::vector<double> density_;
   std::vector<std::int32_t> slot_of_class_;  // -1 where no slot yet
   std::vector<std::int32_t> classes_[2];     // class of each slot
 
