@@ -7,6 +7,7 @@
 #include <cfenv>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 
 #include "location/output_file.hpp"
@@ -137,9 +138,22 @@ int report(text::Console& console, RecordLoopFiles& files, const text::ErrorRepo
   return kErrorReport;
 }
 
+// A standard descriptor that was closed when the run started is taken by
+// /dev/null, opened the wrong way round so that its reads and writes still
+// fail as on a closed descriptor: otherwise the first file the run opens
+// would get its number, and console lines would be written into it.
+void reserve_standard_descriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    }
+  }
+}
+
 }  // namespace
 
 int MAIN(int argc, char** argv) {
+  reserve_standard_descriptors();
   // Floating-point exceptions stay masked: overflows give infinities and
   // invalid operations NaN, never a stop. A closed pipe is a write failure.
   fedisableexcept(FE_ALL_EXCEPT);

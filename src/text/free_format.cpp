@@ -123,7 +123,7 @@ ReadStatus read_text_field(LineReader& reader, std::span<char> field) {
   const LineStatus got = reader.next(line);
   if (got != LineStatus::line) return internal::status_of(got);
   const std::size_t taken = std::min(line.size(), field.size());
-  std::memcpy(field.data(), line.data(), taken);
+  if (taken > 0) std::memcpy(field.data(), line.data(), taken);
   std::fill(field.begin() + static_cast<std::ptrdiff_t>(taken), field.end(), ' ');
   return ReadStatus::ok;
 }
