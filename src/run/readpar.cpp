@@ -59,13 +59,15 @@ class ParameterReader {
     clean_and_echo(field, " output file ");
   }
 
+ private:
+  // The echo shows the first 40 characters of the cleaned name; the whole
+  // field is the name.
   void clean_and_echo(text::NameField& field, std::string_view label) {
     CHKNAM(field.data(), static_cast<std::int32_t>(field.size()));
     console_.line(
         text::FreeFormatLine().text(label).text(std::string_view(field.data(), kEchoWidth)).view());
   }
 
- private:
   text::ErrorReport failure() const { return text::read_failure(file_.name(), reader_.error()); }
 
   text::InputFile file_;
