@@ -20,30 +20,10 @@ std::string parameters(int variables, int discretization, const std::string& out
   return text + "table.trn\n" + std::to_string(discretization) + "\n" + output + "\n";
 }
 
-// One class, two values per row: row r holds 10 r and 10 r + 10, so an
-// estimate far below the middle gives 10 r and one far above 10 r + 10.
-std::string table(int variables) {
-  std::string text = "t\nt\nt\n" + std::to_string(variables) + "\n1\n2\n";
-  const int rows = variables;
-  for (int r = 1; r <= rows; ++r)
-    text += std::to_string(10 * r) + "\n" + std::to_string(10 * r + 10) + "\n";
-  return text;
-}
-
 std::string estimates(const std::vector<std::string>& data) {
   std::string text = "Kriged values\n5\nx\ny\nz\nestimate\nvariance\n";
   for (const auto& line : data) text += line + "\n";
   return text;
-}
-
-std::string header(int variables) {
-  std::vector<std::string> text{"TAVRINE back transformed values",
-                                "  " + std::to_string(2 * variables)};
-  for (int k = 1; k <= variables; ++k) {
-    text.push_back("TAVRINE Est:   " + std::to_string(k));
-    text.push_back("TAVRINE Var:   " + std::to_string(k));
-  }
-  return crlf_lines(text);
 }
 
 const std::string kMissingPair = "-999.00000     -999.00000    ";
@@ -62,7 +42,7 @@ RunOutcome run_case(int variables, const std::vector<std::vector<std::string>>& 
                     const std::string& old_output = "") {
   TempFolder folder;
   folder.write("run.par", parameters(variables, 1));
-  folder.write("table.trn", table(variables));
+  folder.write("table.trn", one_class_table(variables));
   for (std::size_t k = 0; k < data.size(); ++k) {
     folder.write("est" + std::to_string(k + 1) + ".dat", estimates(data[k]));
   }
@@ -80,14 +60,14 @@ TEST(WholeRun, NoDataLines) {
   const RunOutcome run = run_case(2, {{}, {}});
   EXPECT_EQ(console_tail(run.result.out), kLoopStart + kClosing);
   EXPECT_EQ(run.result.status, 0);
-  EXPECT_EQ(run.output, header(2));
+  EXPECT_EQ(run.output, output_header(2));
 }
 
 TEST(WholeRun, OneVariable) {
   const RunOutcome run = run_case(1, {{"0 0 0 -6.5 0.5", "0 0 0 6.5 0.5", "1 2 3 9.5 0.5"}});
   EXPECT_EQ(run.result.status, 0);
-  EXPECT_EQ(run.output,
-            header(1) + crlf_lines({pair(" 10.000000    "), pair(" 20.000000    "), kMissingPair}));
+  EXPECT_EQ(run.output, output_header(1) + crlf_lines({pair(" 10.000000    "),
+                                                       pair(" 20.000000    "), kMissingPair}));
   EXPECT_EQ(crlf_lines({kMissingPair}).size(), 29u + 2u);
 }
 
@@ -101,17 +81,17 @@ TEST(WholeRun, ThreeVariables) {
   const std::string second =
       pair(" 20.000000    ") + " " + pair(" 20.000000    ") + " " + pair(" 40.000000    ");
   EXPECT_EQ(first.size(), 89u);
-  EXPECT_EQ(run.output, header(3) + crlf_lines({first, second}));
+  EXPECT_EQ(run.output, output_header(3) + crlf_lines({first, second}));
 }
 
 TEST(WholeRun, RejectedLocationsAreWrittenAsMissing) {
   const RunOutcome run = run_case(2, {{"0 0 0 -6.5 0.5", "0 0 0 -6.5 3", "0 0 0 -6.5 0.5"},
                                       {"0 0 0 -9.5 0.5", "0 0 0 -6.5 0.5", "0 0 0 -6.5 0"}});
   EXPECT_EQ(run.result.status, 0);
-  EXPECT_EQ(
-      run.output,
-      header(2) + crlf_lines({kMissingPair + " " + kMissingPair, kMissingPair + " " + kMissingPair,
-                              pair(" 10.000000    ") + " " + pair(" 20.000000    ")}));
+  EXPECT_EQ(run.output,
+            output_header(2) +
+                crlf_lines({kMissingPair + " " + kMissingPair, kMissingPair + " " + kMissingPair,
+                            pair(" 10.000000    ") + " " + pair(" 20.000000    ")}));
 }
 
 TEST(WholeRun, FaultyDataLineKeepsTheLinesBeforeIt) {
@@ -124,7 +104,7 @@ TEST(WholeRun, FaultyDataLineKeepsTheLinesBeforeIt) {
     EXPECT_EQ(run.result.status, faulty ? 1 : 0);
     if (faulty) {
       EXPECT_EQ(console_tail(run.result.out), kLoopStart + "  error in data file \n" + kStop);
-      EXPECT_EQ(run.output, header(1) + crlf_lines({pair(" 10.000000    ")}));
+      EXPECT_EQ(run.output, output_header(1) + crlf_lines({pair(" 10.000000    ")}));
     }
   }
 }
@@ -132,7 +112,8 @@ TEST(WholeRun, FaultyDataLineKeepsTheLinesBeforeIt) {
 TEST(WholeRun, BlankLinesAndExtraColumnsAreFine) {
   const RunOutcome run = run_case(1, {{"", "0 0 0 -6.5 0.5 7 8 9", "  \t ", "0,0,0,6.5,0.5"}});
   EXPECT_EQ(run.result.status, 0);
-  EXPECT_EQ(run.output, header(1) + crlf_lines({pair(" 10.000000    "), pair(" 20.000000    ")}));
+  EXPECT_EQ(run.output,
+            output_header(1) + crlf_lines({pair(" 10.000000    "), pair(" 20.000000    ")}));
 }
 
 TEST(WholeRun, FourVariablesStopAtTheFirstAcceptedLocation) {
@@ -141,13 +122,13 @@ TEST(WholeRun, FourVariablesStopAtTheFirstAcceptedLocation) {
   EXPECT_EQ(console_tail(run.result.out),
             kLoopStart + "  more than three not implemented \n" + kStop);
   EXPECT_EQ(run.result.status, 1);
-  EXPECT_EQ(run.output, header(4) + crlf_lines({kMissingPair + " " + kMissingPair + " " +
-                                                kMissingPair + " " + kMissingPair}));
+  EXPECT_EQ(run.output, output_header(4) + crlf_lines({kMissingPair + " " + kMissingPair + " " +
+                                                       kMissingPair + " " + kMissingPair}));
 }
 
 TEST(WholeRun, AnExistingLongerOutputFileIsReplaced) {
   const RunOutcome run = run_case(1, {{"0 0 0 -6.5 0.5"}}, std::string(10000, 'x'));
-  EXPECT_EQ(run.output, header(1) + crlf_lines({pair(" 10.000000    ")}));
+  EXPECT_EQ(run.output, output_header(1) + crlf_lines({pair(" 10.000000    ")}));
 }
 
 TEST(WholeRun, TheShortestFileEndsTheRun) {
@@ -156,7 +137,7 @@ TEST(WholeRun, TheShortestFileEndsTheRun) {
   EXPECT_EQ(run.result.status, 0);
   EXPECT_EQ(console_tail(run.result.out), kLoopStart + kClosing);
   EXPECT_EQ(run.output,
-            header(2) + crlf_lines({pair(" 10.000000    ") + " " + pair(" 30.000000    ")}));
+            output_header(2) + crlf_lines({pair(" 10.000000    ") + " " + pair(" 30.000000    ")}));
 }
 
 TEST(EstimationFiles, HeaderFaultsLeaveTheOutputFileAlone) {
@@ -177,7 +158,7 @@ TEST(EstimationFiles, HeaderFaultsLeaveTheOutputFileAlone) {
     SCOPED_TRACE(c.title);
     TempFolder folder;
     folder.write("run.par", parameters(2, 1));
-    folder.write("table.trn", table(2));
+    folder.write("table.trn", one_class_table(2));
     folder.write("est1.dat", c.est1);
     if (!c.est2.empty()) folder.write("est2.dat", c.est2);
     folder.write("out.dat", "precious");
@@ -192,16 +173,16 @@ TEST(EstimationFiles, HeaderFaultsLeaveTheOutputFileAlone) {
 TEST(EstimationFiles, HeaderCountsWithPointsAndRemarks) {
   TempFolder folder;
   folder.write("run.par", parameters(1, 1));
-  folder.write("table.trn", table(1));
+  folder.write("table.trn", one_class_table(1));
   folder.write("est1.dat", "title\n1.9 names follow\nonly one\n0 0 0 -6.5 0.5\n");
   EXPECT_EQ(folder.run({"run.par"}).status, 0);
-  EXPECT_EQ(folder.read("out.dat"), header(1) + crlf_lines({pair(" 10.000000    ")}));
+  EXPECT_EQ(folder.read("out.dat"), output_header(1) + crlf_lines({pair(" 10.000000    ")}));
 }
 
 TEST(EstimationFiles, MissingFirstFile) {
   TempFolder folder;
   folder.write("run.par", parameters(1, 1));
-  folder.write("table.trn", table(1));
+  folder.write("table.trn", one_class_table(1));
   const RunResult result = folder.run({"run.par"});
   EXPECT_EQ(console_tail(result.out), "  you need some data \n" + kStop);
   EXPECT_FALSE(folder.exists("out.dat"));
@@ -225,14 +206,14 @@ TEST(OutputFile, CannotBeOneOfTheInputFilesOrUnwritable) {
     SCOPED_TRACE(c.output);
     TempFolder folder;
     folder.write("run.par", parameters(1, 1, c.output));
-    folder.write("table.trn", table(1));
+    folder.write("table.trn", one_class_table(1));
     const std::string est = estimates({"0 0 0 -6.5 0.5"});
     folder.write("est1.dat", est);
     const RunResult result = folder.run({"run.par"});
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(folder.read("est1.dat"), est);
-    EXPECT_EQ(folder.read("table.trn"), table(1));
+    EXPECT_EQ(folder.read("table.trn"), one_class_table(1));
   }
 }
 

@@ -88,4 +88,22 @@ std::string crlf_lines(const std::vector<std::string>& text) {
   return joined;
 }
 
+std::string one_class_table(int variables) {
+  std::string text = "t\nt\nt\n" + std::to_string(variables) + "\n1\n2\n";
+  for (int r = 1; r <= variables; ++r) {
+    text += std::to_string(10 * r) + "\n" + std::to_string(10 * r + 10) + "\n";
+  }
+  return text;
+}
+
+std::string output_header(int variables) {
+  std::vector<std::string> text{"TAVRINE back transformed values",
+                                "  " + std::to_string(2 * variables)};
+  for (int k = 1; k <= variables; ++k) {
+    text.push_back("TAVRINE Est:   " + std::to_string(k));
+    text.push_back("TAVRINE Var:   " + std::to_string(k));
+  }
+  return crlf_lines(text);
+}
+
 }  // namespace tavrine::testing

@@ -39,4 +39,12 @@ std::string lines(const std::vector<std::string>& text);
 // Lines joined with "\r\n" after each one (file text).
 std::string crlf_lines(const std::vector<std::string>& text);
 
+// A table of one class and two values per row for `variables` variables:
+// row r holds 10 r and 10 r + 10, so an estimate far below the middle gives
+// 10 r and one far above gives 10 r + 10.
+std::string one_class_table(int variables);
+
+// The header lines of an output file for `variables` variables.
+std::string output_header(int variables);
+
 }  // namespace tavrine::testing

@@ -44,7 +44,8 @@ OutputFile::OutputFile(const std::string& name) : name_(name) {
   if (holds_nul(name)) throw open_failure(name, "writing", EINVAL);
   fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd_ < 0) throw open_failure(name, "writing", errno);
-  buffer_.resize(kOutputBuffer);
+  buffer_.reset(new char[kOutputBuffer]);
+  capacity_ = kOutputBuffer;
 }
 
 OutputFile::~OutputFile() {
@@ -58,15 +59,18 @@ OutputFile::~OutputFile() {
 }
 
 char* OutputFile::reserve(std::size_t size) {
-  if (buffer_.size() - used_ < size + 2) {
+  if (capacity_ - used_ < size + 2) {
     write_out();
-    if (buffer_.size() < size + 2) buffer_.resize(size + 2);
+    if (capacity_ < size + 2) {
+      buffer_.reset(new char[size + 2]);
+      capacity_ = size + 2;
+    }
   }
-  return buffer_.data() + used_;
+  return buffer_.get() + used_;
 }
 
 void OutputFile::commit(char* end) {
-  used_ = static_cast<std::size_t>(end - buffer_.data());
+  used_ = static_cast<std::size_t>(end - buffer_.get());
   buffer_[used_++] = '\r';
   buffer_[used_++] = '\n';
 }
@@ -80,7 +84,7 @@ void OutputFile::line(std::string_view text) {
 void OutputFile::write_out() {
   std::size_t done = 0;
   while (done < used_) {
-    const ssize_t wrote = ::write(fd_, buffer_.data() + done, used_ - done);
+    const ssize_t wrote = ::write(fd_, buffer_.get() + done, used_ - done);
     if (wrote > 0) {
       done += static_cast<std::size_t>(wrote);
     } else if (wrote == 0 || errno != EINTR) {

@@ -2,6 +2,7 @@
 // Opening, testing and writing the program's files.
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -55,7 +56,9 @@ class OutputFile {
 
   std::string name_;
   int fd_ = -1;
-  std::string buffer_;
+  // Not zero-filled: only the characters written into it go out.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
   std::size_t used_ = 0;
 };
 

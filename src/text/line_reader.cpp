@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -10,8 +11,11 @@ namespace tavrine::text {
 LineReader::LineReader(std::string_view bytes)
     : pos_(bytes.data()), end_(bytes.data() + bytes.size()), at_end_(true) {}
 
-LineReader::LineReader(int fd, std::size_t buffer_size) : fd_(fd), buffer_(buffer_size) {
-  pos_ = end_ = buffer_.data();
+LineReader::LineReader(int fd, std::size_t buffer_size)
+    : fd_(fd),
+      buffer_(new char[std::max<std::size_t>(buffer_size, 1)]),
+      capacity_(std::max<std::size_t>(buffer_size, 1)) {
+  pos_ = end_ = buffer_.get();
 }
 
 std::string_view LineReader::without_carriage_return(const char* begin, const char* end) {
@@ -45,17 +49,20 @@ LineStatus LineReader::next(std::string_view& line) {
 // that line fills it, and reads more. Returns false at the end of the file or
 // on a failed read.
 bool LineReader::refill() {
-  char* base = buffer_.data();
+  char* base = buffer_.get();
   const std::size_t kept = static_cast<std::size_t>(end_ - pos_);
   if (pos_ != base) std::memmove(base, pos_, kept);
-  if (kept == buffer_.size()) {
-    buffer_.resize(buffer_.size() * 2);
-    base = buffer_.data();
+  if (kept == capacity_) {
+    std::unique_ptr<char[]> larger(new char[2 * capacity_]);
+    std::memcpy(larger.get(), base, kept);
+    buffer_ = std::move(larger);
+    capacity_ *= 2;
+    base = buffer_.get();
   }
   pos_ = base;
   end_ = base + kept;
   for (;;) {
-    const ssize_t got = ::read(fd_, base + kept, buffer_.size() - kept);
+    const ssize_t got = ::read(fd_, base + kept, capacity_ - kept);
     if (got > 0) {
       end_ += got;
       return true;

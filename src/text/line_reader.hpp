@@ -1,8 +1,8 @@
 #pragma once
 // Line-by-line reading of a text file or of bytes in memory.
 #include <cstddef>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 namespace tavrine::text {
 
@@ -34,7 +34,9 @@ class LineReader {
   static std::string_view without_carriage_return(const char* begin, const char* end);
 
   int fd_ = -1;
-  std::vector<char> buffer_;
+  // Not zero-filled: only the bytes read into it are ever looked at.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
   const char* pos_ = nullptr;  // first unread byte
   const char* end_ = nullptr;  // end of the bytes read so far
   bool at_end_ = false;        // nothing more can come in
