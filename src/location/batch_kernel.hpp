@@ -113,7 +113,8 @@ void place_values_with(const float* z, std::int32_t count, const ProbabilityGrid
   using namespace gcum_constants;
   using V = typename Ops::V;
   constexpr int kWidth = Ops::kWidth;
-  for (std::int32_t i = 0; i < count; ++i) {
+  const std::int32_t whole = count - count % kWidth;
+  for (std::int32_t i = 0; i < whole; ++i) {
     const double zz = std::fabs(z[i]);
     density[i] =
         std::fabs(z[i]) > kDensityCutoff

@@ -40,8 +40,9 @@ void OPENEST(std::span<const EstimationInput> inputs, EstimationFiles& files) {
 }
 
 bool READLOC(EstimationFiles& files, Location& location) {
-  std::array<float, kValueBufferSize> values{};
-  std::array<bool, kValueBufferSize> filled{};
+  // Only the entries a line fills are looked at: no need to clear them.
+  std::array<float, kValueBufferSize> values;
+  std::array<bool, kValueBufferSize> filled;
   for (std::size_t k = 0; k < files.size(); ++k) {
     EstimationFile& input = *files[k];
     const std::int32_t count = std::max(input.estimate_column, input.variance_column);

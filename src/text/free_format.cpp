@@ -8,45 +8,8 @@
 namespace tavrine::text {
 namespace internal {
 
-inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
-inline bool ends_token(char c) { return c == ' ' || c == '\t' || c == ',' || c == '/'; }
-
-void ItemScanner::skip_blanks() {
-  while (pos_ < line_.size() && is_blank(line_[pos_])) ++pos_;
-}
-
-Item ItemScanner::next() {
-  if (repeats_left_ > 0) {
-    --repeats_left_;
-    return repeated_;
-  }
-  for (;;) {
-    skip_blanks();
-    if (pos_ == line_.size()) return {Item::Kind::end_of_line, {}};
-    const char c = line_[pos_];
-    if (c == '/') {
-      ++pos_;
-      return {Item::Kind::slash, {}};
-    }
-    if (c != ',') return take_token();
-    ++pos_;
-    if (comma_closes_item_) {
-      comma_closes_item_ = false;  // the separator of the item before
-      continue;
-    }
-    return {Item::Kind::null, {}};
-  }
-}
-
-// A value or a repeat form r*v / r*.
-Item ItemScanner::take_token() {
-  const std::size_t begin = pos_;
-  while (pos_ < line_.size() && !ends_token(line_[pos_])) ++pos_;
-  const std::string_view token = line_.substr(begin, pos_ - begin);
-  comma_closes_item_ = true;
-  const std::size_t star = token.find('*');
-  if (star == std::string_view::npos) return {Item::Kind::value, token};
-
+// The repeat form r*v or r*, once the token is known to hold a star.
+Item ItemScanner::take_repeat(std::string_view token, std::size_t star) {
   std::int32_t count = 0;
   const std::string_view count_text = token.substr(0, star);
   const bool unsigned_digits =

@@ -59,7 +59,8 @@ struct Item {
   std::string_view token;  // the value of a `value` item
 };
 
-// Walks the items of one line after another, expanding repeat forms.
+// Walks the items of one line after another, expanding repeat forms. The
+// common items are found inline: this is the inner loop of every data line.
 class ItemScanner {
  public:
   // Starts on a new line; the comma state carries over from the line before
@@ -68,11 +69,46 @@ class ItemScanner {
     line_ = line;
     pos_ = 0;
   }
-  Item next();
+
+  Item next() {
+    if (repeats_left_ > 0) {
+      --repeats_left_;
+      return repeated_;
+    }
+    for (;;) {
+      while (pos_ < line_.size() && (line_[pos_] == ' ' || line_[pos_] == '\t')) ++pos_;
+      if (pos_ == line_.size()) return {Item::Kind::end_of_line, {}};
+      const char c = line_[pos_];
+      if (c == '/') {
+        ++pos_;
+        return {Item::Kind::slash, {}};
+      }
+      if (c != ',') return take_token();
+      ++pos_;
+      if (comma_closes_item_) {
+        comma_closes_item_ = false;  // the separator of the item before
+        continue;
+      }
+      return {Item::Kind::null, {}};
+    }
+  }
 
  private:
-  Item take_token();
-  void skip_blanks();
+  // A value, or a repeat form r*v / r*.
+  Item take_token() {
+    const std::size_t begin = pos_;
+    std::size_t star = std::string_view::npos;
+    for (; pos_ < line_.size(); ++pos_) {
+      const char c = line_[pos_];
+      if (c == ' ' || c == '\t' || c == ',' || c == '/') break;
+      if (c == '*' && star == std::string_view::npos) star = pos_ - begin;
+    }
+    const std::string_view token = line_.substr(begin, pos_ - begin);
+    comma_closes_item_ = true;
+    if (star == std::string_view::npos) return {Item::Kind::value, token};
+    return take_repeat(token, star);
+  }
+  Item take_repeat(std::string_view token, std::size_t star);
 
   std::string_view line_;
   std::size_t pos_ = 0;

@@ -140,37 +140,32 @@ bool parse_simple_float(std::string_view s, float& out) {
   const char* const end = p + s.size();
   bool negative = false;
   if (p != end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  const char* const first_digit = p;
   std::uint64_t w = 0;
-  int digits = 0;
-  int scale = 0;  // decimal places after the point
-  bool point = false;
-  for (; p != end; ++p) {
-    const char c = *p;
-    if (c >= '0' && c <= '9') {
-      if (++digits > 18) return false;
-      w = w * 10 + static_cast<unsigned>(c - '0');
-      scale += point;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
-  }
-  if (digits == 0) return false;
+  for (; p != end && is_digit(*p); ++p) w = w * 10 + static_cast<unsigned>(*p - '0');
+  std::ptrdiff_t digits = p - first_digit;
   int exponent = 0;
+  if (p != end && *p == '.') {
+    const char* const fraction = ++p;
+    for (; p != end && is_digit(*p); ++p) w = w * 10 + static_cast<unsigned>(*p - '0');
+    exponent = -static_cast<int>(p - fraction);
+    digits += p - fraction;
+  }
+  // Up to 18 digits fit the integer; longer values take the general path.
+  if (digits == 0 || digits > 18) return false;
   if (p != end) {
     if (!is_exponent_letter(*p)) return false;
     ++p;
     bool exponent_negative = false;
     if (p != end && (*p == '-' || *p == '+')) exponent_negative = *p++ == '-';
     if (p == end) return false;
+    int written = 0;
     for (; p != end; ++p) {
-      if (*p < '0' || *p > '9' || exponent > 100) return false;
-      exponent = exponent * 10 + (*p - '0');
+      if (!is_digit(*p) || written > 100) return false;
+      written = written * 10 + (*p - '0');
     }
-    if (exponent_negative) exponent = -exponent;
+    exponent += exponent_negative ? -written : written;
   }
-  exponent -= scale;
   if (w > (1u << 24) || exponent < -10 || exponent > 10) return false;
   float value = static_cast<float>(w);
   value = exponent < 0 ? value / kPowers[-exponent] : value * kPowers[exponent];
