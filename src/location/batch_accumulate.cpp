@@ -17,11 +17,10 @@ Kernel choose_kernel() {
   return accumulate_batch_sse2;
 }
 
-using Placer = void (*)(const float*, std::int32_t, const ProbabilityGrid&, GridPlacement*,
-                        double*);
+using Placer = void (*)(const float*, std::int32_t, const ProbabilityGrid&, GridPlacement*);
 
 void place_values_scalar(const float* z, std::int32_t count, const ProbabilityGrid& grid,
-                         GridPlacement* out, double*) {
+                         GridPlacement* out) {
   for (std::int32_t i = 0; i < count; ++i) out[i] = place_on_grid(z[i], grid);
 }
 
@@ -35,9 +34,9 @@ Placer choose_placer() {
 }  // namespace
 
 void place_values(const float* z, std::int32_t count, const ProbabilityGrid& grid,
-                  GridPlacement* out, double* density) {
+                  GridPlacement* out) {
   static const Placer placer = choose_placer();
-  placer(z, count, grid, out, density);
+  placer(z, count, grid, out);
 }
 
 void accumulate_batch(const BatchInput& input, BatchSums& sums) {

@@ -37,9 +37,8 @@ struct BatchSums {
 void accumulate_batch(const BatchInput& input, BatchSums& sums);
 
 // place_on_grid for `count` Gaussian values, several at a time where the
-// processor allows, with the same results. `density` is scratch room for
-// `count` values.
+// processor allows, with the same results.
 void place_values(const float* z, std::int32_t count, const ProbabilityGrid& grid,
-                  GridPlacement* out, double* density);
+                  GridPlacement* out);
 
 }  // namespace tavrine::internal

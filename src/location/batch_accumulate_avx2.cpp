@@ -27,8 +27,8 @@ void accumulate_batch_avx2(const BatchInput& input, BatchSums& sums) {
 }
 
 void place_values_avx2(const float* z, std::int32_t count, const ProbabilityGrid& grid,
-                       GridPlacement* out, double* density) {
-  place_values_with<Ops>(z, count, grid, out, density);
+                       GridPlacement* out) {
+  place_values_with<Ops>(z, count, grid, out);
 }
 
 }  // namespace tavrine::internal

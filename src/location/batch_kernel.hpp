@@ -3,6 +3,7 @@
 // `Ops` supplies a vector of Ops::kWidth doubles, a broadcast, an unaligned
 // load and the rounding of every lane to 32 bits; each instruction set's
 // file instantiates the loops with its own Ops.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -103,23 +104,24 @@ void accumulate_with(const BatchInput& input, BatchSums& sums) {
   }
 }
 
-// place_on_grid for Ops::kWidth values at a time: GCUM, the cell and the
+// place_on_grid for kChunk values at a time, several vectors side by side so
+// that their long chains of divisions overlap: GCUM, the cell and the
 // interpolation ratio with the same operations in the same order, so the
-// same bits. The density term's exp is the library's, one value at a time.
-// `density` is scratch room for `count` values.
-template <class Ops>
-void place_values_with(const float* z, std::int32_t count, const ProbabilityGrid& grid,
-                       GridPlacement* out, double* density) {
+// same bits. The density term's exp is the library's, one value at a time;
+// only the first `valid` values are placed.
+template <class Ops, int kVectors>
+void place_chunk(const float* z, int valid, const ProbabilityGrid& grid, GridPlacement* out) {
   using namespace gcum_constants;
   using V = typename Ops::V;
   constexpr int kWidth = Ops::kWidth;
-  const std::int32_t whole = count - count % kWidth;
-  for (std::int32_t i = 0; i < whole; ++i) {
-    const double zz = std::fabs(z[i]);
-    density[i] =
-        std::fabs(z[i]) > kDensityCutoff
-            ? 0.0
-            : static_cast<float>(static_cast<double>(kDensityFactor) * std::exp(-zz * zz / 2.0));
+  constexpr int kChunk = kWidth * kVectors;
+  alignas(64) double density[kChunk] = {};
+  for (int l = 0; l < valid; ++l) {
+    const double zz = std::fabs(z[l]);
+    if (std::fabs(z[l]) <= kDensityCutoff) {
+      density[l] =
+          static_cast<float>(static_cast<double>(kDensityFactor) * std::exp(-zz * zz / 2.0));
+    }
   }
   const double spacing = grid.spacing;
   const double half = grid.half;
@@ -128,46 +130,81 @@ void place_values_with(const float* z, std::int32_t count, const ProbabilityGrid
   const V one = Ops::splat(1.0);
   const V highest = Ops::splat(cells + 1.0);
   const V last_cell = Ops::splat(cells);
-  std::int32_t i = 0;
-  for (; i + kWidth <= count && grid.quantile_count >= 2; i += kWidth) {
-    const V x = Ops::load_floats(z + i);
-    const V magnitude = x < zero ? -x : x;
-    const V t = Ops::round(one / (one + static_cast<double>(kArgumentScale) * magnitude));
-    V sum = static_cast<double>(kB5) * t + static_cast<double>(kB4);
-    sum = sum * t + static_cast<double>(kB3);
-    sum = sum * t + static_cast<double>(kB2);
-    sum = sum * t + static_cast<double>(kB1);
-    const V s = Ops::round(sum * t);
-    const V q = Ops::round(one - Ops::load(density + i) * s);
-    const V p = x >= zero ? q : Ops::round(one - q);
-    V position = (p - half) / spacing + 1.5;
+
+  V x[kVectors], t[kVectors], sum[kVectors], p[kVectors], cell[kVectors], p_low[kVectors];
+  for (int v = 0; v < kVectors; ++v) {
+    x[v] = Ops::load_floats(z + v * kWidth);
+    const V magnitude = x[v] < zero ? -x[v] : x[v];
+    t[v] = Ops::round(one / (one + static_cast<double>(kArgumentScale) * magnitude));
+  }
+  for (int v = 0; v < kVectors; ++v) {
+    sum[v] = static_cast<double>(kB5) * t[v] + static_cast<double>(kB4);
+    sum[v] = sum[v] * t[v] + static_cast<double>(kB3);
+    sum[v] = sum[v] * t[v] + static_cast<double>(kB2);
+    sum[v] = sum[v] * t[v] + static_cast<double>(kB1);
+    const V s = Ops::round(sum[v] * t[v]);
+    const V q = Ops::round(one - Ops::load(density + v * kWidth) * s);
+    p[v] = x[v] >= zero ? q : Ops::round(one - q);
+  }
+  for (int v = 0; v < kVectors; ++v) {
+    V position = (p[v] - half) / spacing + 1.5;
     position = position >= zero ? position : zero;
     position = position < highest ? position : highest;
-    V cell = Ops::truncate(position);
-    cell = cell < one ? one : cell;
-    cell = cell > last_cell ? last_cell : cell;
-    const V p_low = Ops::round((cell - one) * spacing);
-    const V p_high = Ops::round(p_low + spacing);
-    const V interval = p_high - p_low;
-    const V ratio = (p - p_low) / interval;
-    alignas(64) double cells_out[kWidth];
-    alignas(64) double intervals[kWidth];
-    alignas(64) double ratios[kWidth];
-    Ops::store(cells_out, cell);
-    Ops::store(intervals, interval);
-    Ops::store(ratios, ratio);
-    for (int l = 0; l < kWidth; ++l) {
-      GridPlacement& at = out[i + l];
-      const float y = z[i + l];
-      at.cell = static_cast<std::int32_t>(cells_out[l]);
-      at.weight = ratios[l];
-      at.kind = y < -7.0f || y > 7.0f                          ? GridPlacement::Kind::missing
-                : intervals[l] < static_cast<double>(1.0e-20f) ? GridPlacement::Kind::midpoint
-                                                               : GridPlacement::Kind::interpolate;
-      if (at.kind == GridPlacement::Kind::missing) at = GridPlacement{};
-    }
+    cell[v] = Ops::truncate(position);
+    cell[v] = cell[v] < one ? one : cell[v];
+    cell[v] = cell[v] > last_cell ? last_cell : cell[v];
+    p_low[v] = Ops::round((cell[v] - one) * spacing);
   }
-  for (; i < count; ++i) out[i] = place_on_grid(z[i], grid);
+  alignas(64) double cells_out[kChunk];
+  alignas(64) double intervals[kChunk];
+  alignas(64) double ratios[kChunk];
+  for (int v = 0; v < kVectors; ++v) {
+    const V p_high = Ops::round(p_low[v] + spacing);
+    const V interval = p_high - p_low[v];
+    Ops::store(cells_out + v * kWidth, cell[v]);
+    Ops::store(intervals + v * kWidth, interval);
+    Ops::store(ratios + v * kWidth, (p[v] - p_low[v]) / interval);
+  }
+  for (int l = 0; l < valid; ++l) {
+    GridPlacement& at = out[l];
+    if (z[l] < -7.0f || z[l] > 7.0f) {
+      at = GridPlacement{};
+      continue;
+    }
+    at.cell = static_cast<std::int32_t>(cells_out[l]);
+    at.weight = ratios[l];
+    at.kind = intervals[l] < static_cast<double>(1.0e-20f) ? GridPlacement::Kind::midpoint
+                                                           : GridPlacement::Kind::interpolate;
+  }
+}
+
+// The chunk of `kVectors` vectors at z, padded with zeros past `valid`.
+template <class Ops, int kVectors>
+void place_padded(const float* z, int valid, const ProbabilityGrid& grid, GridPlacement* out) {
+  float padded[Ops::kWidth * kVectors] = {};
+  std::copy(z, z + valid, padded);
+  place_chunk<Ops, kVectors>(padded, valid, grid, out);
+}
+
+// place_on_grid for `count` values: chunks of 16, then what is left in one
+// chunk of 16 or of one vector, whichever wastes less.
+template <class Ops>
+void place_values_with(const float* z, std::int32_t count, const ProbabilityGrid& grid,
+                       GridPlacement* out) {
+  constexpr int kVectors = 16 / Ops::kWidth;
+  constexpr int kChunk = Ops::kWidth * kVectors;
+  if (grid.quantile_count < 2) {
+    for (std::int32_t i = 0; i < count; ++i) out[i] = GridPlacement{};
+    return;
+  }
+  std::int32_t i = 0;
+  for (; i + kChunk <= count; i += kChunk) place_chunk<Ops, kVectors>(z + i, kChunk, grid, out + i);
+  const int left = count - i;
+  if (left > Ops::kWidth) {
+    place_padded<Ops, kVectors>(z + i, left, grid, out + i);
+  } else if (left > 0) {
+    place_padded<Ops, 1>(z + i, left, grid, out + i);
+  }
 }
 
 // One entry per instruction set, each in a file compiled for it.
@@ -175,8 +212,8 @@ void accumulate_batch_avx512(const BatchInput& input, BatchSums& sums);
 void accumulate_batch_avx2(const BatchInput& input, BatchSums& sums);
 void accumulate_batch_sse2(const BatchInput& input, BatchSums& sums);
 void place_values_avx512(const float* z, std::int32_t count, const ProbabilityGrid& grid,
-                         GridPlacement* out, double* density);
+                         GridPlacement* out);
 void place_values_avx2(const float* z, std::int32_t count, const ProbabilityGrid& grid,
-                       GridPlacement* out, double* density);
+                       GridPlacement* out);
 
 }  // namespace tavrine::internal

@@ -56,7 +56,6 @@ FastLoctrans::FastLoctrans(std::int32_t variable_count, const DiscretisationCoun
   const std::int32_t n_max = std::max({counts.n1, counts.n2, counts.n3});
   z_.resize(n_max);
   placement_.resize(n_max);
-  density_.resize(n_max);
   const std::int64_t classes1 = classes_in_use(counts.n1, table.class_count);
   const std::int64_t classes2 = classes_in_use(counts.n2, table.class_count);
   lanes_.resize(kLanes);
@@ -78,30 +77,36 @@ void FastLoctrans::place_dimension(const std::vector<float>& deviates, float dev
   for (std::size_t i = 0; i < deviates.size(); ++i) {
     z[i] = internal::gaussian_value(deviates[i], deviation, estimate);
   }
-  internal::place_values(z.data(), static_cast<std::int32_t>(deviates.size()), grid_, at.data(),
-                         density_.data());
+  internal::place_values(z.data(), static_cast<std::int32_t>(deviates.size()), grid_, at.data());
 }
 
-// The slot of the class of z in `classes`, given out on first use. With
-// ascending limits the class is found by bisection, which gives the same
-// first qualifying limit as the scan.
-std::int32_t FastLoctrans::class_slot(float z, int list, std::vector<std::int32_t>& classes) {
+// The class slot of every Gaussian value of a dimension; a class gets the
+// next slot in `classes` on first use. With ascending limits the class is
+// found by walking up from the class of the value before, since along a
+// dimension the values mostly ascend too; this gives the same first
+// qualifying limit as the scan.
+void FastLoctrans::class_slots(const float* z, std::int32_t count, int list, std::int32_t* slots,
+                               std::vector<std::int32_t>& classes) {
   const std::vector<float>& limits = table_.class_limits[list];
-  std::int32_t c;
-  if (limits_sorted_[list]) {
-    c = static_cast<std::int32_t>(std::lower_bound(limits.begin(), limits.end(), z) -
-                                  limits.begin()) +
-        1;
-    if (c > table_.class_count) c = table_.class_count;
-  } else {
-    c = internal::class_of(z, limits, table_.class_count);
+  const std::int32_t cc = table_.class_count;
+  std::int32_t c = 1;
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (!limits_sorted_[list]) {
+      c = internal::class_of(z[i], limits, cc);
+    } else if (i > 0 && z[i] >= z[i - 1]) {
+      while (c < cc && !(z[i] <= limits[c - 1])) ++c;
+    } else {
+      c = static_cast<std::int32_t>(std::lower_bound(limits.begin(), limits.end(), z[i]) -
+                                    limits.begin()) +
+          1;
+    }
+    std::int32_t& slot = slot_of_class_[c];
+    if (slot < 0) {
+      slot = static_cast<std::int32_t>(classes.size());
+      classes.push_back(c);
+    }
+    slots[i] = slot;
   }
-  std::int32_t& slot = slot_of_class_[c];
-  if (slot < 0) {
-    slot = static_cast<std::int32_t>(classes.size());
-    classes.push_back(c);
-  }
-  return slot;
 }
 
 void FastLoctrans::release_slots(const std::vector<std::int32_t>& classes) {
@@ -122,10 +127,10 @@ bool FastLoctrans::prepare(Location& location, LaneTables& lane) {
   for (std::int32_t i1 = 0; i1 < counts_.n1; ++i1) {
     lane.x1[i1] =
         table_.first_variable_passthrough ? z_[i1] : interpolate_row(placement_[i1], row(1));
-    if (variable_count_ >= 2) lane.slot1[i1] = class_slot(z_[i1], 0, classes_[0]);
   }
-  release_slots(classes_[0]);
   if (variable_count_ < 2) return true;
+  class_slots(z_.data(), counts_.n1, 0, lane.slot1.data(), classes_[0]);
+  release_slots(classes_[0]);
 
   // Variable 2, one row per class of z(1) in use, and the classes of z(2).
   place_dimension(deviates_[1], s[1], location.estimate[1], z_, placement_);
@@ -136,9 +141,7 @@ bool FastLoctrans::prepare(Location& location, LaneTables& lane) {
   }
   if (variable_count_ < 3) return true;
   classes_[1].clear();
-  for (std::int32_t i2 = 0; i2 < counts_.n2; ++i2) {
-    lane.slot2[i2] = class_slot(z_[i2], 1, classes_[1]);
-  }
+  class_slots(z_.data(), counts_.n2, 1, lane.slot2.data(), classes_[1]);
   release_slots(classes_[1]);
   lane.classes2 = static_cast<std::int32_t>(classes_[1].size());
 

@@ -49,7 +49,8 @@ class FastLoctrans {
   bool prepare(Location& location, LaneTables& lane);
   void place_dimension(const std::vector<float>& deviates, float deviation, float estimate,
                        std::vector<float>& z, std::vector<GridPlacement>& at);
-  std::int32_t class_slot(float z, int list, std::vector<std::int32_t>& classes);
+  void class_slots(const float* z, std::int32_t count, int list, std::int32_t* slots,
+                   std::vector<std::int32_t>& classes);
   void release_slots(const std::vector<std::int32_t>& classes);
 
   std::int32_t variable_count_;
@@ -65,7 +66,6 @@ class FastLoctrans {
   // Scratch of one location.
   std::vector<float> z_;
   std::vector<GridPlacement> placement_;
-  std::vector<double> density_;
   std::vector<std::int32_t> slot_of_class_;  // -1 where no slot yet
   std::vector<std::int32_t> classes_[2];     // class of each slot
 
