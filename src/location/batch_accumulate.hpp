@@ -23,7 +23,7 @@ struct BatchInput {
   std::int32_t n1, n2, n3;
   const double* weights;  // n1 n2 n3 weights in visiting order
   LaneView lanes[kLanes];
-  double* column;  // room for n3 x kLanes values
+  double* column;  // room for 2 (n2 + n3) kLanes values
 };
 
 // S1(k) and S2(k) of every lane, each a 32-bit float.

@@ -13,48 +13,73 @@
 
 namespace tavrine::internal {
 
+// Copies one lane's values (and their squares) into a lane-by-lane column.
+inline void fill_lane(const float* values, std::int32_t count, int lane, double* column,
+                      double* squares) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    const double x = values[i];
+    column[i * kLanes + lane] = x;
+    squares[i * kLanes + lane] = x * x;
+  }
+}
+
 template <class Ops, int kVariables>
 inline void accumulate_points(const BatchInput& in, BatchSums& out) {
   using V = typename Ops::V;
-  constexpr int kVectors = kLanes / Ops::kWidth;
+  constexpr int kWidth = Ops::kWidth;
+  constexpr int kVectors = kLanes / kWidth;
   V s1[3][kVectors] = {};
   V s2[3][kVectors] = {};
   alignas(64) double x1[kLanes];
-  alignas(64) double x2[kLanes] = {};
   const double* weight = in.weights;
   const std::int32_t n2 = in.n2;
   const std::int32_t n3 = in.n3;
+  // x(2) along i2 and x(3) along i3, lane by lane. A lane's column changes
+  // only with its class slots, so it is refilled only then.
+  double* const column2 = in.column;
+  double* const squares2 = column2 + static_cast<std::size_t>(n2) * kLanes;
+  double* const column3 = squares2 + static_cast<std::size_t>(n2) * kLanes;
+  double* const squares3 = column3 + static_cast<std::size_t>(n3) * kLanes;
+  std::int64_t filled2[kLanes];
+  std::int64_t filled3[kLanes];
+  for (int l = 0; l < kLanes; ++l) filled2[l] = filled3[l] = -1;
+
   for (std::int32_t i1 = 0; i1 < in.n1; ++i1) {
-    const float* x2_of_class[kLanes];
-    const float* x3_of_class[kLanes];
     for (int l = 0; l < kLanes; ++l) {
       const LaneView& lane = in.lanes[l];
       x1[l] = lane.x1[i1];
-      if constexpr (kVariables >= 2) x2_of_class[l] = lane.x2 + lane.slot1[i1] * n2;
-      if constexpr (kVariables >= 3) {
-        x3_of_class[l] = lane.x3 + static_cast<std::int64_t>(lane.slot1[i1]) * lane.classes2 * n3;
+      if constexpr (kVariables >= 2) {
+        const std::int32_t slot = lane.slot1[i1];
+        if (slot != filled2[l]) {
+          filled2[l] = slot;
+          fill_lane(lane.x2 + static_cast<std::int64_t>(slot) * n2, n2, l, column2, squares2);
+        }
       }
     }
     V x1v[kVectors];
     V x1_squared[kVectors];
     for (int v = 0; v < kVectors; ++v) {
-      x1v[v] = Ops::load(x1 + v * Ops::kWidth);
+      x1v[v] = Ops::load(x1 + v * kWidth);
       x1_squared[v] = x1v[v] * x1v[v];
     }
     for (std::int32_t i2 = 0; i2 < n2; ++i2) {
       V x2v[kVectors];
       V x2_squared[kVectors];
       if constexpr (kVariables >= 2) {
-        for (int l = 0; l < kLanes; ++l) x2[l] = x2_of_class[l][i2];
         for (int v = 0; v < kVectors; ++v) {
-          x2v[v] = Ops::load(x2 + v * Ops::kWidth);
-          x2_squared[v] = x2v[v] * x2v[v];
+          x2v[v] = Ops::load(column2 + i2 * kLanes + v * kWidth);
+          x2_squared[v] = Ops::load(squares2 + i2 * kLanes + v * kWidth);
         }
       }
       if constexpr (kVariables >= 3) {
         for (int l = 0; l < kLanes; ++l) {
-          const float* x3 = x3_of_class[l] + in.lanes[l].slot2[i2] * n3;
-          for (std::int32_t i3 = 0; i3 < n3; ++i3) in.column[i3 * kLanes + l] = x3[i3];
+          const LaneView& lane = in.lanes[l];
+          const std::int64_t pair =
+              static_cast<std::int64_t>(lane.slot1[i1]) * lane.classes2 + lane.slot2[i2];
+          if (pair != filled3[l]) {
+            filled3[l] = pair;
+            fill_lane(lane.x3 + pair * n3, n3, l, column3, squares3);
+          }
         }
       }
       for (std::int32_t i3 = 0; i3 < n3; ++i3) {
@@ -67,9 +92,10 @@ inline void accumulate_points(const BatchInput& in, BatchSums& out) {
             s2[1][v] = Ops::round(s2[1][v] + x2_squared[v] * w);
           }
           if constexpr (kVariables >= 3) {
-            const V x3 = Ops::load(in.column + i3 * kLanes + v * Ops::kWidth);
+            const V x3 = Ops::load(column3 + i3 * kLanes + v * kWidth);
+            const V x3_squared = Ops::load(squares3 + i3 * kLanes + v * kWidth);
             s1[2][v] = Ops::round(s1[2][v] + w * x3);
-            s2[2][v] = Ops::round(s2[2][v] + (x3 * x3) * w);
+            s2[2][v] = Ops::round(s2[2][v] + x3_squared * w);
           }
         }
       }
@@ -77,13 +103,13 @@ inline void accumulate_points(const BatchInput& in, BatchSums& out) {
   }
   for (int k = 0; k < 3; ++k) {
     for (int v = 0; v < kVectors; ++v) {
-      alignas(64) double lanes1[Ops::kWidth];
-      alignas(64) double lanes2[Ops::kWidth];
+      alignas(64) double lanes1[kWidth];
+      alignas(64) double lanes2[kWidth];
       Ops::store(lanes1, s1[k][v]);
       Ops::store(lanes2, s2[k][v]);
-      for (int l = 0; l < Ops::kWidth; ++l) {
-        out.s1[k][v * Ops::kWidth + l] = static_cast<float>(lanes1[l]);
-        out.s2[k][v * Ops::kWidth + l] = static_cast<float>(lanes2[l]);
+      for (int l = 0; l < kWidth; ++l) {
+        out.s1[k][v * kWidth + l] = static_cast<float>(lanes1[l]);
+        out.s2[k][v * kWidth + l] = static_cast<float>(lanes2[l]);
       }
     }
   }

@@ -66,7 +66,7 @@ FastLoctrans::FastLoctrans(std::int32_t variable_count, const DiscretisationCoun
     if (variable_count >= 2) lane.x2.resize(classes1 * counts.n2);
     if (variable_count >= 3) lane.x3.resize(classes1 * classes2 * counts.n3);
   }
-  column_.resize(static_cast<std::size_t>(counts.n3) * kLanes);
+  column_.resize(2 * (static_cast<std::size_t>(counts.n2) + counts.n3) * kLanes);
 }
 
 // The Gaussian values of one variable along its dimension, and where each

@@ -70,7 +70,7 @@ class FastLoctrans {
   std::vector<std::int32_t> classes_[2];     // class of each slot
 
   std::vector<LaneTables> lanes_;
-  std::vector<double> column_;  // the kernel's gathered x(3), lane by lane
+  std::vector<double> column_;  // the kernel's x(2) and x(3) columns, lane by lane
 };
 
 }  // namespace tavrine
