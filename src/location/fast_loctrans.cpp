@@ -53,9 +53,10 @@ FastLoctrans::FastLoctrans(std::int32_t variable_count, const DiscretisationCoun
   }
   slot_of_class_.assign(static_cast<std::size_t>(table.class_count) + 1, -1);
 
-  const std::int32_t n_max = std::max({counts.n1, counts.n2, counts.n3});
-  z_.resize(n_max);
-  placement_.resize(n_max);
+  values_per_lane_ =
+      counts.n1 + (variable_count >= 2 ? counts.n2 : 0) + (variable_count >= 3 ? counts.n3 : 0);
+  z_.resize(static_cast<std::size_t>(values_per_lane_) * kLanes);
+  placement_.resize(z_.size());
   const std::int64_t classes1 = classes_in_use(counts.n1, table.class_count);
   const std::int64_t classes2 = classes_in_use(counts.n2, table.class_count);
   lanes_.resize(kLanes);
@@ -67,17 +68,6 @@ FastLoctrans::FastLoctrans(std::int32_t variable_count, const DiscretisationCoun
     if (variable_count >= 3) lane.x3.resize(classes1 * classes2 * counts.n3);
   }
   column_.resize(2 * (static_cast<std::size_t>(counts.n2) + counts.n3) * kLanes);
-}
-
-// The Gaussian values of one variable along its dimension, and where each
-// falls on the rows' probability grid.
-void FastLoctrans::place_dimension(const std::vector<float>& deviates, float deviation,
-                                   float estimate, std::vector<float>& z,
-                                   std::vector<GridPlacement>& at) {
-  for (std::size_t i = 0; i < deviates.size(); ++i) {
-    z[i] = internal::gaussian_value(deviates[i], deviation, estimate);
-  }
-  internal::place_values(z.data(), static_cast<std::int32_t>(deviates.size()), grid_, at.data());
 }
 
 // The class slot of every Gaussian value of a dimension; a class gets the
@@ -113,48 +103,57 @@ void FastLoctrans::release_slots(const std::vector<std::int32_t>& classes) {
   for (std::int32_t c : classes) slot_of_class_[c] = -1;
 }
 
-bool FastLoctrans::prepare(Location& location, LaneTables& lane) {
-  float s[3] = {};
+// A location's Gaussian values, dimension after dimension, into z; false
+// when the location is rejected.
+bool FastLoctrans::gaussian_values(const Location& location, float* z) const {
+  float s[kMaxVariables] = {};
   if (!internal::accept_location(variable_count_, location, s)) return false;
+  for (std::int32_t d = 0; d < variable_count_; ++d) {
+    for (float y : deviates_[d]) *z++ = internal::gaussian_value(y, s[d], location.estimate[d]);
+  }
+  return true;
+}
+
+// A location's x(1), class slots, and x(2) and x(3) for the classes in use,
+// from its Gaussian values and their placements on the probability grid.
+void FastLoctrans::build_tables(const float* z, const GridPlacement* at, LaneTables& lane) {
   const std::int32_t n = table_.quantile_count;
   const std::int32_t cc = table_.class_count;
   const float* values = table_.values.get();
   auto row = [&](std::int64_t r) { return values + (r - 1) * n; };
 
   // Variable 1 and the classes of z(1).
-  place_dimension(deviates_[0], s[0], location.estimate[0], z_, placement_);
-  classes_[0].clear();
   for (std::int32_t i1 = 0; i1 < counts_.n1; ++i1) {
-    lane.x1[i1] =
-        table_.first_variable_passthrough ? z_[i1] : interpolate_row(placement_[i1], row(1));
+    lane.x1[i1] = table_.first_variable_passthrough ? z[i1] : interpolate_row(at[i1], row(1));
   }
-  if (variable_count_ < 2) return true;
-  class_slots(z_.data(), counts_.n1, 0, lane.slot1.data(), classes_[0]);
+  if (variable_count_ < 2) return;
+  classes_[0].clear();
+  class_slots(z, counts_.n1, 0, lane.slot1.data(), classes_[0]);
   release_slots(classes_[0]);
+  z += counts_.n1;
+  at += counts_.n1;
 
   // Variable 2, one row per class of z(1) in use, and the classes of z(2).
-  place_dimension(deviates_[1], s[1], location.estimate[1], z_, placement_);
   for (std::size_t slot = 0; slot < classes_[0].size(); ++slot) {
     const float* r = row(1 + classes_[0][slot]);
     float* x2 = lane.x2.data() + slot * counts_.n2;
-    for (std::int32_t i2 = 0; i2 < counts_.n2; ++i2) x2[i2] = interpolate_row(placement_[i2], r);
+    for (std::int32_t i2 = 0; i2 < counts_.n2; ++i2) x2[i2] = interpolate_row(at[i2], r);
   }
-  if (variable_count_ < 3) return true;
+  if (variable_count_ < 3) return;
   classes_[1].clear();
-  class_slots(z_.data(), counts_.n2, 1, lane.slot2.data(), classes_[1]);
+  class_slots(z, counts_.n2, 1, lane.slot2.data(), classes_[1]);
   release_slots(classes_[1]);
   lane.classes2 = static_cast<std::int32_t>(classes_[1].size());
+  at += counts_.n2;
 
   // Variable 3, one row per pair of classes in use.
-  place_dimension(deviates_[2], s[2], location.estimate[2], z_, placement_);
   float* x3 = lane.x3.data();
   for (std::int32_t c1 : classes_[0]) {
     for (std::int32_t c2 : classes_[1]) {
       const float* r = row(1 + cc + static_cast<std::int64_t>(c1 - 1) * cc + c2);
-      for (std::int32_t i3 = 0; i3 < counts_.n3; ++i3) *x3++ = interpolate_row(placement_[i3], r);
+      for (std::int32_t i3 = 0; i3 < counts_.n3; ++i3) *x3++ = interpolate_row(at[i3], r);
     }
   }
-  return true;
 }
 
 void FastLoctrans::transform(std::span<Location> batch) {
@@ -166,16 +165,24 @@ void FastLoctrans::transform(std::span<Location> batch) {
   input.weights = weights_.data();
   input.column = column_.data();
 
+  // The Gaussian values of every accepted location, placed on the grid all
+  // at once so that the vectors are full however few points a dimension has.
   int accepted[kLanes];
   int used = 0;
   for (std::size_t b = 0; b < batch.size(); ++b) {
-    LaneTables& lane = lanes_[used];
-    if (!prepare(batch[b], lane)) continue;
-    input.lanes[used] = {lane.x1.data(), lane.slot1.data(), lane.slot2.data(),
-                         lane.x2.data(), lane.x3.data(),    lane.classes2};
-    accepted[used++] = static_cast<int>(b);
+    if (gaussian_values(batch[b], z_.data() + used * values_per_lane_)) {
+      accepted[used++] = static_cast<int>(b);
+    }
   }
   if (used == 0) return;
+  internal::place_values(z_.data(), used * values_per_lane_, grid_, placement_.data());
+
+  for (int l = 0; l < used; ++l) {
+    LaneTables& lane = lanes_[l];
+    build_tables(z_.data() + l * values_per_lane_, placement_.data() + l * values_per_lane_, lane);
+    input.lanes[l] = {lane.x1.data(), lane.slot1.data(), lane.slot2.data(),
+                      lane.x2.data(), lane.x3.data(),    lane.classes2};
+  }
   // Idle lanes repeat the first one; their sums are not used.
   for (int l = used; l < kLanes; ++l) input.lanes[l] = input.lanes[0];
 

@@ -46,9 +46,8 @@ class FastLoctrans {
     std::int32_t classes2 = 0;        // class slots of z(2) in use
   };
 
-  bool prepare(Location& location, LaneTables& lane);
-  void place_dimension(const std::vector<float>& deviates, float deviation, float estimate,
-                       std::vector<float>& z, std::vector<GridPlacement>& at);
+  bool gaussian_values(const Location& location, float* z) const;
+  void build_tables(const float* z, const GridPlacement* at, LaneTables& lane);
   void class_slots(const float* z, std::int32_t count, int list, std::int32_t* slots,
                    std::vector<std::int32_t>& classes);
   void release_slots(const std::vector<std::int32_t>& classes);
@@ -63,7 +62,9 @@ class FastLoctrans {
   std::vector<double> weights_;  // every point's weight, in visiting order
   float weight_sum_ = 0.0f;
 
-  // Scratch of one location.
+  // Scratch of one batch: every lane's Gaussian values, dimension after
+  // dimension, and where each falls on the grid.
+  std::int32_t values_per_lane_ = 0;
   std::vector<float> z_;
   std::vector<GridPlacement> placement_;
   std::vector<std::int32_t> slot_of_class_;  // -1 where no slot yet
