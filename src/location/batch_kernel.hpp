@@ -58,6 +58,7 @@ inline void accumulate_points(const BatchInput& in, BatchSums& out) {
     }
     V x1v[kVectors];
     V x1_squared[kVectors];
+#pragma GCC unroll 8
     for (int v = 0; v < kVectors; ++v) {
       x1v[v] = Ops::load(x1 + v * kWidth);
       x1_squared[v] = x1v[v] * x1v[v];
@@ -66,6 +67,7 @@ inline void accumulate_points(const BatchInput& in, BatchSums& out) {
       V x2v[kVectors];
       V x2_squared[kVectors];
       if constexpr (kVariables >= 2) {
+#pragma GCC unroll 8
         for (int v = 0; v < kVectors; ++v) {
           x2v[v] = Ops::load(column2 + i2 * kLanes + v * kWidth);
           x2_squared[v] = Ops::load(squares2 + i2 * kLanes + v * kWidth);
@@ -84,6 +86,8 @@ inline void accumulate_points(const BatchInput& in, BatchSums& out) {
       }
       for (std::int32_t i3 = 0; i3 < n3; ++i3) {
         const V w = Ops::splat(*weight++);
+        // Unrolled, so that every sum stays in a register across the points.
+#pragma GCC unroll 8
         for (int v = 0; v < kVectors; ++v) {
           s1[0][v] = Ops::round(s1[0][v] + w * x1v[v]);
           s2[0][v] = Ops::round(s2[0][v] + x1_squared[v] * w);
