@@ -162,11 +162,13 @@ void place_chunk(const float* z, int valid, const ProbabilityGrid& grid, GridPla
   const V last_cell = Ops::splat(cells);
 
   V x[kVectors], t[kVectors], sum[kVectors], p[kVectors], cell[kVectors], p_low[kVectors];
+#pragma GCC unroll 8
   for (int v = 0; v < kVectors; ++v) {
     x[v] = Ops::load_floats(z + v * kWidth);
     const V magnitude = x[v] < zero ? -x[v] : x[v];
     t[v] = Ops::round(one / (one + static_cast<double>(kArgumentScale) * magnitude));
   }
+#pragma GCC unroll 8
   for (int v = 0; v < kVectors; ++v) {
     sum[v] = static_cast<double>(kB5) * t[v] + static_cast<double>(kB4);
     sum[v] = sum[v] * t[v] + static_cast<double>(kB3);
@@ -176,6 +178,7 @@ void place_chunk(const float* z, int valid, const ProbabilityGrid& grid, GridPla
     const V q = Ops::round(one - Ops::load(density + v * kWidth) * s);
     p[v] = x[v] >= zero ? q : Ops::round(one - q);
   }
+#pragma GCC unroll 8
   for (int v = 0; v < kVectors; ++v) {
     V position = (p[v] - half) / spacing + 1.5;
     position = position >= zero ? position : zero;
@@ -188,6 +191,7 @@ void place_chunk(const float* z, int valid, const ProbabilityGrid& grid, GridPla
   alignas(64) double cells_out[kChunk];
   alignas(64) double intervals[kChunk];
   alignas(64) double ratios[kChunk];
+#pragma GCC unroll 8
   for (int v = 0; v < kVectors; ++v) {
     const V p_high = Ops::round(p_low[v] + spacing);
     const V interval = p_high - p_low[v];
