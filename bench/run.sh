@@ -63,7 +63,8 @@ compare fine1 20000 3
 
 echo "== io (5,000,000 locations, discretization 1)"
 io="$work/io"
-hyperfine --style basic --warmup 1 --runs 5 \
+# Dirty pages of the earlier runs' outputs are written out before every run.
+hyperfine --style basic --warmup 1 --runs 5 --prepare sync \
   -n tavrine "cd $io && $fast tavrine.par >/dev/null" \
   -n mawk "mawk '{ printf \"%14.8g %14.8g\\n\", \$4, \$5 }' $io/est1.dat >$io/mawk.out" \
   -n cp "cp $io/est1.dat $io/copy.dat" --export-json "$io/io.json" | grep -E 'Time|±|faster' || true
