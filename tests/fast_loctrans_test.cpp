@@ -168,9 +168,7 @@ TEST(GridPlacement, SeveralAtATimeAsOneAtATime) {
   for (std::int32_t quantiles : {2, 3, 101, 1001, 100000, 2147483647}) {
     const ProbabilityGrid grid = probability_grid(quantiles);
     std::vector<GridPlacement> placed(ys.size());
-    std::vector<double> scratch(ys.size());
-    internal::place_values(ys.data(), static_cast<std::int32_t>(ys.size()), grid, placed.data(),
-                           scratch.data());
+    internal::place_values(ys.data(), static_cast<std::int32_t>(ys.size()), grid, placed.data());
     for (std::size_t i = 0; i < ys.size(); ++i) {
       const GridPlacement one = place_on_grid(ys[i], grid);
       ASSERT_EQ(placed[i].kind, one.kind) << ys[i];
