@@ -33,22 +33,34 @@ generate() {
   sed 's/^tavrine.out/reference.out/' "$dir/tavrine.par" >"$dir/reference.par"
 }
 
-mean_of() {  # mean time of command $2 in hyperfine's JSON $1
-  python3 -c "import json,sys; r=json.load(open(sys.argv[1]))['results']; print(r[int(sys.argv[2])]['mean'])" "$1" "$2"
-}
-
 compare() {  # name locations reference-runs
   local dir="$work/$1"
   echo "== $1 ($2 locations)"
-  hyperfine --style basic --warmup 1 --runs 5 -n fast "cd $dir && $fast tavrine.par >/dev/null" \
-    --export-json "$dir/fast.json" | grep -E 'Time|±' || true
-  hyperfine --style basic --runs "$3" -n reference "cd $dir && $reference reference.par >/dev/null" \
-    --export-json "$dir/reference.json" | grep -E 'Time|±' || true
+  # Runs of the two builds alternate, so that a change in the machine's speed
+  # during the benchmark falls on both sides alike.
+  python3 - "$dir" "$fast" "$reference" "$1" "$2" "$3" <<'PY'
+import subprocess, sys, time
+folder, fast, reference, name, locations, rounds = sys.argv[1:]
+locations, rounds = int(locations), int(rounds)
+
+def timed(program, parameters):
+    start = time.perf_counter()
+    subprocess.run([program, parameters], cwd=folder, stdout=subprocess.DEVNULL, check=True)
+    return time.perf_counter() - start
+
+timed(fast, "tavrine.par")  # warm-up
+fast_times, reference_times = [], []
+for _ in range(rounds):
+    fast_times += [timed(fast, "tavrine.par") for _ in range(3)]
+    reference_times.append(timed(reference, "reference.par"))
+    fast_times += [timed(fast, "tavrine.par") for _ in range(3)]
+f = sum(fast_times) / len(fast_times)
+r = sum(reference_times) / len(reference_times)
+print(f"{name}: fast {f:.3f} s ({f / locations * 1e6:.2f} us per location, "
+      f"{min(fast_times):.3f} .. {max(fast_times):.3f}), reference {r:.3f} s "
+      f"({min(reference_times):.3f} .. {max(reference_times):.3f}), ratio {r / f:.1f}x")
+PY
   cmp "$dir/tavrine.out" "$dir/reference.out" && echo "outputs identical"
-  local f r
-  f=$(mean_of "$dir/fast.json" 0)
-  r=$(mean_of "$dir/reference.json" 0)
-  python3 -c "import sys; f,r,n=map(float,sys.argv[1:]); print(f'$1: fast {f:.3f} s ({f/n*1e6:.2f} us per location), reference {r:.3f} s, ratio {r/f:.1f}x')" "$f" "$r" "$2"
 }
 
 generate mv3 3 5 101 10 100000
@@ -57,9 +69,9 @@ generate fine1 1 1 1001 40 20000
 generate io 1 1 101 1 5000000
 generate io_small 1 1 101 1 500000
 
-compare mv3 100000 2
-compare mv2 50000 3
-compare fine1 20000 3
+compare mv3 100000 3
+compare mv2 50000 4
+compare fine1 20000 4
 
 echo "== io (5,000,000 locations, discretization 1)"
 io="$work/io"
