@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   text::Console& console = fuzzing::null_console();
   TransformTable table;
-  FileIdentity identity;
+  text::FileIdentity identity;
   try {
     READTAB(variable_count, file.path(), console, table, identity,
             [&] { change_between_passes(mode, file.path(), bytes.size()); });

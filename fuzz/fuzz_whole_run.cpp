@@ -69,7 +69,7 @@ const TransformTable& table_for(std::int32_t variables, int shape) {
     for (std::int32_t v = 1; v <= 3; ++v) {
       for (int s = 0; s < kShapes; ++s) {
         file.write(table_text(v, kTableShapes[s]));
-        FileIdentity identity;
+        text::FileIdentity identity;
         READTAB(v, file.path(), fuzzing::null_console(), loaded[(v - 1) * kShapes + s], identity);
       }
     }

@@ -252,7 +252,7 @@ TEST(FaultInjection, TableChangesBetweenItsPasses) {
     const std::filesystem::path path = folder.path() / "table.trn";
     ConsoleFile console;
     TransformTable loaded;
-    FileIdentity identity;
+    text::FileIdentity identity;
     std::string fault = "no fault";
     try {
       READTAB(2, path.string(), console.console, loaded, identity, [&] { c.change(path); });

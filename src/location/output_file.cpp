@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "text/number_format.hpp"
@@ -11,13 +12,11 @@ namespace tavrine {
 
 namespace {
 
-bool is_input(const std::string& name, std::span<const InputIdentity> inputs) {
+bool is_input(const std::string& name, std::span<const text::FileIdentity> inputs) {
   struct stat info;
   if (::stat(name.c_str(), &info) != 0) return false;
-  for (const InputIdentity& input : inputs) {
-    if (input.device == info.st_dev && input.inode == info.st_ino) return true;
-  }
-  return false;
+  const text::FileIdentity output{info.st_dev, info.st_ino};
+  return std::find(inputs.begin(), inputs.end(), output) != inputs.end();
 }
 
 void numbered_line(text::OutputFile& output, std::string_view label, std::int32_t number) {
@@ -29,7 +28,7 @@ void numbered_line(text::OutputFile& output, std::string_view label, std::int32_
 }  // namespace
 
 std::unique_ptr<text::OutputFile> OPENOUT(const std::string& name, std::int32_t variable_count,
-                                          std::span<const InputIdentity> inputs) {
+                                          std::span<const text::FileIdentity> inputs) {
   if (name.find('\0') == std::string::npos && is_input(name, inputs)) {
     throw text::ErrorReport{"cannot open " + text::quoted_name(name) +
                             " for writing: it is an input file of this run"};

@@ -1,5 +1,6 @@
 #include "run/run.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,7 +8,6 @@
 #include <cfenv>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
 
 #include "location/output_file.hpp"
@@ -92,16 +92,16 @@ void run_phases(const std::string& parameter_file, text::Console& console, Recor
 
   const std::int32_t variable_count = parameters.variable_count;
   TransformTable table;
-  FileIdentity table_identity;
+  text::FileIdentity table_identity;
   READTAB(variable_count, text::file_name_of(parameters.transform_file), console, table,
           table_identity);
 
   const std::size_t used = static_cast<std::size_t>(std::max(variable_count, 0));
   OPENEST(std::span(parameters.estimation.data(), used), files.estimation);
 
-  std::vector<InputIdentity> inputs{{table_identity.device, table_identity.inode}};
+  std::vector<text::FileIdentity> inputs{table_identity};
   for (const auto& input : files.estimation) {
-    inputs.push_back({input->file.device(), input->file.inode()});
+    inputs.push_back(input->file.identity());
   }
   files.output = OPENOUT(text::file_name_of(parameters.output_file), variable_count, inputs);
 

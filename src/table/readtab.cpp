@@ -99,9 +99,9 @@ void echo_value(text::Console& console, std::int32_t position, float value) {
 }
 
 void second_pass(std::int32_t variable_count, const std::string& name, text::Console& console,
-                 TransformTable& table, FileIdentity& identity) {
+                 TransformTable& table, text::FileIdentity& identity) {
   text::InputFile file(name);
-  identity = {file.device(), file.inode()};
+  identity = file.identity();
   text::LineReader reader(file.fd());
   const std::int64_t limit_lines = static_cast<std::int64_t>(variable_count) *
                                    (static_cast<std::int64_t>(table.class_count) - 1);
@@ -117,7 +117,7 @@ void second_pass(std::int32_t variable_count, const std::string& name, text::Con
 }  // namespace
 
 void READTAB(std::int32_t variable_count, const std::string& transform_file, text::Console& console,
-             TransformTable& table, FileIdentity& identity,
+             TransformTable& table, text::FileIdentity& identity,
              const std::function<void()>& between_passes) {
   if (!text::file_exists(transform_file)) {
     throw FaultMessage{" you require a transformation table "};

@@ -9,23 +9,18 @@
 
 namespace tavrine {
 
-// Identity of the table file as last opened, so that the output file can be
-// told apart from it.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-};
-
 // Loads the transformation table file in two passes: the counts and class
 // limits first, then, into one block of exactly value_count floats obtained
 // in between, the values. Writes the dimensioning, count and echo lines.
 // Throws FaultMessage for the table's own faults (missing file, variable
 // count mismatch, a short or malformed file, counts it cannot serve, a
 // block that cannot be obtained, a file gone before the second pass) and
-// ErrorReport when the file cannot be opened or read. `between_passes`, when
-// set, runs after the first pass (a seam for tests).
+// ErrorReport when the file cannot be opened or read. `identity` receives
+// the file read by the second pass, so that the output file can be told
+// apart from it. `between_passes`, when set, runs after the first pass (a
+// seam for tests).
 void READTAB(std::int32_t variable_count, const std::string& transform_file, text::Console& console,
-             TransformTable& table, FileIdentity& identity,
+             TransformTable& table, text::FileIdentity& identity,
              const std::function<void()>& between_passes = {});
 
 }  // namespace tavrine

@@ -18,7 +18,6 @@ class Console {
   void line(std::string_view text);
   // Writes a line exactly as given, whatever the console is.
   void plain_line(std::string_view text);
-  bool terminal() const { return terminal_; }
 
   // Writes out what is pending; false (with errno set) when a write failed.
   bool flush();

@@ -34,8 +34,7 @@ InputFile::InputFile(const std::string& name) : name_(name) {
     ::close(fd_);
     throw open_failure(name, "reading", error);
   }
-  device_ = info.st_dev;
-  inode_ = info.st_ino;
+  identity_ = {info.st_dev, info.st_ino};
 }
 
 InputFile::~InputFile() { ::close(fd_); }

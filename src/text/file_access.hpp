@@ -12,6 +12,13 @@ namespace tavrine::text {
 // that holds a NUL byte names no file.
 bool file_exists(const std::string& name);
 
+// Which file a name led to: device and inode, the same for every name of it.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // Opens an existing file for reading. A directory cannot be opened.
 // Throws ErrorReport when the open fails.
 class InputFile {
@@ -23,14 +30,12 @@ class InputFile {
 
   int fd() const { return fd_; }
   const std::string& name() const { return name_; }
-  dev_t device() const { return device_; }
-  ino_t inode() const { return inode_; }
+  FileIdentity identity() const { return identity_; }
 
  private:
   std::string name_;
   int fd_ = -1;
-  dev_t device_ = 0;
-  ino_t inode_ = 0;
+  FileIdentity identity_;
 };
 
 // A text file written line by line, each line ended by CR LF, through a
