@@ -148,7 +148,7 @@ void place_chunk(const float* z, int valid, const ProbabilityGrid& grid, GridPla
   alignas(64) double density[kChunk] = {};
   for (int l = 0; l < valid; ++l) {
     const double zz = std::fabs(z[l]);
-    if (std::fabs(z[l]) <= kDensityCutoff) {
+    if (zz <= kDensityCutoff) {
       density[l] =
           static_cast<float>(static_cast<double>(kDensityFactor) * std::exp(-zz * zz / 2.0));
     }

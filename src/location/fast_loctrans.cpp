@@ -70,15 +70,16 @@ FastLoctrans::FastLoctrans(std::int32_t variable_count, const DiscretisationCoun
   column_.resize(2 * (static_cast<std::size_t>(counts.n2) + counts.n3) * kLanes);
 }
 
-// The class slot of every Gaussian value of a dimension; a class gets the
-// next slot in `classes` on first use. With ascending limits the class is
-// found by walking up from the class of the value before, since along a
-// dimension the values mostly ascend too; this gives the same first
-// qualifying limit as the scan.
+// The class slot of every Gaussian value of a dimension; `classes` is
+// refilled with the class of each slot, a class getting the next slot on
+// first use. With ascending limits the class is found by walking up from the
+// class of the value before, since along a dimension the values mostly
+// ascend too; this gives the same first qualifying limit as the scan.
 void FastLoctrans::class_slots(const float* z, std::int32_t count, int list, std::int32_t* slots,
                                std::vector<std::int32_t>& classes) {
   const std::vector<float>& limits = table_.class_limits[list];
   const std::int32_t cc = table_.class_count;
+  classes.clear();
   std::int32_t c = 1;
   for (std::int32_t i = 0; i < count; ++i) {
     if (!limits_sorted_[list]) {
@@ -97,6 +98,7 @@ void FastLoctrans::class_slots(const float* z, std::int32_t count, int list, std
     }
     slots[i] = slot;
   }
+  release_slots(classes);
 }
 
 void FastLoctrans::release_slots(const std::vector<std::int32_t>& classes) {
@@ -127,9 +129,7 @@ void FastLoctrans::build_tables(const float* z, const GridPlacement* at, LaneTab
     lane.x1[i1] = table_.first_variable_passthrough ? z[i1] : interpolate_row(at[i1], row(1));
   }
   if (variable_count_ < 2) return;
-  classes_[0].clear();
   class_slots(z, counts_.n1, 0, lane.slot1.data(), classes_[0]);
-  release_slots(classes_[0]);
   z += counts_.n1;
   at += counts_.n1;
 
@@ -140,9 +140,7 @@ void FastLoctrans::build_tables(const float* z, const GridPlacement* at, LaneTab
     for (std::int32_t i2 = 0; i2 < counts_.n2; ++i2) x2[i2] = interpolate_row(at[i2], r);
   }
   if (variable_count_ < 3) return;
-  classes_[1].clear();
   class_slots(z, counts_.n2, 1, lane.slot2.data(), classes_[1]);
-  release_slots(classes_[1]);
   lane.classes2 = static_cast<std::int32_t>(classes_[1].size());
   at += counts_.n2;
 
