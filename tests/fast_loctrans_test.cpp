@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <random>
 
 #include "location/batch_accumulate.hpp"
@@ -69,8 +72,8 @@ class RandomTable {
       if (kind == 1) v = uniform(-0.2, 2.2);
       if (kind == 2) e = uniform(6.0, 9.0), v = 2.0f;
       if (kind == 3 && !table.class_limits[0].empty()) {
-        e = table.class_limits[k % 2][random_() % table.class_limits[0].size()];
-        v = 0.0f;
+        const float limit = table.class_limits[k % 2][random_() % table.class_limits[0].size()];
+        if (!std::isnan(limit)) e = limit, v = 0.0f;
       }
       location.estimate[k] = e;
       location.variance[k] = v;
@@ -86,9 +89,11 @@ class RandomTable {
 
 std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
 
-void expect_same_results(const Shape& shape, std::mt19937_64& random) {
+void expect_same_results(const Shape& shape, std::mt19937_64& random,
+                         const std::function<void(TransformTable&)>& adjust = {}) {
   RandomTable maker(random);
-  const TransformTable table = maker.make(shape);
+  TransformTable table = maker.make(shape);
+  if (adjust) adjust(table);
   const DiscretisationCounts counts = discretisation_counts(shape.variables, shape.discretization);
   ASSERT_TRUE(FastLoctrans::serves(shape.variables, counts, table));
   FastLoctrans engine(shape.variables, counts, table);
@@ -141,6 +146,38 @@ TEST(FastLoctrans, MatchesTheReferenceOnLargeGrids) {
   for (const Shape& shape : shapes) expect_same_results(shape, random);
 }
 
+// Many classes: limits searched by bisection, and locations whose classes
+// span so many that their tables would not fit a lane (those go through
+// LOCTRANS on their own).
+TEST(FastLoctrans, MatchesTheReferenceWithManyClasses) {
+  std::mt19937_64 random(300);
+  const Shape shapes[] = {
+      {2, 40, 51, 30, false, true, 30},
+      {3, 40, 7, 8, true, true, 20},
+      {3, 300, 3, 14, false, true, 20},
+      {3, 300, 3, 14, false, false, 6},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(testing::Message() << "classes " << shape.classes);
+    expect_same_results(shape, random);
+  }
+}
+
+// A not-a-number limit never qualifies a class, wherever it stands.
+TEST(FastLoctrans, MatchesTheReferenceWithNotANumberLimits) {
+  std::mt19937_64 random(17);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (std::size_t position : {0, 2, 6}) {
+    SCOPED_TRACE(testing::Message() << "position " << position);
+    expect_same_results({3, 8, 31, 9, false, true, 20}, random, [&](TransformTable& table) {
+      table.class_limits[0][position] = nan;
+      table.class_limits[1][position] = nan;
+    });
+  }
+  expect_same_results({2, 2, 31, 20, false, true, 20}, random,
+                      [&](TransformTable& table) { table.class_limits[0][0] = nan; });
+}
+
 TEST(GridPlacement, EveryRowGivesWhatTabkelmorGives) {
   std::mt19937_64 random(7);
   RandomTable maker(random);
@@ -178,6 +215,66 @@ TEST(GridPlacement, SeveralAtATimeAsOneAtATime) {
         ASSERT_EQ(std::bit_cast<std::uint64_t>(placed[i].weight),
                   std::bit_cast<std::uint64_t>(one.weight))
             << ys[i];
+      }
+    }
+  }
+}
+
+// The density term is worked out in the vector and checked against the
+// library's where it could round the other way. The sweeps start at values
+// where it does (about one value in 360,000 is so close to a rounding
+// boundary). On a grid of 2^24 cells every probability a 32-bit float can
+// hold has a cell and ratio of its own.
+TEST(GridPlacement, SeveralAtATimeAsOneAtATimeOverLongSweeps) {
+  const ProbabilityGrid grid = probability_grid((1 << 24) + 1);
+  std::vector<float> ys;
+  for (float start : {0.0f, 0x1.1e97a8p-12f, 0x1.f065d2p-12f, 0x1.579dcap-10f, 0x1.b54b4cp-9f,
+                      0x1.22e78ep-7f, 0x1.b0b2b6p-6f, 0x1.24f7bep-4f, 0x1.a85084p-3f,
+                      0x1.29891ap-1f, 0x1.bba42p+0f, 2.9f, 5.99f}) {
+    float y = start;
+    for (int n = 0; n < 50000; ++n, y = std::nextafter(y, 7.0f)) {
+      ys.push_back(y);
+      ys.push_back(-y);
+    }
+  }
+  std::vector<GridPlacement> placed(ys.size());
+  internal::place_values(ys.data(), static_cast<std::int32_t>(ys.size()), grid, placed.data());
+  for (std::size_t i = 0; i < ys.size(); ++i) {
+    const GridPlacement one = place_on_grid(ys[i], grid);
+    ASSERT_EQ(one.kind, GridPlacement::Kind::interpolate) << ys[i];
+    ASSERT_EQ(placed[i].kind, one.kind) << ys[i];
+    ASSERT_EQ(placed[i].cell, one.cell) << ys[i];
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(placed[i].weight),
+              std::bit_cast<std::uint64_t>(one.weight))
+        << ys[i];
+  }
+}
+
+// Several rows stored by position at once, as each row on its own.
+TEST(GridPlacement, RowsSideBySideAsOneRowAtATime) {
+  std::mt19937_64 random(5);
+  RandomTable maker(random);
+  const std::int32_t quantiles = 37;
+  const std::int32_t rows = 21;
+  std::vector<float> by_position(quantiles * rows);
+  for (float& value : by_position) value = maker.uniform(-100.0, 100.0);
+  std::vector<GridPlacement> at;
+  for (int n = 0; n < 300; ++n) at.push_back(place_on_grid(maker.uniform(-7.2, 7.2), quantiles));
+  at[3].kind = GridPlacement::Kind::midpoint;
+  at[4].kind = GridPlacement::Kind::midpoint;
+  at[4].cell = quantiles - 1;
+  for (std::int32_t first : {0, 5, 13}) {
+    for (std::int32_t width = 1; first + width <= rows; ++width) {
+      std::vector<float> out(at.size() * width + 16);
+      internal::interpolate_rows(at.data(), static_cast<std::int32_t>(at.size()),
+                                 by_position.data() + first, rows, width, out.data());
+      std::vector<float> row(quantiles);
+      for (std::int32_t j = 0; j < width; ++j) {
+        for (std::int32_t k = 0; k < quantiles; ++k) row[k] = by_position[k * rows + first + j];
+        for (std::size_t i = 0; i < at.size(); ++i) {
+          ASSERT_EQ(bits(out[i * width + j]), bits(interpolate_row(at[i], row.data())))
+              << "first " << first << " width " << width << " row " << j << " placement " << i;
+        }
       }
     }
   }

@@ -31,7 +31,23 @@ Placer choose_placer() {
   return place_values_scalar;
 }
 
+using RowInterpolator = void (*)(const GridPlacement*, std::int32_t, const float*, std::int32_t,
+                                 std::int32_t, float*);
+
+RowInterpolator choose_row_interpolator() {
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f")) return interpolate_rows_avx512;
+  if (__builtin_cpu_supports("avx2")) return interpolate_rows_avx2;
+  return interpolate_rows_sse2;
+}
+
 }  // namespace
+
+void interpolate_rows(const GridPlacement* at, std::int32_t count, const float* by_position,
+                      std::int32_t stride, std::int32_t width, float* out) {
+  static const RowInterpolator interpolator = choose_row_interpolator();
+  interpolator(at, count, by_position, stride, width, out);
+}
 
 void place_values(const float* z, std::int32_t count, const ProbabilityGrid& grid,
                   GridPlacement* out) {

@@ -8,13 +8,17 @@ namespace tavrine::internal {
 
 inline constexpr int kLanes = 16;
 
-// What the sums of one location read, along the discretisation grid.
+// What the sums of one location read, along the discretisation grid. The
+// classes of z(1) and z(2) are counted from the lowest one the location
+// meets (its slot 0): x(2) at (slot1, i2) is x2[i2 classes1 + slot1], and
+// x(3) at (slot1, slot2, i3) is x3[(slot1 n3 + i3) classes2 + slot2].
 struct LaneView {
   const float* x1;
   const std::int32_t* slot1;
   const std::int32_t* slot2;
   const float* x2;
   const float* x3;
+  std::int32_t classes1;
   std::int32_t classes2;
 };
 
@@ -40,5 +44,12 @@ void accumulate_batch(const BatchInput& input, BatchSums& sums);
 // processor allows, with the same results.
 void place_values(const float* z, std::int32_t count, const ProbabilityGrid& grid,
                   GridPlacement* out);
+
+// interpolate_row for `count` placements and `width` rows at once. The rows
+// are stored by position: the value of row j at position k (both from 0) is
+// by_position[k stride + j]. The `width` values of placement i go to
+// out[i width ..]; out has room for 16 more floats, which may be overwritten.
+void interpolate_rows(const GridPlacement* at, std::int32_t count, const float* by_position,
+                      std::int32_t stride, std::int32_t width, float* out);
 
 }  // namespace tavrine::internal

@@ -16,8 +16,19 @@ struct Ops {
   static V splat(double value) { return _mm256_set1_pd(value); }
   // To 32 bits and back: the rounding of every sum after each addition.
   static V load_floats(const float* p) { return _mm256_cvtps_pd(_mm_loadu_ps(p)); }
+  // The first `valid` floats at p, the others not read.
+  static V load_floats_partial(const float* p, int valid) {
+    const __m128i mask = _mm_cmpgt_epi32(_mm_set1_epi32(valid), _mm_setr_epi32(0, 1, 2, 3));
+    return _mm256_cvtps_pd(_mm_maskload_ps(p, mask));
+  }
+  static void store_floats(float* p, V v) { _mm_storeu_ps(p, _mm256_cvtpd_ps(v)); }
   static V truncate(V v) { return _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
   static V round(V v) { return _mm256_cvtps_pd(_mm256_cvtpd_ps(v)); }
+  // 2^k for integer-valued k in the range of normal doubles, built in the bits.
+  static V power_of_two(V k) {
+    const V biased = k + splat(0x1p52 + 1023.0);  // k + 1023 in the low bits
+    return _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_castpd_si256(biased), 52));
+  }
 };
 
 }  // namespace
@@ -29,6 +40,11 @@ void accumulate_batch_avx2(const BatchInput& input, BatchSums& sums) {
 void place_values_avx2(const float* z, std::int32_t count, const ProbabilityGrid& grid,
                        GridPlacement* out) {
   place_values_with<Ops>(z, count, grid, out);
+}
+
+void interpolate_rows_avx2(const GridPlacement* at, std::int32_t count, const float* by_position,
+                           std::int32_t stride, std::int32_t width, float* out) {
+  interpolate_rows_with<Ops>(at, count, by_position, stride, width, out);
 }
 
 }  // namespace tavrine::internal

@@ -16,8 +16,19 @@ struct Ops {
   static V splat(double value) { return _mm512_set1_pd(value); }
   // To 32 bits and back: the rounding of every sum after each addition.
   static V load_floats(const float* p) { return _mm512_cvtps_pd(_mm256_loadu_ps(p)); }
+  // The first `valid` floats at p, the others not read.
+  static V load_floats_partial(const float* p, int valid) {
+    const __mmask16 mask = static_cast<__mmask16>((1u << valid) - 1);
+    return _mm512_cvtps_pd(_mm512_castps512_ps256(_mm512_maskz_loadu_ps(mask, p)));
+  }
+  static void store_floats(float* p, V v) { _mm256_storeu_ps(p, _mm512_cvtpd_ps(v)); }
   static V truncate(V v) { return _mm512_roundscale_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
   static V round(V v) { return _mm512_cvtps_pd(_mm512_cvtpd_ps(v)); }
+  // 2^k for integer-valued k in the range of normal doubles, built in the bits.
+  static V power_of_two(V k) {
+    const V biased = k + splat(0x1p52 + 1023.0);  // k + 1023 in the low bits
+    return _mm512_castsi512_pd(_mm512_slli_epi64(_mm512_castpd_si512(biased), 52));
+  }
 };
 
 }  // namespace
@@ -29,6 +40,11 @@ void accumulate_batch_avx512(const BatchInput& input, BatchSums& sums) {
 void place_values_avx512(const float* z, std::int32_t count, const ProbabilityGrid& grid,
                          GridPlacement* out) {
   place_values_with<Ops>(z, count, grid, out);
+}
+
+void interpolate_rows_avx512(const GridPlacement* at, std::int32_t count, const float* by_position,
+                             std::int32_t stride, std::int32_t width, float* out) {
+  interpolate_rows_with<Ops>(at, count, by_position, stride, width, out);
 }
 
 }  // namespace tavrine::internal

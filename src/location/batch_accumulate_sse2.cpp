@@ -14,6 +14,13 @@ struct Ops {
   static V load(const double* p) { return _mm_loadu_pd(p); }
   static void store(double* p, V v) { _mm_storeu_pd(p, v); }
   static V splat(double value) { return _mm_set1_pd(value); }
+  // The first `valid` floats at p, the others not read.
+  static V load_floats_partial(const float* p, int valid) {
+    return valid >= 2 ? _mm_setr_pd(p[0], p[1]) : _mm_setr_pd(p[0], 0.0);
+  }
+  static void store_floats(float* p, V v) {
+    _mm_storel_pi(reinterpret_cast<__m64*>(p), _mm_cvtpd_ps(v));
+  }
   // To 32 bits and back: the rounding of every sum after each addition.
   static V round(V v) { return _mm_cvtps_pd(_mm_cvtpd_ps(v)); }
 };
@@ -22,6 +29,11 @@ struct Ops {
 
 void accumulate_batch_sse2(const BatchInput& input, BatchSums& sums) {
   accumulate_with<Ops>(input, sums);
+}
+
+void interpolate_rows_sse2(const GridPlacement* at, std::int32_t count, const float* by_position,
+                           std::int32_t stride, std::int32_t width, float* out) {
+  interpolate_rows_with<Ops>(at, count, by_position, stride, width, out);
 }
 
 }  // namespace tavrine::internal

@@ -8,16 +8,18 @@
 #include <cstdint>
 
 #include "location/batch_accumulate.hpp"
+#include "location/vector_density.hpp"
 #include "normal/gcum_constants.hpp"
 #include "table/grid_placement.hpp"
 
 namespace tavrine::internal {
 
-// Copies one lane's values (and their squares) into a lane-by-lane column.
-inline void fill_lane(const float* values, std::int32_t count, int lane, double* column,
-                      double* squares) {
+// Copies one lane's values, `stride` apart, (and their squares) into a
+// lane-by-lane column.
+inline void fill_lane(const float* values, std::int32_t count, std::int32_t stride, int lane,
+                      double* column, double* squares) {
   for (std::int32_t i = 0; i < count; ++i) {
-    const double x = values[i];
+    const double x = values[static_cast<std::int64_t>(i) * stride];
     column[i * kLanes + lane] = x;
     squares[i * kLanes + lane] = x * x;
   }
@@ -52,7 +54,7 @@ inline void accumulate_points(const BatchInput& in, BatchSums& out) {
         const std::int32_t slot = lane.slot1[i1];
         if (slot != filled2[l]) {
           filled2[l] = slot;
-          fill_lane(lane.x2 + static_cast<std::int64_t>(slot) * n2, n2, l, column2, squares2);
+          fill_lane(lane.x2 + slot, n2, lane.classes1, l, column2, squares2);
         }
       }
     }
@@ -76,11 +78,11 @@ inline void accumulate_points(const BatchInput& in, BatchSums& out) {
       if constexpr (kVariables >= 3) {
         for (int l = 0; l < kLanes; ++l) {
           const LaneView& lane = in.lanes[l];
-          const std::int64_t pair =
-              static_cast<std::int64_t>(lane.slot1[i1]) * lane.classes2 + lane.slot2[i2];
+          const std::int64_t first = static_cast<std::int64_t>(lane.slot1[i1]) * n3;
+          const std::int64_t pair = first * lane.classes2 + lane.slot2[i2];
           if (pair != filled3[l]) {
             filled3[l] = pair;
-            fill_lane(lane.x3 + pair * n3, n3, l, column3, squares3);
+            fill_lane(lane.x3 + pair, n3, lane.classes2, l, column3, squares3);
           }
         }
       }
@@ -137,8 +139,7 @@ void accumulate_with(const BatchInput& input, BatchSums& sums) {
 // place_on_grid for kChunk values at a time, several vectors side by side so
 // that their long chains of divisions overlap: GCUM, the cell and the
 // interpolation ratio with the same operations in the same order, so the
-// same bits. The density term's exp is the library's, one value at a time;
-// only the first `valid` values are placed.
+// same bits; only the first `valid` values are placed.
 template <class Ops, int kVectors>
 void place_chunk(const float* z, int valid, const ProbabilityGrid& grid, GridPlacement* out) {
   using namespace gcum_constants;
@@ -146,13 +147,7 @@ void place_chunk(const float* z, int valid, const ProbabilityGrid& grid, GridPla
   constexpr int kWidth = Ops::kWidth;
   constexpr int kChunk = kWidth * kVectors;
   alignas(64) double density[kChunk] = {};
-  for (int l = 0; l < valid; ++l) {
-    const double zz = std::fabs(z[l]);
-    if (zz <= kDensityCutoff) {
-      density[l] =
-          static_cast<float>(static_cast<double>(kDensityFactor) * std::exp(-zz * zz / 2.0));
-    }
-  }
+  density_terms<Ops, kVectors>(z, valid, density);
   const double spacing = grid.spacing;
   const double half = grid.half;
   const double cells = grid.quantile_count - 1;
@@ -241,6 +236,35 @@ void place_values_with(const float* z, std::int32_t count, const ProbabilityGrid
   }
 }
 
+// interpolate_rows: `width` rows at one placement, a vector at a time; the
+// same operations as interpolate_row, so the same bits.
+template <class Ops>
+void interpolate_rows_with(const GridPlacement* at, std::int32_t count, const float* by_position,
+                           std::int32_t stride, std::int32_t width, float* out) {
+  using V = typename Ops::V;
+  constexpr int kWidth = Ops::kWidth;
+  for (std::int32_t i = 0; i < count; ++i, out += width) {
+    const GridPlacement& place = at[i];
+    const float* low = by_position + static_cast<std::int64_t>(place.cell - 1) * stride;
+    const float* high = low + stride;
+    if (place.kind == GridPlacement::Kind::interpolate) {
+      const V weight = Ops::splat(place.weight);
+      for (std::int32_t j = 0; j < width; j += kWidth) {
+        const int valid = std::min<std::int32_t>(kWidth, width - j);
+        const V x_low = Ops::load_floats_partial(low + j, valid);
+        const V x_high = Ops::load_floats_partial(high + j, valid);
+        Ops::store_floats(out + j, x_low + (x_high - x_low) * weight);
+      }
+    } else {
+      for (std::int32_t j = 0; j < width; ++j) {
+        out[j] = place.kind == GridPlacement::Kind::missing
+                     ? -999.0f
+                     : static_cast<float>((static_cast<double>(high[j]) + low[j]) / 2.0);
+      }
+    }
+  }
+}
+
 // One entry per instruction set, each in a file compiled for it.
 void accumulate_batch_avx512(const BatchInput& input, BatchSums& sums);
 void accumulate_batch_avx2(const BatchInput& input, BatchSums& sums);
@@ -249,5 +273,11 @@ void place_values_avx512(const float* z, std::int32_t count, const ProbabilityGr
                          GridPlacement* out);
 void place_values_avx2(const float* z, std::int32_t count, const ProbabilityGrid& grid,
                        GridPlacement* out);
+void interpolate_rows_avx512(const GridPlacement* at, std::int32_t count, const float* by_position,
+                             std::int32_t stride, std::int32_t width, float* out);
+void interpolate_rows_avx2(const GridPlacement* at, std::int32_t count, const float* by_position,
+                           std::int32_t stride, std::int32_t width, float* out);
+void interpolate_rows_sse2(const GridPlacement* at, std::int32_t count, const float* by_position,
+                           std::int32_t stride, std::int32_t width, float* out);
 
 }  // namespace tavrine::internal

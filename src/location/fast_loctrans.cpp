@@ -1,6 +1,7 @@
 #include "location/fast_loctrans.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "location/loctrans.hpp"
 
@@ -8,13 +9,55 @@ namespace tavrine {
 
 namespace {
 
-// Bounds on the tables the engine keeps: the weights of every point, and per
-// lane the x(3) values of every pair of classes in use.
+// Bounds on the tables the engine keeps: the weights of every point, the
+// rows stored by position, and per lane the x(2) or x(3) values of the
+// classes a location meets. A location that would need more goes through
+// LOCTRANS.
 constexpr std::int64_t kMostPoints = std::int64_t{1} << 22;
+constexpr std::int64_t kMostRowValues = std::int64_t{1} << 26;
 constexpr std::int64_t kMostLaneValues = std::int64_t{1} << 20;
+// Room past the end of a lane's x(2) and x(3) for a vector's overrun.
+constexpr std::size_t kSlack = 16;
 
-std::int64_t classes_in_use(std::int32_t points, std::int32_t class_count) {
-  return std::min<std::int64_t>(points, class_count);
+// Blocks of rows stored by position: variable 2's, then variable 3's per
+// class of z(1).
+std::int64_t block_count(std::int32_t variable_count, std::int32_t class_count) {
+  if (variable_count < 2) return 0;
+  return variable_count < 3 ? 1 : 1 + std::int64_t{class_count};
+}
+
+// Non-decreasing and free of not-a-number values, so that the values a
+// Gaussian value exceeds form a prefix of the list.
+bool ascending(const std::vector<float>& limits) {
+  for (std::size_t k = 1; k < limits.size(); ++k) {
+    if (!(limits[k - 1] <= limits[k])) return false;
+  }
+  return limits.size() != 1 || limits[0] == limits[0];
+}
+
+// One more than the number of limits each value exceeds (not-a-number
+// values exceed them all), four values at a time.
+void count_exceeded(const float* z, std::int32_t count, const std::vector<float>& limits,
+                    std::int32_t* classes) {
+  using Floats = float __attribute__((vector_size(16)));
+  using Counts = std::int32_t __attribute__((vector_size(16)));
+  std::int32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    Floats y;
+    std::memcpy(&y, z + i, sizeof y);
+    Counts c = {1, 1, 1, 1};
+    for (float limit : limits) c -= ~(y <= limit);  // adds 1 where y is not <= limit
+    std::memcpy(classes + i, &c, sizeof c);
+  }
+  for (; i < count; ++i) {
+    classes[i] = 1;
+    for (float limit : limits) classes[i] += !(z[i] <= limit);
+  }
+}
+
+void ensure_size(std::vector<float>& values, std::int64_t size) {
+  const std::size_t wanted = static_cast<std::size_t>(size) + kSlack;
+  if (values.size() < wanted) values.resize(wanted);
 }
 
 }  // namespace
@@ -23,9 +66,9 @@ bool FastLoctrans::serves(std::int32_t variable_count, const DiscretisationCount
                           const TransformTable& table) {
   if (variable_count < 1 || variable_count > 3) return false;
   const std::int64_t points = std::int64_t{counts.n1} * counts.n2 * counts.n3;
-  const std::int64_t pairs =
-      classes_in_use(counts.n1, table.class_count) * classes_in_use(counts.n2, table.class_count);
-  return points <= kMostPoints && pairs * counts.n3 <= kMostLaneValues;
+  const std::int64_t row_values =
+      block_count(variable_count, table.class_count) * table.class_count * table.quantile_count;
+  return points <= kMostPoints && row_values <= kMostRowValues;
 }
 
 FastLoctrans::FastLoctrans(std::int32_t variable_count, const DiscretisationCounts& counts,
@@ -47,62 +90,73 @@ FastLoctrans::FastLoctrans(std::int32_t variable_count, const DiscretisationCoun
       }
     }
   }
-  for (int list = 0; list < 2; ++list) {
-    limits_sorted_[list] =
-        std::is_sorted(table.class_limits[list].begin(), table.class_limits[list].end());
+  for (int list = 0; list < 2; ++list)
+    limits_ascending_[list] = ascending(table.class_limits[list]);
+
+  const std::int64_t quantiles = table.quantile_count;
+  const std::int64_t cc = table.class_count;
+  by_position_.resize(block_count(variable_count, table.class_count) * quantiles * cc);
+  for (std::int64_t block = 0; block < block_count(variable_count, table.class_count); ++block) {
+    float* out = by_position_.data() + block * quantiles * cc;
+    for (std::int64_t c = 1; c <= cc; ++c) {
+      const std::int64_t row = block == 0 ? 1 + c : 1 + cc + (block - 1) * cc + c;
+      const float* in = table.values.get() + (row - 1) * quantiles;
+      for (std::int64_t k = 0; k < quantiles; ++k) out[k * cc + c - 1] = in[k];
+    }
   }
-  slot_of_class_.assign(static_cast<std::size_t>(table.class_count) + 1, -1);
 
   values_per_lane_ =
       counts.n1 + (variable_count >= 2 ? counts.n2 : 0) + (variable_count >= 3 ? counts.n3 : 0);
   z_.resize(static_cast<std::size_t>(values_per_lane_) * kLanes);
   placement_.resize(z_.size());
-  const std::int64_t classes1 = classes_in_use(counts.n1, table.class_count);
-  const std::int64_t classes2 = classes_in_use(counts.n2, table.class_count);
   lanes_.resize(kLanes);
   for (LaneTables& lane : lanes_) {
     lane.x1.resize(counts.n1);
     lane.slot1.assign(counts.n1, 0);
     lane.slot2.assign(counts.n2, 0);
-    if (variable_count >= 2) lane.x2.resize(classes1 * counts.n2);
-    if (variable_count >= 3) lane.x3.resize(classes1 * classes2 * counts.n3);
   }
   column_.resize(2 * (static_cast<std::size_t>(counts.n2) + counts.n3) * kLanes);
 }
 
-// The class slot of every Gaussian value of a dimension; `classes` is
-// refilled with the class of each slot, a class getting the next slot on
-// first use. With ascending limits the class is found by walking up from the
-// class of the value before, since along a dimension the values mostly
-// ascend too; this gives the same first qualifying limit as the scan.
-void FastLoctrans::class_slots(const float* z, std::int32_t count, int list, std::int32_t* slots,
-                               std::vector<std::int32_t>& classes) {
-  const std::vector<float>& limits = table_.class_limits[list];
-  const std::int32_t cc = table_.class_count;
-  classes.clear();
-  std::int32_t c = 1;
-  for (std::int32_t i = 0; i < count; ++i) {
-    if (!limits_sorted_[list]) {
-      c = internal::class_of(z[i], limits, cc);
-    } else if (i > 0 && z[i] >= z[i - 1]) {
-      while (c < cc && !(z[i] <= limits[c - 1])) ++c;
-    } else {
-      c = static_cast<std::int32_t>(std::lower_bound(limits.begin(), limits.end(), z[i]) -
-                                    limits.begin()) +
-          1;
-    }
-    std::int32_t& slot = slot_of_class_[c];
-    if (slot < 0) {
-      slot = static_cast<std::int32_t>(classes.size());
-      classes.push_back(c);
-    }
-    slots[i] = slot;
-  }
-  release_slots(classes);
+const float* FastLoctrans::rows_by_position(std::int32_t block) const {
+  return by_position_.data() +
+         std::int64_t{block} * table_.quantile_count * std::int64_t{table_.class_count};
 }
 
-void FastLoctrans::release_slots(const std::vector<std::int32_t>& classes) {
-  for (std::int32_t c : classes) slot_of_class_[c] = -1;
+// The class of every Gaussian value of a dimension, as LOCTRANS finds it,
+// counted from the lowest class met (`first`); returns how many classes
+// there are from the lowest to the highest met. With ascending limits the
+// class is one more than the number of limits the value exceeds.
+std::int32_t FastLoctrans::class_slots(const float* z, std::int32_t count, int list,
+                                       std::int32_t* slots, std::int32_t& first) const {
+  const std::vector<float>& limits = table_.class_limits[list];
+  const std::int32_t cc = table_.class_count;
+  const auto size = static_cast<std::int32_t>(limits.size());
+  constexpr std::int32_t kMostCounted = 32;
+  if (!limits_ascending_[list]) {
+    for (std::int32_t i = 0; i < count; ++i) slots[i] = internal::class_of(z[i], limits, cc);
+  } else if (size <= kMostCounted) {
+    count_exceeded(z, count, limits, slots);
+  } else {
+    for (std::int32_t i = 0; i < count; ++i) {
+      const float y = z[i];
+      slots[i] = 1 + static_cast<std::int32_t>(
+                         std::partition_point(limits.begin(), limits.end(),
+                                              [y](float limit) { return !(y <= limit); }) -
+                         limits.begin());
+    }
+  }
+  // Above every limit: the last class, also when the list is short.
+  if (limits_ascending_[list] && size + 1 != cc) {
+    for (std::int32_t i = 0; i < count; ++i) {
+      if (slots[i] == size + 1) slots[i] = cc;
+    }
+  }
+  const auto [lowest, highest] = std::minmax_element(slots, slots + count);
+  first = *lowest;
+  const std::int32_t width = *highest - first + 1;
+  for (std::int32_t i = 0; i < count; ++i) slots[i] -= first;
+  return width;
 }
 
 // A location's Gaussian values, dimension after dimension, into z; false
@@ -116,42 +170,39 @@ bool FastLoctrans::gaussian_values(const Location& location, float* z) const {
   return true;
 }
 
-// A location's x(1), class slots, and x(2) and x(3) for the classes in use,
-// from its Gaussian values and their placements on the probability grid.
-void FastLoctrans::build_tables(const float* z, const GridPlacement* at, LaneTables& lane) {
-  const std::int32_t n = table_.quantile_count;
+// A location's x(1), classes, and x(2) and x(3) for the classes it meets,
+// from its Gaussian values and their placements on the probability grid;
+// false when they would take more room than a lane is given.
+bool FastLoctrans::build_tables(const float* z, const GridPlacement* at, LaneTables& lane) {
   const std::int32_t cc = table_.class_count;
-  const float* values = table_.values.get();
-  auto row = [&](std::int64_t r) { return values + (r - 1) * n; };
-
-  // Variable 1 and the classes of z(1).
   for (std::int32_t i1 = 0; i1 < counts_.n1; ++i1) {
-    lane.x1[i1] = table_.first_variable_passthrough ? z[i1] : interpolate_row(at[i1], row(1));
+    lane.x1[i1] =
+        table_.first_variable_passthrough ? z[i1] : interpolate_row(at[i1], table_.values.get());
   }
-  if (variable_count_ < 2) return;
-  class_slots(z, counts_.n1, 0, lane.slot1.data(), classes_[0]);
-  z += counts_.n1;
-  at += counts_.n1;
+  if (variable_count_ < 2) return true;
 
-  // Variable 2, one row per class of z(1) in use, and the classes of z(2).
-  for (std::size_t slot = 0; slot < classes_[0].size(); ++slot) {
-    const float* r = row(1 + classes_[0][slot]);
-    float* x2 = lane.x2.data() + slot * counts_.n2;
-    for (std::int32_t i2 = 0; i2 < counts_.n2; ++i2) x2[i2] = interpolate_row(at[i2], r);
-  }
-  if (variable_count_ < 3) return;
-  class_slots(z, counts_.n2, 1, lane.slot2.data(), classes_[1]);
-  lane.classes2 = static_cast<std::int32_t>(classes_[1].size());
-  at += counts_.n2;
+  // Variable 2: the rows of the classes of z(1) side by side.
+  std::int32_t first1 = 0;
+  lane.classes1 = class_slots(z, counts_.n1, 0, lane.slot1.data(), first1);
+  const std::int64_t values2 = std::int64_t{lane.classes1} * counts_.n2;
+  if (values2 > kMostLaneValues) return false;
+  ensure_size(lane.x2, values2);
+  internal::interpolate_rows(at + counts_.n1, counts_.n2, rows_by_position(0) + (first1 - 1), cc,
+                             lane.classes1, lane.x2.data());
+  if (variable_count_ < 3) return true;
 
-  // Variable 3, one row per pair of classes in use.
-  float* x3 = lane.x3.data();
-  for (std::int32_t c1 : classes_[0]) {
-    for (std::int32_t c2 : classes_[1]) {
-      const float* r = row(1 + cc + static_cast<std::int64_t>(c1 - 1) * cc + c2);
-      for (std::int32_t i3 = 0; i3 < counts_.n3; ++i3) *x3++ = interpolate_row(at[i3], r);
-    }
+  // Variable 3: per class of z(1), the rows of the classes of z(2).
+  std::int32_t first2 = 0;
+  lane.classes2 = class_slots(z + counts_.n1, counts_.n2, 1, lane.slot2.data(), first2);
+  const std::int64_t per_class1 = std::int64_t{lane.classes2} * counts_.n3;
+  if (per_class1 * lane.classes1 > kMostLaneValues) return false;
+  ensure_size(lane.x3, per_class1 * lane.classes1);
+  for (std::int32_t slot = 0; slot < lane.classes1; ++slot) {
+    internal::interpolate_rows(at + counts_.n1 + counts_.n2, counts_.n3,
+                               rows_by_position(first1 + slot) + (first2 - 1), cc, lane.classes2,
+                               lane.x3.data() + slot * per_class1);
   }
+  return true;
 }
 
 void FastLoctrans::transform(std::span<Location> batch) {
@@ -175,18 +226,26 @@ void FastLoctrans::transform(std::span<Location> batch) {
   if (used == 0) return;
   internal::place_values(z_.data(), used * values_per_lane_, grid_, placement_.data());
 
+  // A location whose tables would not fit goes through LOCTRANS instead.
+  int in_lanes = 0;
   for (int l = 0; l < used; ++l) {
     LaneTables& lane = lanes_[l];
-    build_tables(z_.data() + l * values_per_lane_, placement_.data() + l * values_per_lane_, lane);
-    input.lanes[l] = {lane.x1.data(), lane.slot1.data(), lane.slot2.data(),
-                      lane.x2.data(), lane.x3.data(),    lane.classes2};
+    if (!build_tables(z_.data() + l * values_per_lane_, placement_.data() + l * values_per_lane_,
+                      lane)) {
+      LOCTRANS(variable_count_, counts_, table_, batch[accepted[l]]);
+      continue;
+    }
+    accepted[in_lanes] = accepted[l];
+    input.lanes[in_lanes++] = {lane.x1.data(), lane.slot1.data(), lane.slot2.data(), lane.x2.data(),
+                               lane.x3.data(), lane.classes1,     lane.classes2};
   }
+  if (in_lanes == 0) return;
   // Idle lanes repeat the first one; their sums are not used.
-  for (int l = used; l < kLanes; ++l) input.lanes[l] = input.lanes[0];
+  for (int l = in_lanes; l < kLanes; ++l) input.lanes[l] = input.lanes[0];
 
   internal::BatchSums sums;
   internal::accumulate_batch(input, sums);
-  for (int l = 0; l < used; ++l) {
+  for (int l = 0; l < in_lanes; ++l) {
     Location& location = batch[accepted[l]];
     for (std::int32_t k = 0; k < variable_count_; ++k) {
       const float m = static_cast<float>(static_cast<double>(sums.s1[k][l]) / weight_sum_);

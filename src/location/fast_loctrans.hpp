@@ -36,39 +36,44 @@ class FastLoctrans {
   void transform(std::span<Location> batch);
 
  private:
-  // One location's values along each dimension, ready for the sums.
+  // One location's values along each dimension, ready for the sums; see
+  // internal::LaneView for the layout.
   struct LaneTables {
     std::vector<float> x1;            // x(1) at each i1
-    std::vector<std::int32_t> slot1;  // slot of the class of z(1) at each i1
-    std::vector<std::int32_t> slot2;  // slot of the class of z(2) at each i2
-    std::vector<float> x2;            // x(2) per class slot of z(1), then i2
-    std::vector<float> x3;            // x(3) per slot pair, then i3
-    std::int32_t classes2 = 0;        // class slots of z(2) in use
+    std::vector<std::int32_t> slot1;  // class of z(1) at each i1, from the lowest met
+    std::vector<std::int32_t> slot2;  // the same for z(2) at each i2
+    std::vector<float> x2;            // x(2) at each i2, per class of z(1)
+    std::vector<float> x3;            // x(3) per class of z(1), at each i3, per class of z(2)
+    std::int32_t classes1 = 0;        // classes from the lowest to the highest met
+    std::int32_t classes2 = 0;
   };
 
   bool gaussian_values(const Location& location, float* z) const;
-  void build_tables(const float* z, const GridPlacement* at, LaneTables& lane);
-  void class_slots(const float* z, std::int32_t count, int list, std::int32_t* slots,
-                   std::vector<std::int32_t>& classes);
-  void release_slots(const std::vector<std::int32_t>& classes);
+  bool build_tables(const float* z, const GridPlacement* at, LaneTables& lane);
+  std::int32_t class_slots(const float* z, std::int32_t count, int list, std::int32_t* slots,
+                           std::int32_t& first) const;
+  const float* rows_by_position(std::int32_t block) const;
 
   std::int32_t variable_count_;
   DiscretisationCounts counts_;
   const TransformTable& table_;
   ProbabilityGrid grid_;
-  bool limits_sorted_[2] = {false, false};
+  bool limits_ascending_[2] = {false, false};
 
   std::vector<float> deviates_[3];
   std::vector<double> weights_;  // every point's weight, in visiting order
   float weight_sum_ = 0.0f;
+
+  // The rows of variable 2 (block 0) and, per class of z(1), of variable 3
+  // (blocks 1 ..), each block stored by position: all its rows' values at
+  // one position side by side.
+  std::vector<float> by_position_;
 
   // Scratch of one batch: every lane's Gaussian values, dimension after
   // dimension, and where each falls on the grid.
   std::int32_t values_per_lane_ = 0;
   std::vector<float> z_;
   std::vector<GridPlacement> placement_;
-  std::vector<std::int32_t> slot_of_class_;  // -1 where no slot yet
-  std::vector<std::int32_t> classes_[2];     // class of each slot
 
   std::vector<LaneTables> lanes_;
   std::vector<double> column_;  // the kernel's x(2) and x(3) columns, lane by lane

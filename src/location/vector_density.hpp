@@ -1,0 +1,81 @@
+#pragma once
+// GCUM's density term, kDensityFactor exp(-z z / 2) rounded to 32 bits, for a
+// whole vector of values at once.
+//
+// The library exp is called one value at a time and dominates the placement
+// of values on the grid. Here exp is evaluated in the vector to about 2^-46
+// relative error instead. The library's result is within 2^-52 of the true
+// value, so whenever the product, widened by 2^-40 either way, still rounds
+// to one 32-bit float, the library's product rounds to that float too (the
+// rounding is monotonic). Only where the two ends round apart — about one
+// value in 360,000, next to a rounding boundary — is the library exp called.
+#include <cmath>
+
+#include "normal/gcum_constants.hpp"
+
+namespace tavrine::internal {
+
+// exp(a) for a in [-20, 0]: a = k ln 2 + r with |r| <= ln 2 / 2, exp(r) by
+// its Taylor series to degree 11 (truncation below 2^-46 there), evaluated
+// in Estrin's order so that the chain of dependent operations is short,
+// times 2^k.
+template <class Ops>
+typename Ops::V exp_near(typename Ops::V a) {
+  using V = typename Ops::V;
+  constexpr double kLog2e = 1.4426950408889634;
+  constexpr double kShifter = 0x1.8p52;  // adding it rounds to an integer
+  // ln 2 in two parts; the first has 21 trailing zero bits, so k times it is
+  // exact for every k here.
+  constexpr double kLn2High = 0x1.62e42feep-1;
+  constexpr double kLn2Low = 0x1.a39ef35793c76p-33;
+  const V k = (a * kLog2e + kShifter) - kShifter;
+  const V r = (a - k * kLn2High) - k * kLn2Low;
+  constexpr double c[12] = {
+      1.0,         1.0,          0.5,           1.0 / 6.0,      1.0 / 24.0,      1.0 / 120.0,
+      1.0 / 720.0, 1.0 / 5040.0, 1.0 / 40320.0, 1.0 / 362880.0, 1.0 / 3628800.0, 1.0 / 39916800.0};
+  const V r2 = r * r;
+  const V r4 = r2 * r2;
+  const V r8 = r4 * r4;
+  const V low = (c[0] + c[1] * r) + (c[2] + c[3] * r) * r2;
+  const V middle = (c[4] + c[5] * r) + (c[6] + c[7] * r) * r2;
+  const V high = (c[8] + c[9] * r) + (c[10] + c[11] * r) * r2;
+  return ((low + middle * r4) + high * r8) * Ops::power_of_two(k);
+}
+
+// The density terms of kVectors vectors of values into `density` (doubles
+// holding 32-bit floats), 0 beyond the cut-off, the same bits as GCUM's;
+// only the first `valid` are set.
+template <class Ops, int kVectors>
+void density_terms(const float* z, int valid, double* density) {
+  using namespace gcum_constants;
+  using V = typename Ops::V;
+  constexpr int kWidth = Ops::kWidth;
+  constexpr int kChunk = kWidth * kVectors;
+  const V zero = Ops::splat(0.0);
+  const V lowest = Ops::splat(-20.0);
+  alignas(64) double low[kChunk];
+  alignas(64) double high[kChunk];
+#pragma GCC unroll 8
+  for (int v = 0; v < kVectors; ++v) {
+    const V x = Ops::load_floats(z + v * kWidth);
+    const V magnitude = x < zero ? -x : x;
+    V a = -magnitude * magnitude / 2.0;
+    a = a < lowest ? lowest : a;  // beyond the cut-off anyway
+    const V product = static_cast<double>(kDensityFactor) * exp_near<Ops>(a);
+    Ops::store(low + v * kWidth, Ops::round(product * (1.0 - 0x1p-40)));
+    Ops::store(high + v * kWidth, Ops::round(product * (1.0 + 0x1p-40)));
+  }
+  for (int l = 0; l < valid; ++l) {
+    const double zz = std::fabs(z[l]);
+    if (zz > kDensityCutoff) {
+      density[l] = 0.0;
+    } else if (low[l] == high[l]) {
+      density[l] = low[l];
+    } else {
+      density[l] =
+          static_cast<float>(static_cast<double>(kDensityFactor) * std::exp(-zz * zz / 2.0));
+    }
+  }
+}
+
+}  // namespace tavrine::internal
