@@ -6,7 +6,7 @@
 
 namespace tavrine::internal {
 
-inline constexpr int kLanes = 16;
+inline constexpr int kLanes = 32;
 
 // What the sums of one location read, along the discretisation grid. The
 // classes of z(1) and z(2) are counted from the lowest one the location
