@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -183,6 +185,45 @@ TEST(Record, OneLineSuppliesItsOwnValues) {
   EXPECT_TRUE(filled[0]);
   EXPECT_FALSE(filled[1]);
   EXPECT_TRUE(filled[2]);
+}
+
+// The common value is read in one pass; whatever follows it decides
+// whether it was an item of its own. A destination that gets no value keeps
+// what it held (NaN here).
+TEST(Record, ShortValuesAndWhatFollowsThem) {
+  const float kept = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* input;
+    RecordStatus status;
+    std::array<float, 3> values;
+  };
+  const Case cases[] = {
+      {"1.5,2.5 3\n", RecordStatus::ok, {1.5f, 2.5f, 3.0f}},
+      {"2*1.5 7\n", RecordStatus::ok, {1.5f, 1.5f, 7.0f}},
+      {"2* 7\n", RecordStatus::ok, {kept, kept, 7.0f}},
+      {"-.5\t+2. 1d1  \n", RecordStatus::ok, {-0.5f, 2.0f, 10.0f}},
+      {"123456789012 1e-12 0.000000000001\n",
+       RecordStatus::ok,
+       {1.23456789012e11f, 1e-12f, 1e-12f}},
+      {"1.5x 2 3\n", RecordStatus::bad_value, {}},
+      {"1e 2 3\n", RecordStatus::bad_value, {}},
+      {"1 2 - 3\n", RecordStatus::bad_value, {}},
+      {"1 2.5/\n", RecordStatus::short_line, {}},
+      {"1 2 3", RecordStatus::ok, {1.0f, 2.0f, 3.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    LineReader reader{std::string_view(c.input)};
+    std::array<float, 3> values{kept, kept, kept};
+    std::array<bool, 3> filled{};
+    ASSERT_EQ(read_record(reader, 3, values, filled), c.status);
+    if (c.status != RecordStatus::ok) continue;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(values[i]), std::bit_cast<std::uint32_t>(c.values[i]))
+          << "value " << i + 1;
+      EXPECT_EQ(filled[i], !std::isnan(c.values[i])) << "value " << i + 1;
+    }
+  }
 }
 
 // Every spelling of a random decimal number must give the float that the C

@@ -95,17 +95,19 @@ RecordStatus read_record(LineReader& reader, int count, std::span<float> values,
                          std::span<bool> filled) {
   std::string_view line;
   internal::ItemScanner scanner;
-  internal::Item item{internal::Item::Kind::end_of_line, {}};
   // A line of blanks and tabs holds no item: pass it over.
-  while (item.kind == internal::Item::Kind::end_of_line) {
+  do {
     const LineStatus got = reader.next(line);
     if (got == LineStatus::end_of_file) return RecordStatus::end_of_file;
     if (got == LineStatus::failed) return RecordStatus::failed;
     scanner.start_line(line);
-    item = scanner.next();
-  }
+  } while (scanner.at_end_of_line());
   for (int i = 0; i < count; ++i) {
-    if (i > 0) item = scanner.next();
+    if (scanner.next_simple_value(values[i])) {
+      filled[i] = true;
+      continue;
+    }
+    const internal::Item item = scanner.next();
     switch (item.kind) {
       case internal::Item::Kind::value:
         if (!parse_float(item.token, values[i])) return RecordStatus::bad_value;

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "text/line_reader.hpp"
+#include "text/simple_number.hpp"
 
 namespace tavrine::text {
 
@@ -70,13 +71,35 @@ class ItemScanner {
     pos_ = 0;
   }
 
+  // Passes over blanks and tabs; true when nothing else is left on the line.
+  bool at_end_of_line() {
+    skip_blanks();
+    return pos_ == line_.size() && repeats_left_ == 0;
+  }
+
+  // The common item, a short number ended by a blank, a tab or the line's
+  // end, found and converted in one pass. False, with no item taken, for
+  // any other item: next() then reads it.
+  bool next_simple_value(float& out) {
+    if (repeats_left_ > 0) return false;
+    skip_blanks();
+    const char* const end = line_.data() + line_.size();
+    float value = 0.0f;
+    const char* const stop = scan_simple_float(line_.data() + pos_, end, value);
+    if (stop == nullptr || (stop != end && *stop != ' ' && *stop != '\t')) return false;
+    out = value;
+    pos_ = static_cast<std::size_t>(stop - line_.data());
+    comma_closes_item_ = true;
+    return true;
+  }
+
   Item next() {
     if (repeats_left_ > 0) {
       --repeats_left_;
       return repeated_;
     }
     for (;;) {
-      while (pos_ < line_.size() && (line_[pos_] == ' ' || line_[pos_] == '\t')) ++pos_;
+      skip_blanks();
       if (pos_ == line_.size()) return {Item::Kind::end_of_line, {}};
       const char c = line_[pos_];
       if (c == '/') {
@@ -94,6 +117,10 @@ class ItemScanner {
   }
 
  private:
+  void skip_blanks() {
+    while (pos_ < line_.size() && (line_[pos_] == ' ' || line_[pos_] == '\t')) ++pos_;
+  }
+
   // A value, or a repeat form r*v / r*.
   Item take_token() {
     const std::size_t begin = pos_;

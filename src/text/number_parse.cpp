@@ -7,6 +7,8 @@
 #include <string>
 #include <system_error>
 
+#include "text/simple_number.hpp"
+
 namespace tavrine::text {
 namespace internal {
 
@@ -16,22 +18,6 @@ struct NumberShape {
   bool plain_integer = false;  // no point, no exponent
   bool standard_form = false;  // std::from_chars reads it as it stands
 };
-
-inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-inline bool is_exponent_letter(char c) {
-  switch (c) {
-    case 'E':
-    case 'e':
-    case 'D':
-    case 'd':
-    case 'Q':
-    case 'q':
-      return true;
-    default:
-      return false;
-  }
-}
 
 NumberShape check_shape(std::string_view s) {
   NumberShape shape;
@@ -128,48 +114,14 @@ bool parse_plain_integer(std::string_view s, std::int32_t& out) {
   return true;
 }
 
-// The common value, at most 7 or so digits and a small exponent, needs no
-// general conversion: its digits form an integer w <= 2^24, exactly a
-// float, and w times or divided by a power of ten up to 10^10, also exact
-// in a float, is one correctly rounded float operation. Returns false for
-// anything else, which the general path then takes.
+// The common value takes one pass (see scan_simple_float); anything else
+// the general path.
 bool parse_simple_float(std::string_view s, float& out) {
-  static constexpr float kPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
-                                      1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-  const char* p = s.data();
-  const char* const end = p + s.size();
-  bool negative = false;
-  if (p != end && (*p == '-' || *p == '+')) negative = *p++ == '-';
-  const char* const first_digit = p;
-  std::uint64_t w = 0;
-  for (; p != end && is_digit(*p); ++p) w = w * 10 + static_cast<unsigned>(*p - '0');
-  std::ptrdiff_t digits = p - first_digit;
-  int exponent = 0;
-  if (p != end && *p == '.') {
-    const char* const fraction = ++p;
-    for (; p != end && is_digit(*p); ++p) w = w * 10 + static_cast<unsigned>(*p - '0');
-    exponent = -static_cast<int>(p - fraction);
-    digits += p - fraction;
-  }
-  // Up to 18 digits fit the integer; longer values take the general path.
-  if (digits == 0 || digits > 18) return false;
-  if (p != end) {
-    if (!is_exponent_letter(*p)) return false;
-    ++p;
-    bool exponent_negative = false;
-    if (p != end && (*p == '-' || *p == '+')) exponent_negative = *p++ == '-';
-    if (p == end) return false;
-    int written = 0;
-    for (; p != end; ++p) {
-      if (!is_digit(*p) || written > 100) return false;
-      written = written * 10 + (*p - '0');
-    }
-    exponent += exponent_negative ? -written : written;
-  }
-  if (w > (1u << 24) || exponent < -10 || exponent > 10) return false;
-  float value = static_cast<float>(w);
-  value = exponent < 0 ? value / kPowers[-exponent] : value * kPowers[exponent];
-  out = negative ? -value : value;
+  if (s.empty()) return false;
+  const char* const end = s.data() + s.size();
+  float value = 0.0f;
+  if (scan_simple_float(s.data(), end, value) != end) return false;
+  out = value;
   return true;
 }
 
