@@ -24,6 +24,10 @@ struct Ops {
   static void store_floats(float* p, V v) { _mm_storeu_ps(p, _mm256_cvtpd_ps(v)); }
   static V truncate(V v) { return _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
   static V round(V v) { return _mm256_cvtps_pd(_mm256_cvtpd_ps(v)); }
+  // A bit per lane where a and b differ (or either is not a number).
+  static unsigned differ(V a, V b) {
+    return static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(a, b, _CMP_NEQ_UQ)));
+  }
   // 2^k for integer-valued k in the range of normal doubles, built in the bits.
   static V power_of_two(V k) {
     const V biased = k + splat(0x1p52 + 1023.0);  // k + 1023 in the low bits

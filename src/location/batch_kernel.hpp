@@ -146,8 +146,6 @@ void place_chunk(const float* z, int valid, const ProbabilityGrid& grid, GridPla
   using V = typename Ops::V;
   constexpr int kWidth = Ops::kWidth;
   constexpr int kChunk = kWidth * kVectors;
-  alignas(64) double density[kChunk] = {};
-  density_terms<Ops, kVectors>(z, valid, density);
   const double spacing = grid.spacing;
   const double half = grid.half;
   const double cells = grid.quantile_count - 1;
@@ -156,12 +154,14 @@ void place_chunk(const float* z, int valid, const ProbabilityGrid& grid, GridPla
   const V highest = Ops::splat(cells + 1.0);
   const V last_cell = Ops::splat(cells);
 
-  V x[kVectors], t[kVectors], sum[kVectors], p[kVectors], cell[kVectors], p_low[kVectors];
+  V x[kVectors], t[kVectors], density[kVectors], sum[kVectors], p[kVectors], cell[kVectors],
+      p_low[kVectors];
 #pragma GCC unroll 8
   for (int v = 0; v < kVectors; ++v) {
     x[v] = Ops::load_floats(z + v * kWidth);
     const V magnitude = x[v] < zero ? -x[v] : x[v];
     t[v] = Ops::round(one / (one + static_cast<double>(kArgumentScale) * magnitude));
+    density[v] = density_term<Ops>(x[v], z + v * kWidth);
   }
 #pragma GCC unroll 8
   for (int v = 0; v < kVectors; ++v) {
@@ -170,7 +170,7 @@ void place_chunk(const float* z, int valid, const ProbabilityGrid& grid, GridPla
     sum[v] = sum[v] * t[v] + static_cast<double>(kB2);
     sum[v] = sum[v] * t[v] + static_cast<double>(kB1);
     const V s = Ops::round(sum[v] * t[v]);
-    const V q = Ops::round(one - Ops::load(density + v * kWidth) * s);
+    const V q = Ops::round(one - density[v] * s);
     p[v] = x[v] >= zero ? q : Ops::round(one - q);
   }
 #pragma GCC unroll 8

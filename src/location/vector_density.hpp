@@ -42,40 +42,35 @@ typename Ops::V exp_near(typename Ops::V a) {
   return ((low + middle * r4) + high * r8) * Ops::power_of_two(k);
 }
 
-// The density terms of kVectors vectors of values into `density` (doubles
-// holding 32-bit floats), 0 beyond the cut-off, the same bits as GCUM's;
-// only the first `valid` are set.
-template <class Ops, int kVectors>
-void density_terms(const float* z, int valid, double* density) {
+// The density term of every lane of x (the values z as doubles), 0 beyond
+// the cut-off, the same bits as GCUM's.
+template <class Ops>
+typename Ops::V density_term(typename Ops::V x, const float* z) {
   using namespace gcum_constants;
   using V = typename Ops::V;
   constexpr int kWidth = Ops::kWidth;
-  constexpr int kChunk = kWidth * kVectors;
   const V zero = Ops::splat(0.0);
+  const V magnitude = x < zero ? -x : x;
+  V a = -magnitude * magnitude / 2.0;
   const V lowest = Ops::splat(-20.0);
-  alignas(64) double low[kChunk];
-  alignas(64) double high[kChunk];
-#pragma GCC unroll 8
-  for (int v = 0; v < kVectors; ++v) {
-    const V x = Ops::load_floats(z + v * kWidth);
-    const V magnitude = x < zero ? -x : x;
-    V a = -magnitude * magnitude / 2.0;
-    a = a < lowest ? lowest : a;  // beyond the cut-off anyway
-    const V product = static_cast<double>(kDensityFactor) * exp_near<Ops>(a);
-    Ops::store(low + v * kWidth, Ops::round(product * (1.0 - 0x1p-40)));
-    Ops::store(high + v * kWidth, Ops::round(product * (1.0 + 0x1p-40)));
+  a = a < lowest ? lowest : a;  // beyond the cut-off anyway
+  const V product = static_cast<double>(kDensityFactor) * exp_near<Ops>(a);
+  const V low = Ops::round(product * (1.0 - 0x1p-40));
+  const V high = Ops::round(product * (1.0 + 0x1p-40));
+  const V density = magnitude > static_cast<double>(kDensityCutoff) ? zero : low;
+  const unsigned uncertain = Ops::differ(low, high);
+  if (uncertain == 0) [[likely]] {
+    return density;
   }
-  for (int l = 0; l < valid; ++l) {
+  alignas(64) double lanes[kWidth];
+  Ops::store(lanes, density);
+  for (int l = 0; l < kWidth; ++l) {
     const double zz = std::fabs(z[l]);
-    if (zz > kDensityCutoff) {
-      density[l] = 0.0;
-    } else if (low[l] == high[l]) {
-      density[l] = low[l];
-    } else {
-      density[l] =
-          static_cast<float>(static_cast<double>(kDensityFactor) * std::exp(-zz * zz / 2.0));
+    if ((uncertain >> l & 1u) != 0 && !(zz > kDensityCutoff)) {
+      lanes[l] = static_cast<float>(static_cast<double>(kDensityFactor) * std::exp(-zz * zz / 2.0));
     }
   }
+  return Ops::load(lanes);
 }
 
 }  // namespace tavrine::internal
