@@ -156,6 +156,7 @@ TEST(FastLoctrans, MatchesTheReferenceWithManyClasses) {
       {3, 40, 7, 8, true, true, 20},
       {3, 300, 3, 14, false, true, 20},
       {3, 300, 3, 14, false, false, 6},
+      {3, 400, 3, 20, false, true, 40},
   };
   for (const Shape& shape : shapes) {
     SCOPED_TRACE(testing::Message() << "classes " << shape.classes);

@@ -1,6 +1,7 @@
 #include "location/fast_loctrans.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "location/loctrans.hpp"
@@ -32,7 +33,7 @@ bool ascending(const std::vector<float>& limits) {
   for (std::size_t k = 1; k < limits.size(); ++k) {
     if (!(limits[k - 1] <= limits[k])) return false;
   }
-  return limits.size() != 1 || limits[0] == limits[0];
+  return limits.size() != 1 || !std::isnan(limits[0]);
 }
 
 // One more than the number of limits each value exceeds (not-a-number
@@ -65,6 +66,9 @@ void ensure_size(std::vector<float>& values, std::int64_t size) {
 bool FastLoctrans::serves(std::int32_t variable_count, const DiscretisationCounts& counts,
                           const TransformTable& table) {
   if (variable_count < 1 || variable_count > 3) return false;
+  // Beyond this many classes the rows of variable 3 alone pass the bound
+  // (and their count the 64-bit range).
+  if (variable_count == 3 && table.class_count > (1 << 13)) return false;
   const std::int64_t points = std::int64_t{counts.n1} * counts.n2 * counts.n3;
   const std::int64_t row_values =
       block_count(variable_count, table.class_count) * table.class_count * table.quantile_count;

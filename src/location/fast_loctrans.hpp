@@ -5,10 +5,12 @@
 // depend only on the point, not on the location: they are computed once per
 // run. Variable k's Gaussian value depends only on the point's k-th index,
 // and the row of variable 2 (3) only on the class of z(1) (and z(2)), so a
-// location needs GCUM for n1 + n2 + n3 values and a handful of row
-// interpolations, not one per point and variable. What is left, the 32-bit
-// rounded sums over every point in order, runs for several locations side by
-// side in SIMD lanes: the same IEEE operations give the same bits in a lane.
+// location needs GCUM for n1 + n2 + n3 values and one row interpolation per
+// value and class it meets, not one per point and variable; with the rows
+// stored by position, the classes of one value are interpolated side by
+// side. What is left, the 32-bit rounded sums over every point in order,
+// runs for several locations side by side in SIMD lanes: the same IEEE
+// operations give the same bits in a lane.
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -24,8 +26,8 @@ class FastLoctrans {
  public:
   static constexpr int kLanes = internal::kLanes;
 
-  // Whether the engine serves this run: one to three variables and a grid
-  // whose per-run and per-location tables stay small. Otherwise LOCTRANS.
+  // Whether the engine serves this run: one to three variables, a grid and
+  // a table whose per-run copies stay small. Otherwise LOCTRANS.
   static bool serves(std::int32_t variable_count, const DiscretisationCounts& counts,
                      const TransformTable& table);
 
