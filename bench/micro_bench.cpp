@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "location/batch_accumulate.hpp"
 #include "location/fast_loctrans.hpp"
 #include "location/loctrans.hpp"
 #include "normal/gcum.hpp"
@@ -80,6 +81,19 @@ void BM_PlaceOnGrid(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(place_on_grid(ys[i++ & 4095], grid));
 }
 BENCHMARK(BM_PlaceOnGrid);
+
+// The same placements, 4096 at a time through the vector path.
+void BM_PlaceValues(benchmark::State& state) {
+  const std::vector<float> ys = random_floats(4096, -3.0, 3.0);
+  const ProbabilityGrid grid = probability_grid(101);
+  std::vector<GridPlacement> out(ys.size());
+  for (auto _ : state) {
+    internal::place_values(ys.data(), static_cast<std::int32_t>(ys.size()), grid, out.data());
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(ys.size()));
+}
+BENCHMARK(BM_PlaceValues);
 
 // One data line of an estimation file: x, y, z, estimate, variance.
 void BM_ReadRecord(benchmark::State& state) {
