@@ -78,11 +78,12 @@ inline void accumulate_points(const BatchInput& in, BatchSums& out) {
       if constexpr (kVariables >= 3) {
         for (int l = 0; l < kLanes; ++l) {
           const LaneView& lane = in.lanes[l];
-          const std::int64_t first = static_cast<std::int64_t>(lane.slot1[i1]) * n3;
-          const std::int64_t pair = first * lane.classes2 + lane.slot2[i2];
-          if (pair != filled3[l]) {
-            filled3[l] = pair;
-            fill_lane(lane.x3 + pair, n3, lane.classes2, l, column3, squares3);
+          // Where this pair of classes starts in the lane's x(3).
+          const std::int64_t start =
+              static_cast<std::int64_t>(lane.slot1[i1]) * n3 * lane.classes2 + lane.slot2[i2];
+          if (start != filled3[l]) {
+            filled3[l] = start;
+            fill_lane(lane.x3 + start, n3, lane.classes2, l, column3, squares3);
           }
         }
       }
