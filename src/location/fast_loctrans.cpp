@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "location/loctrans.hpp"
 
@@ -69,6 +70,10 @@ bool FastLoctrans::serves(std::int32_t variable_count, const DiscretisationCount
   // Beyond this many classes the rows of variable 3 alone pass the bound
   // (and their count the 64-bit range).
   if (variable_count == 3 && table.class_count > (1 << 13)) return false;
+  // A class is found among the table's classes only.
+  for (const std::vector<float>& limits : table.class_limits) {
+    if (std::cmp_greater_equal(limits.size(), table.class_count)) return false;
+  }
   const std::int64_t points = std::int64_t{counts.n1} * counts.n2 * counts.n3;
   const std::int64_t row_values =
       block_count(variable_count, table.class_count) * table.class_count * table.quantile_count;
@@ -94,8 +99,9 @@ FastLoctrans::FastLoctrans(std::int32_t variable_count, const DiscretisationCoun
       }
     }
   }
-  for (int list = 0; list < 2; ++list)
+  for (int list = 0; list < 2; ++list) {
     limits_ascending_[list] = ascending(table.class_limits[list]);
+  }
 
   const std::int64_t quantiles = table.quantile_count;
   const std::int64_t cc = table.class_count;
