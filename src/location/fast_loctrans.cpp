@@ -13,11 +13,11 @@ namespace {
 
 // Bounds on the tables the engine keeps: the weights of every point, the
 // rows stored by position, and per lane the x(2) or x(3) values of the
-// classes a location meets. A location that would need more goes through
-// LOCTRANS.
+// classes a location meets (1 MB each, so at most 64 MB for all lanes). A
+// location that would need more goes through LOCTRANS.
 constexpr std::int64_t kMostPoints = std::int64_t{1} << 22;
 constexpr std::int64_t kMostRowValues = std::int64_t{1} << 26;
-constexpr std::int64_t kMostLaneValues = std::int64_t{1} << 20;
+constexpr std::int64_t kMostLaneValues = std::int64_t{1} << 18;
 // Room past the end of a lane's x(2) and x(3) for a vector's overrun.
 constexpr std::size_t kSlack = 16;
 
