@@ -89,6 +89,20 @@ class RandomTable {
 
 std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
 
+// Runs `body` with every instruction set's version of the vector routines
+// that this processor has, then goes back to the widest.
+void for_each_instruction_set(const std::function<void()>& body) {
+  using internal::InstructionSet;
+  const InstructionSet widest = internal::widest_instruction_set();
+  for (InstructionSet set : {InstructionSet::sse2, InstructionSet::avx2, InstructionSet::avx512}) {
+    if (set > widest) break;
+    SCOPED_TRACE(testing::Message() << "instruction set " << static_cast<int>(set));
+    internal::use_instruction_set(set);
+    body();
+  }
+  internal::use_instruction_set(widest);
+}
+
 void expect_same_results(const Shape& shape, std::mt19937_64& random,
                          const std::function<void(TransformTable&)>& adjust = {}) {
   RandomTable maker(random);
@@ -96,23 +110,27 @@ void expect_same_results(const Shape& shape, std::mt19937_64& random,
   if (adjust) adjust(table);
   const DiscretisationCounts counts = discretisation_counts(shape.variables, shape.discretization);
   ASSERT_TRUE(FastLoctrans::serves(shape.variables, counts, table));
-  FastLoctrans engine(shape.variables, counts, table);
-  std::vector<Location> locations;
-  for (int i = 0; i < shape.locations; ++i) locations.push_back(maker.location(shape, table));
-  std::vector<Location> reference = locations;
+  std::vector<Location> given;
+  for (int i = 0; i < shape.locations; ++i) given.push_back(maker.location(shape, table));
+  std::vector<Location> reference = given;
   for (Location& location : reference) LOCTRANS(shape.variables, counts, table, location);
-  for (std::size_t first = 0; first < locations.size(); first += FastLoctrans::kLanes) {
-    const std::size_t count = std::min<std::size_t>(FastLoctrans::kLanes, locations.size() - first);
-    engine.transform(std::span(locations.data() + first, count));
-  }
-  for (std::size_t i = 0; i < locations.size(); ++i) {
-    for (int k = 0; k < shape.variables; ++k) {
-      ASSERT_EQ(bits(locations[i].mean[k]), bits(reference[i].mean[k]))
-          << "location " << i << " variable " << k + 1;
-      ASSERT_EQ(bits(locations[i].result_variance[k]), bits(reference[i].result_variance[k]))
-          << "location " << i << " variable " << k + 1;
+  for_each_instruction_set([&] {
+    FastLoctrans engine(shape.variables, counts, table);
+    std::vector<Location> locations = given;
+    for (std::size_t first = 0; first < locations.size(); first += FastLoctrans::kLanes) {
+      const std::size_t count =
+          std::min<std::size_t>(FastLoctrans::kLanes, locations.size() - first);
+      engine.transform(std::span(locations.data() + first, count));
     }
-  }
+    for (std::size_t i = 0; i < locations.size(); ++i) {
+      for (int k = 0; k < shape.variables; ++k) {
+        ASSERT_EQ(bits(locations[i].mean[k]), bits(reference[i].mean[k]))
+            << "location " << i << " variable " << k + 1;
+        ASSERT_EQ(bits(locations[i].result_variance[k]), bits(reference[i].result_variance[k]))
+            << "location " << i << " variable " << k + 1;
+      }
+    }
+  });
 }
 
 TEST(FastLoctrans, MatchesTheReferenceOnRandomShapes) {
@@ -152,10 +170,8 @@ TEST(FastLoctrans, MatchesTheReferenceOnLargeGrids) {
 TEST(FastLoctrans, MatchesTheReferenceWithManyClasses) {
   std::mt19937_64 random(300);
   const Shape shapes[] = {
-      {2, 40, 51, 30, false, true, 30},
-      {3, 40, 7, 8, true, true, 20},
-      {3, 300, 3, 14, false, true, 20},
-      {3, 300, 3, 14, false, false, 6},
+      {2, 40, 51, 30, false, true, 30}, {3, 40, 7, 8, true, true, 20},
+      {3, 300, 3, 14, false, true, 20}, {3, 300, 3, 14, false, false, 6},
       {3, 400, 3, 20, false, true, 40},
   };
   for (const Shape& shape : shapes) {
@@ -199,26 +215,28 @@ TEST(GridPlacement, EveryRowGivesWhatTabkelmorGives) {
 }
 
 TEST(GridPlacement, SeveralAtATimeAsOneAtATime) {
-  std::mt19937_64 random(11);
-  RandomTable maker(random);
-  std::vector<float> ys{-7.0f, 7.0f, -7.0001f, 7.0001f, 0.0f, -0.0f, 6.0f, -6.0f, 5.4204f, -9.0f};
-  for (int n = 0; n < 20000; ++n) ys.push_back(maker.uniform(-7.5, 7.5));
-  for (std::int32_t quantiles : {2, 3, 101, 1001, 100000, 2147483647}) {
-    const ProbabilityGrid grid = probability_grid(quantiles);
-    std::vector<GridPlacement> placed(ys.size());
-    internal::place_values(ys.data(), static_cast<std::int32_t>(ys.size()), grid, placed.data());
-    for (std::size_t i = 0; i < ys.size(); ++i) {
-      const GridPlacement one = place_on_grid(ys[i], grid);
-      ASSERT_EQ(placed[i].kind, one.kind) << ys[i];
-      if (one.kind == GridPlacement::Kind::missing) continue;
-      ASSERT_EQ(placed[i].cell, one.cell) << ys[i];
-      if (one.kind == GridPlacement::Kind::interpolate) {
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(placed[i].weight),
-                  std::bit_cast<std::uint64_t>(one.weight))
-            << ys[i];
+  for_each_instruction_set([&] {
+    std::mt19937_64 random(11);
+    RandomTable maker(random);
+    std::vector<float> ys{-7.0f, 7.0f, -7.0001f, 7.0001f, 0.0f, -0.0f, 6.0f, -6.0f, 5.4204f, -9.0f};
+    for (int n = 0; n < 20000; ++n) ys.push_back(maker.uniform(-7.5, 7.5));
+    for (std::int32_t quantiles : {2, 3, 101, 1001, 100000, 2147483647}) {
+      const ProbabilityGrid grid = probability_grid(quantiles);
+      std::vector<GridPlacement> placed(ys.size());
+      internal::place_values(ys.data(), static_cast<std::int32_t>(ys.size()), grid, placed.data());
+      for (std::size_t i = 0; i < ys.size(); ++i) {
+        const GridPlacement one = place_on_grid(ys[i], grid);
+        ASSERT_EQ(placed[i].kind, one.kind) << ys[i];
+        if (one.kind == GridPlacement::Kind::missing) continue;
+        ASSERT_EQ(placed[i].cell, one.cell) << ys[i];
+        if (one.kind == GridPlacement::Kind::interpolate) {
+          ASSERT_EQ(std::bit_cast<std::uint64_t>(placed[i].weight),
+                    std::bit_cast<std::uint64_t>(one.weight))
+              << ys[i];
+        }
       }
     }
-  }
+  });
 }
 
 // The density term is worked out in the vector and checked against the
@@ -227,58 +245,62 @@ TEST(GridPlacement, SeveralAtATimeAsOneAtATime) {
 // boundary). On a grid of 2^24 cells every probability a 32-bit float can
 // hold has a cell and ratio of its own.
 TEST(GridPlacement, SeveralAtATimeAsOneAtATimeOverLongSweeps) {
-  const ProbabilityGrid grid = probability_grid((1 << 24) + 1);
-  std::vector<float> ys;
-  for (float start : {0.0f, 0x1.1e97a8p-12f, 0x1.f065d2p-12f, 0x1.579dcap-10f, 0x1.b54b4cp-9f,
-                      0x1.22e78ep-7f, 0x1.b0b2b6p-6f, 0x1.24f7bep-4f, 0x1.a85084p-3f,
-                      0x1.29891ap-1f, 0x1.bba42p+0f, 2.9f, 5.99f}) {
-    float y = start;
-    for (int n = 0; n < 50000; ++n, y = std::nextafter(y, 7.0f)) {
-      ys.push_back(y);
-      ys.push_back(-y);
+  for_each_instruction_set([&] {
+    const ProbabilityGrid grid = probability_grid((1 << 24) + 1);
+    std::vector<float> ys;
+    for (float start : {0.0f, 0x1.1e97a8p-12f, 0x1.f065d2p-12f, 0x1.579dcap-10f, 0x1.b54b4cp-9f,
+                        0x1.22e78ep-7f, 0x1.b0b2b6p-6f, 0x1.24f7bep-4f, 0x1.a85084p-3f,
+                        0x1.29891ap-1f, 0x1.bba42p+0f, 2.9f, 5.99f}) {
+      float y = start;
+      for (int n = 0; n < 50000; ++n, y = std::nextafter(y, 7.0f)) {
+        ys.push_back(y);
+        ys.push_back(-y);
+      }
     }
-  }
-  std::vector<GridPlacement> placed(ys.size());
-  internal::place_values(ys.data(), static_cast<std::int32_t>(ys.size()), grid, placed.data());
-  for (std::size_t i = 0; i < ys.size(); ++i) {
-    const GridPlacement one = place_on_grid(ys[i], grid);
-    ASSERT_EQ(one.kind, GridPlacement::Kind::interpolate) << ys[i];
-    ASSERT_EQ(placed[i].kind, one.kind) << ys[i];
-    ASSERT_EQ(placed[i].cell, one.cell) << ys[i];
-    ASSERT_EQ(std::bit_cast<std::uint64_t>(placed[i].weight),
-              std::bit_cast<std::uint64_t>(one.weight))
-        << ys[i];
-  }
+    std::vector<GridPlacement> placed(ys.size());
+    internal::place_values(ys.data(), static_cast<std::int32_t>(ys.size()), grid, placed.data());
+    for (std::size_t i = 0; i < ys.size(); ++i) {
+      const GridPlacement one = place_on_grid(ys[i], grid);
+      ASSERT_EQ(one.kind, GridPlacement::Kind::interpolate) << ys[i];
+      ASSERT_EQ(placed[i].kind, one.kind) << ys[i];
+      ASSERT_EQ(placed[i].cell, one.cell) << ys[i];
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(placed[i].weight),
+                std::bit_cast<std::uint64_t>(one.weight))
+          << ys[i];
+    }
+  });
 }
 
 // Several rows stored by position at once, as each row on its own.
 TEST(GridPlacement, RowsSideBySideAsOneRowAtATime) {
-  std::mt19937_64 random(5);
-  RandomTable maker(random);
-  const std::int32_t quantiles = 37;
-  const std::int32_t rows = 21;
-  std::vector<float> by_position(quantiles * rows);
-  for (float& value : by_position) value = maker.uniform(-100.0, 100.0);
-  std::vector<GridPlacement> at;
-  for (int n = 0; n < 300; ++n) at.push_back(place_on_grid(maker.uniform(-7.2, 7.2), quantiles));
-  at[3].kind = GridPlacement::Kind::midpoint;
-  at[4].kind = GridPlacement::Kind::midpoint;
-  at[4].cell = quantiles - 1;
-  for (std::int32_t first : {0, 5, 13}) {
-    for (std::int32_t width = 1; first + width <= rows; ++width) {
-      std::vector<float> out(at.size() * width + 16);
-      internal::interpolate_rows(at.data(), static_cast<std::int32_t>(at.size()),
-                                 by_position.data() + first, rows, width, out.data());
-      std::vector<float> row(quantiles);
-      for (std::int32_t j = 0; j < width; ++j) {
-        for (std::int32_t k = 0; k < quantiles; ++k) row[k] = by_position[k * rows + first + j];
-        for (std::size_t i = 0; i < at.size(); ++i) {
-          ASSERT_EQ(bits(out[i * width + j]), bits(interpolate_row(at[i], row.data())))
-              << "first " << first << " width " << width << " row " << j << " placement " << i;
+  for_each_instruction_set([&] {
+    std::mt19937_64 random(5);
+    RandomTable maker(random);
+    const std::int32_t quantiles = 37;
+    const std::int32_t rows = 21;
+    std::vector<float> by_position(quantiles * rows);
+    for (float& value : by_position) value = maker.uniform(-100.0, 100.0);
+    std::vector<GridPlacement> at;
+    for (int n = 0; n < 300; ++n) at.push_back(place_on_grid(maker.uniform(-7.2, 7.2), quantiles));
+    at[3].kind = GridPlacement::Kind::midpoint;
+    at[4].kind = GridPlacement::Kind::midpoint;
+    at[4].cell = quantiles - 1;
+    for (std::int32_t first : {0, 5, 13}) {
+      for (std::int32_t width = 1; first + width <= rows; ++width) {
+        std::vector<float> out(at.size() * width + 16);
+        internal::interpolate_rows(at.data(), static_cast<std::int32_t>(at.size()),
+                                   by_position.data() + first, rows, width, out.data());
+        std::vector<float> row(quantiles);
+        for (std::int32_t j = 0; j < width; ++j) {
+          for (std::int32_t k = 0; k < quantiles; ++k) row[k] = by_position[k * rows + first + j];
+          for (std::size_t i = 0; i < at.size(); ++i) {
+            ASSERT_EQ(bits(out[i * width + j]), bits(interpolate_row(at[i], row.data())))
+                << "first " << first << " width " << width << " row " << j << " placement " << i;
+          }
         }
       }
     }
-  }
+  });
 }
 
 }  // namespace

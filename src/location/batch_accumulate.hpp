@@ -8,6 +8,12 @@ namespace tavrine::internal {
 
 inline constexpr int kLanes = 32;
 
+// The vector routines below come in one version per instruction set; the
+// widest one the processor has is used unless a test asks for another.
+enum class InstructionSet { sse2, avx2, avx512 };
+InstructionSet widest_instruction_set();
+void use_instruction_set(InstructionSet set);  // one the processor has
+
 // What the sums of one location read, along the discretisation grid. The
 // classes of z(1) and z(2) are counted from the lowest one the location
 // meets (its slot 0): x(2) at (slot1, i2) is x2[i2 classes1 + slot1], and
