@@ -2,9 +2,9 @@
 // GCUM's density term, kDensityFactor exp(-z z / 2) rounded to 32 bits, for a
 // whole vector of values at once.
 //
-// The library exp is called one value at a time and dominates the placement
-// of values on the grid. Here exp is evaluated in the vector to about 2^-46
-// relative error instead. The library's result is within 2^-52 of the true
+// Calling the library exp one value at a time would dominate the placement
+// of values on the grid, so exp is evaluated in the vector instead, to about
+// 2^-46 relative error. The library's result is within 2^-52 of the true
 // value, so whenever the product, widened by 2^-40 either way, still rounds
 // to one 32-bit float, the library's product rounds to that float too (the
 // rounding is monotonic). Only where the two ends round apart — about one
