@@ -1,6 +1,8 @@
 // The record loop on arbitrary estimation-file bytes, with small valid
 // tables. Input: 14 bytes, then the estimation file.
-//   0       variable count (1 .. 3) and table shape (0 .. 2): b % 3, b / 3 % 3
+//   0       variable count (1 .. 3), table shape (0 .. 2) and the instruction
+//           set of the vector routines (SSE2, AVX2, AVX-512, no wider than
+//           the processor's): b % 3, b / 3 % 3, b / 9 % 3
 //   1       discretization (1 .. 4)
 //   2 - 13  estimate and variance column of variables 1 .. 3, 16 bits
 //           each, big-endian, taken into 1 .. 512
@@ -11,12 +13,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "fuzz_support.hpp"
+#include "location/batch_accumulate.hpp"
 #include "location/estimation_files.hpp"
 #include "location/loctrans.hpp"
 #include "location/output_file.hpp"
@@ -82,6 +86,7 @@ const TransformTable& table_for(std::int32_t variables, int shape) {
 struct RunSetup {
   std::int32_t variables;
   int shape;
+  internal::InstructionSet instruction_set;
   DiscretisationCounts counts;
   std::array<EstimationInput, 3> inputs;
 };
@@ -90,6 +95,8 @@ RunSetup setup_of(const std::uint8_t* data, const std::string& estimation_file) 
   RunSetup setup{};
   setup.variables = data[0] % 3 + 1;
   setup.shape = data[0] / 3 % kShapes;
+  setup.instruction_set = std::min(static_cast<internal::InstructionSet>(data[0] / 9 % 3),
+                                   internal::widest_instruction_set());
   setup.counts = discretisation_counts(setup.variables, data[1] % 4 + 1);
   for (std::size_t k = 0; k < 3; ++k) {
     EstimationInput& input = setup.inputs[k];
@@ -162,6 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const TransformTable& table = table_for(setup.variables, setup.shape);
   text::Console& console = fuzzing::null_console();
 
+  internal::use_instruction_set(setup.instruction_set);
   const Ending fast = run_loop(setup, fast_output.path(), [&](RecordLoopFiles& files) {
     RECLOOP(setup.variables, setup.counts, table, console, files);
   });
