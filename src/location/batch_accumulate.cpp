@@ -6,31 +6,18 @@ namespace tavrine::internal {
 
 namespace {
 
-void place_values_scalar(const float* z, std::int32_t count, const ProbabilityGrid& grid,
-                         GridPlacement* out) {
-  for (std::int32_t i = 0; i < count; ++i) out[i] = place_on_grid(z[i], grid);
-}
-
-// The versions of the vector routines for one instruction set. Every
-// version does the same IEEE operations in the same order, so the choice
-// changes the speed only.
-struct Kernels {
-  void (*accumulate)(const BatchInput&, BatchSums&);
-  void (*place)(const float*, std::int32_t, const ProbabilityGrid&, GridPlacement*);
-  void (*interpolate)(const GridPlacement*, std::int32_t, const float*, std::int32_t, std::int32_t,
-                      float*);
-};
-
+// Every version does the same IEEE operations in the same order, so the
+// choice changes the speed only.
 Kernels kernels_for(InstructionSet set) {
   switch (set) {
     case InstructionSet::avx512:
-      return {accumulate_batch_avx512, place_values_avx512, interpolate_rows_avx512};
+      return avx512_kernels();
     case InstructionSet::avx2:
-      return {accumulate_batch_avx2, place_values_avx2, interpolate_rows_avx2};
+      return avx2_kernels();
     case InstructionSet::sse2:
       break;
   }
-  return {accumulate_batch_sse2, place_values_scalar, interpolate_rows_sse2};
+  return sse2_kernels();
 }
 
 Kernels& kernels() {

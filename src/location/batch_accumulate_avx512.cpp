@@ -1,5 +1,6 @@
-// The sums in 8-double vectors; this file is compiled for the instruction
-// set it is named after and only called where the processor has it.
+// The vector routines in 8-double vectors; this file is compiled
+// for the instruction set it is named after and only called where the
+// processor has it.
 #include <immintrin.h>
 
 #include "location/batch_kernel.hpp"
@@ -35,18 +36,8 @@ struct Ops {
 
 }  // namespace
 
-void accumulate_batch_avx512(const BatchInput& input, BatchSums& sums) {
-  accumulate_with<Ops>(input, sums);
-}
-
-void place_values_avx512(const float* z, std::int32_t count, const ProbabilityGrid& grid,
-                         GridPlacement* out) {
-  place_values_with<Ops>(z, count, grid, out);
-}
-
-void interpolate_rows_avx512(const GridPlacement* at, std::int32_t count, const float* by_position,
-                             std::int32_t stride, std::int32_t width, float* out) {
-  interpolate_rows_with<Ops>(at, count, by_position, stride, width, out);
+Kernels avx512_kernels() {
+  return {accumulate_with<Ops>, place_values_with<Ops>, interpolate_rows_with<Ops>};
 }
 
 }  // namespace tavrine::internal

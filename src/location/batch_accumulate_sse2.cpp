@@ -1,5 +1,6 @@
-// The sums in 2-double vectors; this file is compiled for the instruction
-// set it is named after and only called where the processor has it.
+// The vector routines in 2-double vectors; this file is compiled
+// for the instruction set it is named after and only called where the
+// processor has it.
 #include <immintrin.h>
 
 #include "location/batch_kernel.hpp"
@@ -25,15 +26,16 @@ struct Ops {
   static V round(V v) { return _mm_cvtps_pd(_mm_cvtpd_ps(v)); }
 };
 
-}  // namespace
-
-void accumulate_batch_sse2(const BatchInput& input, BatchSums& sums) {
-  accumulate_with<Ops>(input, sums);
+// Without wider vectors, placement goes one value at a time.
+void place_values_one_at_a_time(const float* z, std::int32_t count, const ProbabilityGrid& grid,
+                                GridPlacement* out) {
+  for (std::int32_t i = 0; i < count; ++i) out[i] = place_on_grid(z[i], grid);
 }
 
-void interpolate_rows_sse2(const GridPlacement* at, std::int32_t count, const float* by_position,
-                           std::int32_t stride, std::int32_t width, float* out) {
-  interpolate_rows_with<Ops>(at, count, by_position, stride, width, out);
+}  // namespace
+
+Kernels sse2_kernels() {
+  return {accumulate_with<Ops>, place_values_one_at_a_time, interpolate_rows_with<Ops>};
 }
 
 }  // namespace tavrine::internal

@@ -266,19 +266,17 @@ void interpolate_rows_with(const GridPlacement* at, std::int32_t count, const fl
   }
 }
 
-// One entry per instruction set, each in a file compiled for it.
-void accumulate_batch_avx512(const BatchInput& input, BatchSums& sums);
-void accumulate_batch_avx2(const BatchInput& input, BatchSums& sums);
-void accumulate_batch_sse2(const BatchInput& input, BatchSums& sums);
-void place_values_avx512(const float* z, std::int32_t count, const ProbabilityGrid& grid,
-                         GridPlacement* out);
-void place_values_avx2(const float* z, std::int32_t count, const ProbabilityGrid& grid,
-                       GridPlacement* out);
-void interpolate_rows_avx512(const GridPlacement* at, std::int32_t count, const float* by_position,
-                             std::int32_t stride, std::int32_t width, float* out);
-void interpolate_rows_avx2(const GridPlacement* at, std::int32_t count, const float* by_position,
-                           std::int32_t stride, std::int32_t width, float* out);
-void interpolate_rows_sse2(const GridPlacement* at, std::int32_t count, const float* by_position,
-                           std::int32_t stride, std::int32_t width, float* out);
+// The vector routines of one instruction set.
+struct Kernels {
+  void (*accumulate)(const BatchInput&, BatchSums&);
+  void (*place)(const float*, std::int32_t, const ProbabilityGrid&, GridPlacement*);
+  void (*interpolate)(const GridPlacement*, std::int32_t, const float*, std::int32_t, std::int32_t,
+                      float*);
+};
+
+// One table per instruction set, each in a file compiled for it.
+Kernels avx512_kernels();
+Kernels avx2_kernels();
+Kernels sse2_kernels();
 
 }  // namespace tavrine::internal
