@@ -9,7 +9,7 @@ namespace tavrine {
 
 namespace {
 
-constexpr text::FaultMessage kDataFileError{" error in data file "};
+const text::FaultMessage kDataFileError{" error in data file "};
 constexpr std::int32_t kValueBufferSize = 512;
 
 void require(text::ReadStatus status) {

@@ -15,7 +15,7 @@ namespace {
 
 using text::ReadStatus;
 
-constexpr text::FaultMessage kParameterError{" error in parameter file "};
+const text::FaultMessage kParameterError{" error in parameter file "};
 constexpr std::int32_t kColumnLimit = 512;
 constexpr std::size_t kEchoWidth = 40;
 

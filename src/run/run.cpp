@@ -126,6 +126,12 @@ int stop(text::Console& console, RecordLoopFiles& files, int status) {
   return status;
 }
 
+// One line on standard error after a fault message: where and what.
+void detail_line(std::string_view detail) {
+  const std::string line = "tavrine: " + std::string(detail) + "\n";
+  [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+}
+
 int report(text::Console& console, RecordLoopFiles& files, const text::ErrorReport& failure) {
   try {
     close_files(files);
@@ -171,6 +177,7 @@ int MAIN(int argc, char** argv) {
       run_phases(parameter_file, console, files);
     } catch (const text::FaultMessage& fault) {
       console.line(text::FreeFormatLine().text(fault.console_text).view());
+      if (!fault.detail.empty()) detail_line(fault.detail);
       return stop(console, files, kFaultMessage);
     }
     if (!console.flush()) throw text::write_failure("standard output", errno);

@@ -16,7 +16,7 @@ namespace {
 using text::FaultMessage;
 using text::ReadStatus;
 
-constexpr FaultMessage kDataFileError{" error in data file "};
+const FaultMessage kDataFileError{" error in data file "};
 
 // A read of the table file: the end of the file or a malformed number is the
 // table's own fault, a failed read an error report.

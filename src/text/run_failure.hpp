@@ -9,6 +9,10 @@ namespace tavrine::text {
 // as " error in data file ".
 struct FaultMessage {
   std::string_view console_text;
+  // Where and what, for the line on standard error that follows the
+  // console message ("est2.dat:7: column 6 wanted, the line has 5 values");
+  // empty when there is nothing to add.
+  std::string detail = {};
 };
 
 // A failure without a message of the program's own (a file that cannot be
