@@ -16,6 +16,10 @@ struct Location {
   std::array<float, kMaxVariables> result_variance{};
 };
 
+// How the discretisation points are weighted: by the normal density of
+// their deviates (the program's own integration), or all alike.
+enum class PointWeights { density, equal };
+
 // The grid of discretisation points: n1 x n2 x n3 points, one dimension per
 // variable; the third dimension only exists for three variables.
 struct DiscretisationCounts {

@@ -51,7 +51,9 @@ void batch_loop(FastLoctrans& engine, std::int32_t variable_count, RecordLoopFil
 }  // namespace
 
 void RECLOOP(std::int32_t variable_count, const DiscretisationCounts& counts,
-             const TransformTable& table, text::Console& console, RecordLoopFiles& files) {
+             const TransformTable& table, text::Console& console, RecordLoopFiles& files,
+             const LoopOptions& options) {
+  (void)options;
   console.line(text::FreeFormatLine().view());
   console.line(text::FreeFormatLine().text(" Starting main loop over the input data").view());
   console.flush();

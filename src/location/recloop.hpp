@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "location/estimation_files.hpp"
@@ -17,11 +18,27 @@ struct RecordLoopFiles {
   std::unique_ptr<text::OutputFile> output;
 };
 
+// How far the record loop has come, for a progress display.
+struct LoopProgress {
+  std::uint64_t written = 0;   // locations written
+  std::uint64_t rejected = 0;  // of them, rejected (-999.0 throughout)
+  std::uint64_t bytes_read = 0;   // of variable 1's estimation file
+  std::uint64_t bytes_total = 0;  // its size, 0 when not known
+};
+
+struct LoopOptions {
+  int threads = 1;  // 1 or more
+  PointWeights weights = PointWeights::density;
+  // Called from the thread that writes, now and then and once at the end.
+  std::function<void(const LoopProgress&)> progress;
+};
+
 // Announces the loop, then reads, back-transforms and writes every location
 // in input order until an estimation file ends; then closes the output file
 // and the estimation files, variable 1 first. Faults propagate as
 // FaultMessage or ErrorReport with the files still open.
 void RECLOOP(std::int32_t variable_count, const DiscretisationCounts& counts,
-             const TransformTable& table, text::Console& console, RecordLoopFiles& files);
+             const TransformTable& table, text::Console& console, RecordLoopFiles& files,
+             const LoopOptions& options = {});
 
 }  // namespace tavrine

@@ -91,18 +91,16 @@ ReadStatus read_text_field(LineReader& reader, std::span<char> field) {
   return ReadStatus::ok;
 }
 
-RecordStatus read_record(LineReader& reader, int count, std::span<float> values,
-                         std::span<bool> filled) {
-  std::string_view line;
+bool is_blank_line(std::string_view line) {
+  return line.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+RecordStatus parse_record_line(std::string_view line, int count, std::span<float> values,
+                               std::span<bool> filled, RecordFault& fault) {
   internal::ItemScanner scanner;
-  // A line of blanks and tabs holds no item: pass it over.
-  do {
-    const LineStatus got = reader.next(line);
-    if (got == LineStatus::end_of_file) return RecordStatus::end_of_file;
-    if (got == LineStatus::failed) return RecordStatus::failed;
-    scanner.start_line(line);
-  } while (scanner.at_end_of_line());
+  scanner.start_line(line);
   for (int i = 0; i < count; ++i) {
+    fault.item = i + 1;
     if (scanner.next_simple_value(values[i])) {
       filled[i] = true;
       continue;
@@ -124,6 +122,19 @@ RecordStatus read_record(LineReader& reader, int count, std::span<float> values,
     }
   }
   return RecordStatus::ok;
+}
+
+RecordStatus read_record(LineReader& reader, int count, std::span<float> values,
+                         std::span<bool> filled) {
+  std::string_view line;
+  // A line of blanks and tabs holds no item: pass it over.
+  do {
+    const LineStatus got = reader.next(line);
+    if (got == LineStatus::end_of_file) return RecordStatus::end_of_file;
+    if (got == LineStatus::failed) return RecordStatus::failed;
+  } while (is_blank_line(line));
+  RecordFault fault;
+  return parse_record_line(line, count, values, filled, fault);
 }
 
 }  // namespace tavrine::text

@@ -52,6 +52,19 @@ enum class RecordStatus {
 RecordStatus read_record(LineReader& reader, int count, std::span<float> values,
                          std::span<bool> filled);
 
+// A line of blanks and tabs only: read_record passes over it.
+bool is_blank_line(std::string_view line);
+
+// What went wrong on a data line, for the user.
+struct RecordFault {
+  int item = 0;  // the item (from 1) where reading stopped
+};
+
+// read_record on one line already found (not a blank one): its first
+// `count` items. On a fault other than end_of_file, `fault` says where.
+RecordStatus parse_record_line(std::string_view line, int count, std::span<float> values,
+                               std::span<bool> filled, RecordFault& fault);
+
 namespace internal {
 
 // One item of a free-format line.
