@@ -363,6 +363,23 @@ struct HostileCase {
   int status;
 };
 
+// A clean run says nothing on standard error; a faulty one says where and
+// what in short lines of its own, whatever the input's size.
+void expect_details(const std::string& err, int status) {
+  if (status == 0) {
+    EXPECT_EQ(err, "");
+    return;
+  }
+  std::size_t start = 0;
+  while (start < err.size()) {
+    const std::size_t end = err.find('\n', start);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(err.compare(start, 9, "tavrine: "), 0) << err;
+    EXPECT_LT(end - start, 300u);
+    start = end + 1;
+  }
+}
+
 void run_hostile(const HostileCase& c) {
   SCOPED_TRACE(c.title);
   TempFolder folder;
@@ -370,7 +387,7 @@ void run_hostile(const HostileCase& c) {
   if (!c.parameters.empty()) folder.write("run.par", c.parameters);
   const RunResult result = folder.run(c.arguments);
   EXPECT_EQ(tail(result.out, c.console_tail.size() + 1), "\n" + c.console_tail);
-  EXPECT_EQ(result.err, "");
+  expect_details(result.err, c.status);
   EXPECT_EQ(result.status, c.status);
 }
 
@@ -514,7 +531,7 @@ TEST(HostileSizes, DataLineOf100MegabytesOfDigits) {
     estimation = std::string();
     const RunResult result = folder.run({"run.par"});
     EXPECT_EQ(tail(result.out, c.console_tail.size() + 1), "\n" + c.console_tail);
-    EXPECT_EQ(result.err, "");
+    expect_details(result.err, c.status);
     EXPECT_EQ(result.status, c.status);
     std::string expected = output_header(1);
     if (!c.same_as.empty()) {

@@ -15,6 +15,7 @@
 #include "run/readpar.hpp"
 #include "run/run_parameters.hpp"
 #include "table/readtab.hpp"
+#include "tavrine/tavrine.hpp"
 #include "text/file_access.hpp"
 #include "text/free_format.hpp"
 #include "text/line_reader.hpp"
@@ -84,6 +85,12 @@ bool find_parameter_file(int argc, char** argv, text::Console& console, std::str
   return false;
 }
 
+// One line on standard error after a fault message: where and what.
+void detail_line(std::string_view detail) {
+  const std::string line = "tavrine: " + std::string(detail) + "\n";
+  [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+}
+
 // The phases after start-up; a fault leaves files open in `files` for the
 // stop step to close.
 void run_phases(const std::string& parameter_file, text::Console& console, RecordLoopFiles& files) {
@@ -105,7 +112,10 @@ void run_phases(const std::string& parameter_file, text::Console& console, Recor
   }
   files.output = OPENOUT(text::file_name_of(parameters.output_file), variable_count, inputs);
 
-  RECLOOP(variable_count, parameters.counts, table, console, files);
+  LoopOptions loop;
+  loop.threads = thread_count(0);
+  loop.warning = [](const std::string& warning) { detail_line(warning); };
+  RECLOOP(variable_count, parameters.counts, table, console, files, loop);
   banner(console, " KELMOR Version: ", " Finished");
 }
 
@@ -124,12 +134,6 @@ int stop(text::Console& console, RecordLoopFiles& files, int status) {
   close_files(files);
   if (!console.flush()) throw text::write_failure("standard output", errno);
   return status;
-}
-
-// One line on standard error after a fault message: where and what.
-void detail_line(std::string_view detail) {
-  const std::string line = "tavrine: " + std::string(detail) + "\n";
-  [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
 }
 
 int report(text::Console& console, RecordLoopFiles& files, const text::ErrorReport& failure) {
