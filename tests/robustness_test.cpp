@@ -4,10 +4,13 @@
 // asserts the exact console tail or error report and the exit status.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <array>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -311,9 +314,12 @@ TEST(FaultInjection, KilledRunKeepsAPrefixOfTheFullOutput) {
 
   std::mt19937 random(std::random_device{}());
   std::uniform_int_distribution<int> delay(50, 300);
-  for (int attempt = 0; attempt < 3; ++attempt) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    // Every thread count writes the same bytes, so the same prefix rule.
+    const std::string threads = std::to_string(std::array{1, 2, 3, 7}[attempt % 4]);
+    ::setenv("TAVRINE_THREADS", threads.c_str(), 1);
     const int milliseconds = delay(random);
-    SCOPED_TRACE("killed after " + std::to_string(milliseconds) + " ms");
+    SCOPED_TRACE("threads " + threads + ", killed after " + std::to_string(milliseconds) + " ms");
     std::filesystem::remove(folder.path() / "out.dat");
     const pid_t child = start(folder, {"run.par"}, {});
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
@@ -323,6 +329,7 @@ TEST(FaultInjection, KilledRunKeepsAPrefixOfTheFullOutput) {
     const std::string kept = complete_lines(folder.read("out.dat"));
     EXPECT_EQ(full.compare(0, kept.size(), kept), 0) << kept.size() << " bytes kept";
   }
+  ::unsetenv("TAVRINE_THREADS");
 }
 
 // ---------------------------------------------------------------------------
