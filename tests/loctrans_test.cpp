@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "location/equal_weights.hpp"
 #include "normal/gauinv.hpp"
 #include "table/tabkelmor.hpp"
 #include "text/run_failure.hpp"
@@ -179,6 +180,30 @@ TEST(Loctrans, EqualWeightsTakeTheRowEndsBeyondTheTable) {
           << "variable " << k + 1;
     }
   }
+}
+
+// A small spread far from zero: 10^7 and 10^7 + 2 alternating, mean
+// 10^7 + 1, variance 1. The squares of the deviations from the 32-bit mean
+// keep every digit; the mean of the squares of the values themselves less
+// the square of the mean, in double, gives -0.28 here.
+TEST(EqualWeights, SmallSpreadFarFromZeroKeepsItsDigits) {
+  constexpr int kCount = 1000;
+  auto value = [](int i) { return i % 2 == 0 ? 1.0e7f : 1.0e7f + 2.0f; };
+  internal::ValueSum total;
+  for (int i = 0; i < kCount; ++i) total.add(value(i));
+  const float mean = internal::equal_weight_mean(total, kCount);
+  EXPECT_EQ(mean, 1.0e7f + 1.0f);
+  internal::DeviationSums spread{mean};
+  for (int i = 0; i < kCount; ++i) spread.add(value(i));
+  EXPECT_EQ(internal::equal_weight_variance(spread, kCount), 1.0f);
+}
+
+// Rounding can never leave the variance below zero, nor at minus zero.
+TEST(EqualWeights, VarianceIsNeverBelowZero) {
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(internal::equal_weight_variance({0.0, 1e-30, 0.0}, 3)),
+            0u);
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(internal::equal_weight_variance({0.0, 0.0, -0.0}, 3)), 0u);
+  EXPECT_EQ(internal::equal_weight_variance({0.0, 0.0, 6.0}, 3), 2.0f);
 }
 
 TEST(ClassSearch, AValueOnALimitFallsInTheLowerClass) {
