@@ -92,3 +92,5 @@ for w in io io_small mv3; do
   kb=$(cd "$work/$w" && /usr/bin/time -f %M "$fast" tavrine.par 2>&1 >/dev/null | tail -1)
   echo "$w: $kb"
 done
+
+bash "$root/bench/table_maker.sh" build-bench
