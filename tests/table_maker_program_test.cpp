@@ -416,6 +416,12 @@ TEST(TableMakerProgram, SameTableAsTheLibraryBitForBit) {
         return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
       }));
   EXPECT_EQ(table.class_limits[0], made.limits);
+  const std::string titles = folder.read("t.trn").substr(0, 250);
+  EXPECT_NE(titles.find("\r\nfrom data.dat: 288 of 300 samples used\r\n--columns 4,5,6 --weight 7 "
+                        "--classes 4 --quantiles 31 --min-class 10 --trim -998,1e+21 --tails "
+                        "-1,40\r\n3\r\n4\r\n31\r\n"),
+            std::string::npos)
+      << titles;
 }
 
 // Every option combination gives a table that tavrine reads and uses.
