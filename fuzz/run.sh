@@ -29,7 +29,7 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 common=(-std=c++20 -O1 -g -fno-omit-frame-pointer -Wall -Wextra -Wpedantic -Werror -Wno-psabi
-        -ffp-contract=off -fno-math-errno -fno-sanitize-recover=all -I"$root/src")
+        -ffp-contract=off -fno-math-errno -fno-sanitize-recover=all -I"$root/src" -I"$root/include")
 
 # Instruction-set kernels are compiled for the set their file is named after
 # and are only called where the processor has it.
@@ -58,8 +58,9 @@ newest() {
 }
 
 mkdir -p "$out/obj" "$out/logs" "$out/findings"
-mapfile -t sources < <(find "$root/src" -name '*.cpp' ! -path '*/src/run/main.cpp' | sort)
-mapfile -t headers < <(find "$root/src" -name '*.hpp')
+mapfile -t sources < <(find "$root/src" -name '*.cpp' ! -path '*/src/run/main.cpp' \
+  ! -path '*/src/table_maker/main.cpp' | sort)
+mapfile -t headers < <(find "$root/src" "$root/include" -name '*.hpp')
 newest_header=$(newest "${headers[@]}")
 newest_fuzz_header=$(newest "$root"/fuzz/*.hpp)
 
