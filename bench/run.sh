@@ -106,3 +106,5 @@ for w in io io_small mv3; do
   kb1=$(cd "$work/$w" && TAVRINE_THREADS=1 /usr/bin/time -f %M "$fast" tavrine.par 2>&1 >/dev/null | tail -1)
   echo "$w: all cores $kb, one thread $kb1"
 done
+
+bash "$root/bench/table_maker.sh" build-bench
