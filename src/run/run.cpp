@@ -7,14 +7,22 @@
 #include <cerrno>
 #include <cfenv>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "location/output_file.hpp"
 #include "location/recloop.hpp"
+#include "run/command_line.hpp"
+#include "run/name_cut.hpp"
+#include "run/passthrough_warning.hpp"
+#include "run/processor_count.hpp"
+#include "run/progress.hpp"
 #include "run/readpar.hpp"
 #include "run/run_parameters.hpp"
 #include "table/readtab.hpp"
+#include "text/diagnostic.hpp"
 #include "text/file_access.hpp"
 #include "text/free_format.hpp"
 #include "text/line_reader.hpp"
@@ -29,6 +37,13 @@ constexpr float kVersion = 1.5f;
 constexpr int kCompleteRun = 0;
 constexpr int kFaultMessage = 1;
 constexpr int kErrorReport = 2;
+constexpr int kUsageError = 2;
+
+// What the command line and the environment choose for the record loop.
+struct RunOptions {
+  int threads = 1;
+  PointWeights weights = PointWeights::density;
+};
 
 // The three records of a banner: an empty line, the text with the version
 // in F5.3, an empty line.
@@ -44,11 +59,11 @@ void banner(text::Console& console, std::string_view before, std::string_view af
 }
 
 // The name field from the first argument, cut or padded to 512 characters.
-text::NameField name_from_arguments(int argc, char** argv) {
+text::NameField name_from_argument(const std::optional<std::string>& argument) {
   text::NameField field = text::blank_name_field();
-  if (argc > 1) {
-    const std::size_t length = std::min(std::strlen(argv[1]), field.size());
-    std::copy_n(argv[1], length, field.begin());
+  if (argument) {
+    const std::size_t length = std::min(argument->size(), field.size());
+    std::copy_n(argument->begin(), length, field.begin());
   }
   return field;
 }
@@ -68,10 +83,36 @@ void ask_for_name(text::Console& console, text::NameField& field) {
   }
 }
 
-// Finds the parameter file's name; false when no such file exists.
-bool find_parameter_file(int argc, char** argv, text::Console& console, std::string& name) {
-  text::NameField field = name_from_arguments(argc, argv);
-  if (field[0] == ' ') ask_for_name(console, field);
+bool blank(const text::NameField& field) {
+  return std::all_of(field.begin(), field.end(), [](char c) { return c == ' '; });
+}
+
+// The detail for a parameter file that does not exist: its name, and how
+// the name came about when the user did not type it as it stands.
+std::string missing_parameter_file(const std::string& name, std::string_view how) {
+  std::string detail = "no parameter file " + text::quoted_name(name);
+  if (!how.empty()) detail.append(" (").append(how).append(")");
+  return detail;
+}
+
+// Finds the parameter file's name; false, with the detail line for the
+// message, when no such file exists.
+bool find_parameter_file(const std::optional<std::string>& argument, text::Console& console,
+                         std::string& name, std::string& detail) {
+  text::NameField field = name_from_argument(argument);
+  std::string how;
+  if (field[0] == ' ') {
+    ask_for_name(console, field);
+    if (blank(field)) {
+      how = "the default name, taken for the empty answer at the prompt";
+    } else if (field[0] == ' ') {
+      how = "an answer that begins with a blank counts as none: the default name was written "
+            "over its first 20 characters";
+    }
+  } else if (argument && argument->size() > 256 &&
+             argument->find_first_not_of(' ', 256) != std::string::npos) {
+    how = "only the first 256 characters of a name count";
+  }
   if (field[0] == ' ') {
     constexpr std::string_view kDefault = "tavrine.par         ";
     std::copy(kDefault.begin(), kDefault.end(), field.begin());
@@ -81,20 +122,55 @@ bool find_parameter_file(int argc, char** argv, text::Console& console, std::str
   console.line(text::FreeFormatLine().text("ERROR - the parameter file does not exist,").view());
   console.line(text::FreeFormatLine().text("        check for the file and try again  ").view());
   console.line(text::FreeFormatLine().view());
+  detail = missing_parameter_file(name, how);
   return false;
 }
 
-// The phases after start-up; a fault leaves files open in `files` for the
-// stop step to close.
-void run_phases(const std::string& parameter_file, text::Console& console, RecordLoopFiles& files) {
-  RunParameters parameters;
-  READPAR(parameter_file, console, parameters);
+// A fault about a file that does not exist: when the name rule cut the
+// name line that named it, say how.
+void explain_missing_file(const RunParameters& parameters, text::FaultMessage& fault) {
+  if (fault.missing_file.empty()) return;
+  for (const NameLine& line : parameters.name_lines) {
+    if (line.file != fault.missing_file) continue;
+    const std::string note = name_cut_note(line.text);
+    if (!note.empty()) fault.detail += " (" + note + ")";
+    return;
+  }
+}
 
+// The record loop, with the progress display when standard error is a
+// terminal; the display is cleared before anything else is written.
+void record_loop(const RunParameters& parameters, const TransformTable& table,
+                 const RunOptions& options, text::Console& console, RecordLoopFiles& files) {
+  LoopOptions loop_options;
+  loop_options.threads = options.threads;
+  loop_options.weights = options.weights;
+  std::optional<ProgressDisplay> display;
+  if (::isatty(STDERR_FILENO) == 1) {
+    display.emplace(standard_error_progress());
+    loop_options.progress = [&display](const LoopProgress& progress) { display->update(progress); };
+  }
+  try {
+    RECLOOP(parameters.variable_count, parameters.counts, table, console, files, loop_options);
+  } catch (...) {
+    if (display) display->clear();
+    throw;
+  }
+  if (display) display->finish();
+}
+
+// The phases after READPAR.
+void later_phases(const RunParameters& parameters, const RunOptions& options,
+                  text::Console& console, RecordLoopFiles& files) {
   const std::int32_t variable_count = parameters.variable_count;
   TransformTable table;
   text::FileIdentity table_identity;
-  READTAB(variable_count, text::file_name_of(parameters.transform_file), console, table,
-          table_identity);
+  const std::string table_file = text::file_name_of(parameters.transform_file);
+  READTAB(variable_count, table_file, console, table, table_identity);
+  if (table.first_variable_passthrough) {
+    console.flush();  // the warning after the table's lines on a terminal
+    text::diagnostic_line(passthrough_warning(table_file, table));
+  }
 
   const std::size_t used = static_cast<std::size_t>(std::max(variable_count, 0));
   OPENEST(std::span(parameters.estimation.data(), used), files.estimation);
@@ -105,8 +181,22 @@ void run_phases(const std::string& parameter_file, text::Console& console, Recor
   }
   files.output = OPENOUT(text::file_name_of(parameters.output_file), variable_count, inputs);
 
-  RECLOOP(variable_count, parameters.counts, table, console, files);
+  record_loop(parameters, table, options, console, files);
   banner(console, " KELMOR Version: ", " Finished");
+}
+
+// The phases after start-up; a fault leaves files open in `files` for the
+// stop step to close.
+void run_phases(const std::string& parameter_file, const RunOptions& options,
+                text::Console& console, RecordLoopFiles& files) {
+  RunParameters parameters;
+  READPAR(parameter_file, console, parameters);
+  try {
+    later_phases(parameters, options, console, files);
+  } catch (text::FaultMessage& fault) {
+    explain_missing_file(parameters, fault);
+    throw;
+  }
 }
 
 // Closes what a fault left open, the output file first.
@@ -126,10 +216,14 @@ int stop(text::Console& console, RecordLoopFiles& files, int status) {
   return status;
 }
 
-// One line on standard error after a fault message: where and what.
-void detail_line(std::string_view detail) {
-  const std::string line = "tavrine: " + std::string(detail) + "\n";
-  [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+// After a fault message: its detail line on standard error, then the stop
+// step. The console goes out first, so that a terminal shows them in order.
+int stop_with_detail(text::Console& console, RecordLoopFiles& files, const std::string& detail) {
+  if (!detail.empty()) {
+    console.flush();
+    text::diagnostic_line(detail);
+  }
+  return stop(console, files, kFaultMessage);
 }
 
 int report(text::Console& console, RecordLoopFiles& files, const text::ErrorReport& failure) {
@@ -139,8 +233,7 @@ int report(text::Console& console, RecordLoopFiles& files, const text::ErrorRepo
     // The first failure is the one reported.
   }
   console.flush();
-  const std::string line = "tavrine: " + failure.text + "\n";
-  [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+  text::diagnostic_line(failure.text);
   return kErrorReport;
 }
 
@@ -156,6 +249,49 @@ void reserve_standard_descriptors() {
   }
 }
 
+// Writes all of `text` on a descriptor; false when it cannot.
+bool write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t wrote = ::write(fd, text.data(), text.size());
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+  return true;
+}
+
+// --help, --version and usage errors end the run before anything else.
+int answer_without_run(const CommandLine& command) {
+  switch (command.action) {
+    case CommandLine::Action::help:
+      return write_all(STDOUT_FILENO, help_text()) ? kCompleteRun : kErrorReport;
+    case CommandLine::Action::version: {
+      char version[5];
+      text::format_fixed(kVersion, 5, 3, version);
+      const std::string line = "tavrine " + std::string(version, 5) + "\n";
+      return write_all(STDOUT_FILENO, line) ? kCompleteRun : kErrorReport;
+    }
+    default:
+      write_all(STDERR_FILENO, "tavrine: " + command.error + "\n" + usage_text());
+      return kUsageError;
+  }
+}
+
+// The thread count: -j, else TAVRINE_THREADS, else every processor the
+// process may run on. None when TAVRINE_THREADS holds something else than
+// a thread count.
+std::optional<int> thread_count_of(const CommandLine& command) {
+  if (command.threads) return command.threads;
+  const char* setting = std::getenv("TAVRINE_THREADS");
+  if (setting == nullptr) return available_processors();
+  const std::optional<int> threads = parse_thread_count(setting);
+  if (!threads) {
+    text::diagnostic_line("TAVRINE_THREADS=" + text::quoted_name(setting) +
+                          ": not a thread count from 1 to " + std::to_string(kMaxThreads));
+  }
+  return threads;
+}
+
 }  // namespace
 
 int MAIN(int argc, char** argv) {
@@ -165,20 +301,28 @@ int MAIN(int argc, char** argv) {
   fedisableexcept(FE_ALL_EXCEPT);
   std::signal(SIGPIPE, SIG_IGN);
 
+  const CommandLine command =
+      parse_command_line(std::span<const char* const>(argv + (argc > 0 ? 1 : 0),
+                                                      static_cast<std::size_t>(std::max(argc - 1, 0))));
+  if (command.action != CommandLine::Action::run) return answer_without_run(command);
+  const std::optional<int> threads = thread_count_of(command);
+  if (!threads) return kErrorReport;
+  const RunOptions options{*threads, command.weights};
+
   text::Console console(STDOUT_FILENO, ::isatty(STDOUT_FILENO) == 1);
   RecordLoopFiles files;
   try {
     banner(console, " TAVRINE Version: ", "");
     std::string parameter_file;
-    if (!find_parameter_file(argc, argv, console, parameter_file)) {
-      return stop(console, files, kFaultMessage);
+    std::string detail;
+    if (!find_parameter_file(command.parameter_file, console, parameter_file, detail)) {
+      return stop_with_detail(console, files, detail);
     }
     try {
-      run_phases(parameter_file, console, files);
+      run_phases(parameter_file, options, console, files);
     } catch (const text::FaultMessage& fault) {
       console.line(text::FreeFormatLine().text(fault.console_text).view());
-      if (!fault.detail.empty()) detail_line(fault.detail);
-      return stop(console, files, kFaultMessage);
+      return stop_with_detail(console, files, fault.detail);
     }
     if (!console.flush()) throw text::write_failure("standard output", errno);
     return stop(console, files, kCompleteRun);
