@@ -93,9 +93,11 @@ class ParameterReader {
       return fault(text::plain_name(file_.name()) + ": the file is empty; the parameters follow a line that "
                                   "begins with STAR");
     }
-    return fault(text::plain_name(file_.name()) + ": none of its " + std::to_string(reader_.line_number()) +
-                 " lines begins with STAR (in capitals, as its first four characters); the "
-                 "parameters follow that line");
+    return fault(text::plain_name(file_.name()) +
+                 ": no line begins with STAR (in capitals, as its first four characters; " +
+                 std::to_string(reader_.line_number()) +
+                 (reader_.line_number() == 1 ? " line" : " lines") +
+                 " read); the parameters follow that line");
   }
 
   text::FaultMessage unreadable_line(std::string_view wanted) const {

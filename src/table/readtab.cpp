@@ -143,7 +143,7 @@ FaultMessage too_large(std::int32_t variable_count, const std::string& name,
                        const TransformTable& table) {
   return FaultMessage{
       kAllocationFailed,
-      text::plain_name(name) + ": " + std::to_string(table.class_count) + " classes and " +
+      text::plain_name(name) + ": class count " + std::to_string(table.class_count) + " and " +
           std::to_string(table.quantile_count) + " values per row for " +
           std::to_string(variable_count) + " variables make more than " +
           std::to_string(std::numeric_limits<std::int32_t>::max()) +

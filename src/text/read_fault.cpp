@@ -31,16 +31,16 @@ std::string place(std::string_view file, std::int64_t line) {
 std::string file_ends_before(std::string_view file, std::int64_t lines, std::string_view wanted) {
   std::string detail = plain_name(file);
   if (lines == 0) {
-    detail += ": the file is empty; wanted: ";
+    detail += ": the file is empty; wanted ";
   } else {
-    detail += ": the file ends after line " + std::to_string(lines) + "; wanted: ";
+    detail += ": the file ends after line " + std::to_string(lines) + "; wanted ";
   }
   return detail.append(wanted);
 }
 
 std::string not_a_number(std::string_view file, std::int64_t line, std::string_view wanted,
                          std::string_view line_text) {
-  return place(file, line) + std::string(wanted) + " is not a number: " + quoted_line(line_text);
+  return place(file, line) + "wanted " + std::string(wanted) + ", found " + quoted_line(line_text);
 }
 
 std::string read_fault(ReadStatus status, std::string_view file, const LineReader& reader,

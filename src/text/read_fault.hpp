@@ -1,7 +1,7 @@
 #pragma once
 // The detail lines that say where a read of a file went wrong and what was
-// wanted there ("est1.dat:2: the count of column-name lines is not a
-// number: 'five'").
+// wanted there ("est1.dat:2: wanted the count of column-name lines, found
+// 'five'").
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,13 +12,13 @@
 namespace tavrine::text {
 
 // The file ended before `wanted` could be read: "t.trn: the file ends after
-// line 5; wanted: the number of values per row" ("the file is empty" when
+// line 5; wanted the number of values per row" ("the file is empty" when
 // it holds no line at all).
 std::string file_ends_before(std::string_view file, std::int64_t lines, std::string_view wanted);
 
-// A line that does not hold what was wanted: "p.par:3: the number of
-// variables is not a number: 'x'". The line is quoted (cut after 60
-// characters, control bytes escaped).
+// A line that does not hold what was wanted: "p.par:3: wanted the number
+// of variables, found 'x'". The line is quoted without its leading and
+// trailing blanks (cut after 60 characters, control bytes escaped).
 std::string not_a_number(std::string_view file, std::int64_t line, std::string_view wanted,
                          std::string_view line_text);
 
