@@ -129,9 +129,9 @@ bool find_parameter_file(const std::optional<std::string>& argument, text::Conso
 // A fault about a file that does not exist: when the name rule cut the
 // name line that named it, say how.
 void explain_missing_file(const RunParameters& parameters, text::FaultMessage& fault) {
-  if (fault.missing_file.empty()) return;
+  if (!fault.missing_file) return;
   for (const NameLine& line : parameters.name_lines) {
-    if (line.file != fault.missing_file) continue;
+    if (line.file != *fault.missing_file) continue;
     const std::string note = name_cut_note(line.text);
     if (!note.empty()) fault.detail += " (" + note + ")";
     return;

@@ -135,7 +135,8 @@ void check_counts(const std::string& name, const TransformTable& table, const Co
     throw FaultMessage{kDataFileError,
                        text::place(name, lines.quantile_count) +
                            std::to_string(table.quantile_count) +
-                           " values per row; a row needs 2 or more (probabilities 0 to 1)"};
+                           (table.quantile_count == 1 ? " value" : " values") +
+                           " per row; a row needs 2 or more (probabilities 0 to 1)"};
   }
 }
 
