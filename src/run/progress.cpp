@@ -22,12 +22,13 @@ std::string two_digits(long value) {
 
 std::string duration_text(double seconds) {
   if (!(seconds >= 0.0)) seconds = 0.0;
-  if (seconds < 10.0) {
+  const double tenths = std::round(std::min(seconds, 1e9) * 10.0);
+  if (tenths < 100.0) {
     char text[16];
-    std::snprintf(text, sizeof text, "%.1f s", std::floor(seconds * 10.0) / 10.0);
+    std::snprintf(text, sizeof text, "%.1f s", tenths / 10.0);
     return text;
   }
-  const long whole = static_cast<long>(std::min(seconds, 1e9));
+  const long whole = std::lround(tenths / 10.0);
   if (whole < 60) return std::to_string(whole) + " s";
   if (whole < 3600) return std::to_string(whole / 60) + " min " + two_digits(whole % 60) + " s";
   return std::to_string(whole / 3600) + " h " + two_digits(whole / 60 % 60) + " min";
