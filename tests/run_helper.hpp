@@ -26,9 +26,11 @@ class TempFolder {
   bool exists(const std::string& name) const;
 
   // Runs tavrine in this folder. Standard input holds `input`, or is at its
-  // end when there is none.
+  // end when there is none. `environment` holds "NAME=value" entries set
+  // for the run on top of the test's own environment.
   RunResult run(const std::vector<std::string>& arguments,
-                const std::optional<std::string>& input = std::nullopt) const;
+                const std::optional<std::string>& input = std::nullopt,
+                const std::vector<std::string>& environment = {}) const;
 
  private:
   std::filesystem::path path_;
