@@ -42,8 +42,7 @@ TEST(CommandLine, OptionsAndTheParameterFile) {
       {{"--threads=16"}, Action::run, std::nullopt, 16, density},
       {{"-j", "2", "-j", "3", "a.par"}, Action::run, "a.par", 3, density},
       {{"--weights", "equal", "run.par"}, Action::run, "run.par", std::nullopt, equal},
-      {{"--weights=equal", "--weights=density"}, Action::run, std::nullopt, std::nullopt,
-       density},
+      {{"--weights=equal", "--weights=density"}, Action::run, std::nullopt, std::nullopt, density},
       {{"--weights=equal", "-j1", "--", "-odd.par"}, Action::run, "-odd.par", 1, equal},
       {{"--", "-odd.par", "-x"}, Action::run, "-odd.par", std::nullopt, density},
       {{"--"}, Action::run, std::nullopt, std::nullopt, density},
@@ -98,10 +97,20 @@ TEST(CommandLine, ThreadCounts) {
     std::optional<int> threads;
   };
   const Case cases[] = {
-      {"1", 1},          {"8", 8},          {"0008", 8},       {"1024", 1024},
-      {"0", std::nullopt}, {"1025", std::nullopt}, {"", std::nullopt}, {"-1", std::nullopt},
-      {"+2", std::nullopt}, {" 2", std::nullopt}, {"2 ", std::nullopt}, {"2.0", std::nullopt},
-      {"two", std::nullopt}, {"99999999999999999999", std::nullopt},
+      {"1", 1},
+      {"8", 8},
+      {"0008", 8},
+      {"1024", 1024},
+      {"0", std::nullopt},
+      {"1025", std::nullopt},
+      {"", std::nullopt},
+      {"-1", std::nullopt},
+      {"+2", std::nullopt},
+      {" 2", std::nullopt},
+      {"2 ", std::nullopt},
+      {"2.0", std::nullopt},
+      {"two", std::nullopt},
+      {"99999999999999999999", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

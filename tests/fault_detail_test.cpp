@@ -49,19 +49,44 @@ TEST(FaultDetail, EveryFaultMessageHasItsDetailLine) {
   const std::string no_parameter_file = " ";  // the last of the three lines
   const FaultCase cases[] = {
       // The parameter file.
-      {"parameter file named on the command line", "", "", "", "", no_parameter_file,
-       line("tavrine: no parameter file 'none.par'"), {"none.par"}},
-      {"parameter file typed at the prompt", "", "", "", "", no_parameter_file,
-       line("tavrine: no parameter file 'typed.par'"), {}, "typed.par\n"},
-      {"empty answer at the prompt", "", "", "", "", no_parameter_file,
+      {"parameter file named on the command line",
+       "",
+       "",
+       "",
+       "",
+       no_parameter_file,
+       line("tavrine: no parameter file 'none.par'"),
+       {"none.par"}},
+      {"parameter file typed at the prompt",
+       "",
+       "",
+       "",
+       "",
+       no_parameter_file,
+       line("tavrine: no parameter file 'typed.par'"),
+       {},
+       "typed.par\n"},
+      {"empty answer at the prompt",
+       "",
+       "",
+       "",
+       "",
+       no_parameter_file,
        line("tavrine: no parameter file 'tavrine.par' (the default name, taken for the empty "
             "answer at the prompt)"),
-       {}, "\n"},
-      {"answer that begins with a blank", "", "", "", "", no_parameter_file,
+       {},
+       "\n"},
+      {"answer that begins with a blank",
+       "",
+       "",
+       "",
+       "",
+       no_parameter_file,
        line("tavrine: no parameter file 'tavrine.par         x' (an answer that begins with a "
             "blank counts as none: the default name was written over its first 20 "
             "characters)"),
-       {}, std::string(20, ' ') + "x\n"},
+       {},
+       std::string(20, ' ') + "x\n"},
       // The parameter file's content.
       {"no STAR line", "Fault run\nstart\n", "", "", "", parameter_error,
        line("tavrine: run.par: no line begins with STAR (in capitals, as its first four "
@@ -87,8 +112,8 @@ TEST(FaultDetail, EveryFaultMessageHasItsDetailLine) {
       // The transformation table file.
       {"no table file", p, "", kEstimates, kEstimates, "  you require a transformation table ",
        line("tavrine: no transformation table file 'table.trn'")},
-      {"table name cut after -fi", parameters("est1.dat", "est2.dat", "tables/gold-final.trn"),
-       "", kEstimates, kEstimates, "  you require a transformation table ",
+      {"table name cut after -fi", parameters("est1.dat", "est2.dat", "tables/gold-final.trn"), "",
+       kEstimates, kEstimates, "  you require a transformation table ",
        line("tavrine: no transformation table file 'tables/gold-' (the name line "
             "'tables/gold-final.trn' is cut after the '-' of '-fi', since a '-' followed by "
             "'fi' ends a name; rename the file, e.g. 'tables/gold_final.trn')")},
@@ -110,8 +135,7 @@ TEST(FaultDetail, EveryFaultMessageHasItsDetailLine) {
             "'#0.5'")},
       {"table class count 0", p, "t\nt\nt\n2\n0\n3\n", kEstimates, kEstimates, data_error,
        line("tavrine: table.trn:5: class count 0; a table needs 1 or more classes")},
-      {"table with one value per row", p, "t\nt\nt\n2\n1\n1\n", kEstimates, kEstimates,
-       data_error,
+      {"table with one value per row", p, "t\nt\nt\n2\n1\n1\n", kEstimates, kEstimates, data_error,
        line("tavrine: table.trn:6: 1 value per row; a row needs 2 or more (probabilities 0 to "
             "1)")},
       {"table ends in its values", p, "t\nt\nt\n2\n2\n3\n0\n0\n1\n5\n9\n2\n", kEstimates,
@@ -122,8 +146,8 @@ TEST(FaultDetail, EveryFaultMessageHasItsDetailLine) {
        kEstimates, data_error,
        line("tavrine: table.trn:11: wanted value 3 of row 1 (of 3 rows of 3 values), found "
             "'nine'")},
-      {"table too large to hold", p, "t\nt\nt\n2\n2\n2000000000\n0\n0\n", kEstimates,
-       kEstimates, " ERROR: Allocation failed",
+      {"table too large to hold", p, "t\nt\nt\n2\n2\n2000000000\n0\n0\n", kEstimates, kEstimates,
+       " ERROR: Allocation failed",
        line("tavrine: table.trn: class count 2 and 2000000000 values per row for 2 variables "
             "make more than 2147483647 values, the most a table can hold")},
       // The estimation files.

@@ -38,16 +38,17 @@ TEST(NameCut, NotesSayWhichRuleCutTheName) {
       {"my  est.dat",
        "the name line 'my  est.dat' ends the name at its first two blanks, since what follows "
        "two blanks is a remark; a name cannot hold two blanks in a row"},
-      {"  est.dat", "the name line '  est.dat' begins with two blanks, which end the name "
-                    "before it starts"},
+      {"  est.dat",
+       "the name line '  est.dat' begins with two blanks, which end the name "
+       "before it starts"},
       // A remark behind a name that the hyphen rule cuts as well.
       {"x-fi.dat  remark",
        "the name line 'x-fi.dat  remark' ends the name at its first two blanks, since what "
        "follows two blanks is a remark; a name cannot hold two blanks in a row; and it is cut "
        "after the '-' of '-fi', since a '-' followed by 'fi' ends a name; rename the file, e.g. "
        "'x_fi.dat'"},
-      {std::string(300, 'n'), "the name line '" + std::string(300, 'n') +
-                                  "' counts only up to its 256th character"},
+      {std::string(300, 'n'),
+       "the name line '" + std::string(300, 'n') + "' counts only up to its 256th character"},
       {"tab\there", ""},  // a tab is no blank
   };
   for (const Case& c : cases) {

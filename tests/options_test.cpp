@@ -169,13 +169,18 @@ TEST(Options, ThreadsFromTheEnvironment) {
       {"TAVRINE_THREADS=2", {"run.par"}, ""},
       {"TAVRINE_THREADS=1", {"-j", "2", "run.par"}, ""},
       {"TAVRINE_THREADS=many", {"-j", "2", "run.par"}, ""},
-      {"TAVRINE_THREADS=many", {"run.par"},
+      {"TAVRINE_THREADS=many",
+       {"run.par"},
        "tavrine: TAVRINE_THREADS='many': not a thread count from 1 to 1024\n"},
-      {"TAVRINE_THREADS=0", {"run.par"},
+      {"TAVRINE_THREADS=0",
+       {"run.par"},
        "tavrine: TAVRINE_THREADS='0': not a thread count from 1 to 1024\n"},
-      {"TAVRINE_THREADS=", {"run.par"},
+      {"TAVRINE_THREADS=",
+       {"run.par"},
        "tavrine: TAVRINE_THREADS='': not a thread count from 1 to 1024\n"},
-      {"TAVRINE_THREADS=4 ", {}, "tavrine: TAVRINE_THREADS='4 ': not a thread count from 1 to 1024\n"},
+      {"TAVRINE_THREADS=4 ",
+       {},
+       "tavrine: TAVRINE_THREADS='4 ': not a thread count from 1 to 1024\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setting);
@@ -215,17 +220,18 @@ TEST(Warnings, ATableThatLeavesVariableOneInGaussianUnits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.limits);
     TempFolder folder;
-    folder.write("run.par",
-                 "STAR\n2\nest1.dat\n4 5\nest2.dat\n4 5\ntable.trn\n2\nout.dat\n");
+    folder.write("run.par", "STAR\n2\nest1.dat\n4 5\nest2.dat\n4 5\ntable.trn\n2\nout.dat\n");
     std::string table = "t\nt\nt\n2\n3\n2\n" + std::string(c.limits);
-    for (int row = 1; row <= 4; ++row) table += std::to_string(row) + "\n" + std::to_string(row + 10) + "\n";
+    for (int row = 1; row <= 4; ++row)
+      table += std::to_string(row) + "\n" + std::to_string(row + 10) + "\n";
     folder.write("table.trn", table);
     folder.write("est1.dat", kEstimates);
     folder.write("est2.dat", kEstimates);
     const RunResult result = folder.run({"run.par"});
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(result.status, 0);
-    EXPECT_TRUE(result.out.ends_with(" KELMOR Version: 1.500 Finished\n\nStop - Program terminated.\n"));
+    EXPECT_TRUE(
+        result.out.ends_with(" KELMOR Version: 1.500 Finished\n\nStop - Program terminated.\n"));
   }
 }
 

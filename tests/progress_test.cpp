@@ -31,10 +31,11 @@ TEST(Progress, Durations) {
     double seconds;
     const char* text;
   };
-  const Case cases[] = {{0.0, "0.0 s"},       {0.44, "0.4 s"},          {9.94, "9.9 s"}, {9.96, "10 s"},
-                        {10.0, "10 s"},       {59.4, "59 s"}, {59.6, "1 min 00 s"},           {60.0, "1 min 00 s"},
-                        {185.0, "3 min 05 s"}, {3599.0, "59 min 59 s"}, {3600.0, "1 h 00 min"},
-                        {7380.0, "2 h 03 min"}, {-1.0, "0.0 s"}};
+  const Case cases[] = {{0.0, "0.0 s"},          {0.44, "0.4 s"},        {9.94, "9.9 s"},
+                        {9.96, "10 s"},          {10.0, "10 s"},         {59.4, "59 s"},
+                        {59.6, "1 min 00 s"},    {60.0, "1 min 00 s"},   {185.0, "3 min 05 s"},
+                        {3599.0, "59 min 59 s"}, {3600.0, "1 h 00 min"}, {7380.0, "2 h 03 min"},
+                        {-1.0, "0.0 s"}};
   for (const Case& c : cases) EXPECT_EQ(duration_text(c.seconds), c.text) << c.seconds;
 }
 
@@ -110,8 +111,9 @@ TEST(Progress, ClearAfterAFaultLeavesNoSummary) {
   display.update(counts(10, 0));
   terminal.text.clear();
   display.clear();
-  EXPECT_EQ(terminal.text,
-            "\r" + std::string(std::string("tavrine: 10 locations, 5 a second").size(), ' ') + "\r");
+  EXPECT_EQ(
+      terminal.text,
+      "\r" + std::string(std::string("tavrine: 10 locations, 5 a second").size(), ' ') + "\r");
   terminal.text.clear();
   display.clear();
   EXPECT_EQ(terminal.text, "");

@@ -96,8 +96,8 @@ bool read_option(std::string_view argument, ArgumentList& arguments, CommandLine
     } else if (value == "equal") {
       line.weights = PointWeights::equal;
     } else {
-      line = usage_error("option '--weights': " + quoted(value) +
-                         " is neither 'density' nor 'equal'");
+      line =
+          usage_error("option '--weights': " + quoted(value) + " is neither 'density' nor 'equal'");
       return false;
     }
     return true;

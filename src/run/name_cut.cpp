@@ -48,7 +48,8 @@ std::string with_slashes(std::string name) {
 
 std::string name_cut_note(const text::NameField& line) {
   const std::int32_t length = static_cast<std::int32_t>(line.size());
-  const std::string_view written = without_trailing_blanks(std::string_view(line.data(), line.size()));
+  const std::string_view written =
+      without_trailing_blanks(std::string_view(line.data(), line.size()));
   text::NameField field = line;
   std::vector<std::string> parts;
 

@@ -14,9 +14,7 @@ namespace {
 constexpr double kFirstDraw = 1.0;     // seconds into the loop
 constexpr double kRedrawPause = 0.25;  // at most four lines a second
 
-std::string two_digits(long value) {
-  return (value < 10 ? "0" : "") + std::to_string(value);
-}
+std::string two_digits(long value) { return (value < 10 ? "0" : "") + std::to_string(value); }
 
 }  // namespace
 

@@ -42,7 +42,8 @@ class ParameterReader {
   void integers(std::span<std::int32_t> values, std::string_view wanted) {
     const ReadStatus status = text::read_integers(reader_, values);
     if (status == ReadStatus::failed) throw failure();
-    if (status != ReadStatus::ok) throw fault(text::read_fault(status, file_.name(), reader_, wanted));
+    if (status != ReadStatus::ok)
+      throw fault(text::read_fault(status, file_.name(), reader_, wanted));
   }
 
   // A name line: any failure to read it is a fault of the file. `line`
@@ -90,8 +91,9 @@ class ParameterReader {
 
   text::FaultMessage no_star_line() const {
     if (reader_.line_number() == 0) {
-      return fault(text::plain_name(file_.name()) + ": the file is empty; the parameters follow a line that "
-                                  "begins with STAR");
+      return fault(text::plain_name(file_.name()) +
+                   ": the file is empty; the parameters follow a line that "
+                   "begins with STAR");
     }
     return fault(text::plain_name(file_.name()) +
                  ": no line begins with STAR (in capitals, as its first four characters; " +
@@ -120,8 +122,8 @@ std::string ordinal_variable(std::int32_t i) { return "variable " + std::to_stri
 void check_column(const ParameterReader& reader, std::string_view which, std::int32_t column,
                   std::int32_t i) {
   if (column_in_buffer(column)) return;
-  throw reader.unusable("the " + std::string(which) + " column of " + ordinal_variable(i) +
-                        " is " + std::to_string(column) + "; a column must be 1 .. " +
+  throw reader.unusable("the " + std::string(which) + " column of " + ordinal_variable(i) + " is " +
+                        std::to_string(column) + "; a column must be 1 .. " +
                         std::to_string(kColumnLimit) + " (counted from 1)");
 }
 
@@ -139,9 +141,8 @@ void READPAR(const std::string& name, text::Console& console, RunParameters& par
                    .integer(parameters.variable_count)
                    .view());
   if (parameters.variable_count > kMaxVariables) {
-    throw reader.unusable(std::to_string(parameters.variable_count) +
-                          " variables; at most " + std::to_string(kMaxVariables) +
-                          " are accepted, and 1 to 3 are computed");
+    throw reader.unusable(std::to_string(parameters.variable_count) + " variables; at most " +
+                          std::to_string(kMaxVariables) + " are accepted, and 1 to 3 are computed");
   }
 
   for (std::int32_t i = 0; i < parameters.variable_count; ++i) {

@@ -97,8 +97,7 @@ struct CountLines {
   std::int64_t quantile_count = 0;
 };
 
-CountLines first_pass(std::int32_t variable_count, const std::string& name,
-                      TransformTable& table) {
+CountLines first_pass(std::int32_t variable_count, const std::string& name, TransformTable& table) {
   text::InputFile file(name);
   text::LineReader reader(file.fd());
   CountLines lines;
@@ -142,13 +141,13 @@ void check_counts(const std::string& name, const TransformTable& table, const Co
 
 FaultMessage too_large(std::int32_t variable_count, const std::string& name,
                        const TransformTable& table) {
-  return FaultMessage{
-      kAllocationFailed,
-      text::plain_name(name) + ": class count " + std::to_string(table.class_count) + " and " +
-          std::to_string(table.quantile_count) + " values per row for " +
-          std::to_string(variable_count) + " variables make more than " +
-          std::to_string(std::numeric_limits<std::int32_t>::max()) +
-          " values, the most a table can hold"};
+  return FaultMessage{kAllocationFailed,
+                      text::plain_name(name) + ": class count " +
+                          std::to_string(table.class_count) + " and " +
+                          std::to_string(table.quantile_count) + " values per row for " +
+                          std::to_string(variable_count) + " variables make more than " +
+                          std::to_string(std::numeric_limits<std::int32_t>::max()) +
+                          " values, the most a table can hold"};
 }
 
 FaultMessage no_memory(const std::string& name, const TransformTable& table) {
