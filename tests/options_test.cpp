@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <regex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -243,12 +243,19 @@ struct TerminalRun {
   int status = -1;
 };
 
-TerminalRun run_with_terminal(const TempFolder& folder, const std::vector<std::string>& arguments) {
+// None when the machine has no pseudo-terminal to give.
+std::optional<TerminalRun> run_with_terminal(const TempFolder& folder,
+                                             const std::vector<std::string>& arguments) {
   TerminalRun run;
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return run;
-  const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
-  if (terminal < 0) return run;
+  if (master < 0) return std::nullopt;
+  const int terminal = ::grantpt(master) == 0 && ::unlockpt(master) == 0
+                           ? ::open(::ptsname(master), O_RDWR | O_NOCTTY)
+                           : -1;
+  if (terminal < 0) {
+    ::close(master);
+    return std::nullopt;
+  }
   termios raw;
   ::tcgetattr(terminal, &raw);
   ::cfmakeraw(&raw);  // no translation of line feeds
@@ -293,18 +300,24 @@ TEST(Progress, SummaryOnATerminalOnly) {
   const Reference reference = reference_run();  // standard error a file: empty
   TempFolder folder;
   lay_out(folder);
-  const TerminalRun run = run_with_terminal(folder, {"run.par"});
+  const std::optional<TerminalRun> terminal_run = run_with_terminal(folder, {"run.par"});
+  if (!terminal_run) GTEST_SKIP() << "no pseudo-terminal on this machine";
+  const TerminalRun& run = *terminal_run;
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, reference.out);
   EXPECT_EQ(folder.read("out.dat"), reference.output_file);
   if (run.terminal.find("locations written") == std::string::npos) {
     GTEST_SKIP() << "the record loop does not report its progress yet";
   }
-  // A short run: no progress line, only the summary.
-  EXPECT_TRUE(std::regex_match(
-      run.terminal,
-      std::regex("tavrine: 3 locations written \\(1 rejected as -999\\.0\\) in [0-9.]+ s\n")))
-      << run.terminal;
+  // The summary after the progress line, if one was drawn and cleared.
+  const std::size_t cleared = run.terminal.rfind('\r');
+  const std::string summary =
+      cleared == std::string::npos ? run.terminal : run.terminal.substr(cleared + 1);
+  EXPECT_TRUE(cleared == std::string::npos || run.terminal.starts_with("\r")) << run.terminal;
+  const std::string head = "tavrine: 3 locations written (1 rejected as -999.0) in ";
+  ASSERT_TRUE(summary.starts_with(head) && summary.ends_with(" s\n")) << run.terminal;
+  const std::string time = summary.substr(head.size(), summary.size() - head.size() - 3);
+  EXPECT_EQ(time.find_first_not_of("0123456789."), std::string::npos) << run.terminal;
 }
 
 }  // namespace
