@@ -1,17 +1,29 @@
-# Thin driver over CMake. `make run` runs the shipped example, `make test` every test.
+# Thin driver over CMake. `make run` builds the program alone and runs the
+# shipped example, `make test` builds everything and runs every test,
+# `make install` installs the programs under $(PREFIX) (DESTDIR honoured).
 BUILD ?= build
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
-.PHONY: all build run test test-sanitize test-tsan bench fuzz clean
+.PHONY: all build configure program run install test test-sanitize test-tsan bench fuzz clean
 
 all: build
 
-build:
+configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_EXTRA) >/dev/null
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+program: configure
+	cmake --build $(BUILD) -j $(JOBS) --target tavrine
+
+run: program
 	cd examples && ../$(BUILD)/tavrine tavrine.par
+
+install: configure
+	cmake --build $(BUILD) -j $(JOBS) --target tavrine tavrine-table
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -4,12 +4,15 @@
 // file is. CHKNAM may only blank a tail of the first `length` characters:
 // no character moves, none beyond `length` changes, nothing but blanks is
 // introduced; what it leaves holds no pair of blanks followed by more text,
-// no "-fi" and no "\fi"; a second cleaning changes nothing.
+// no "-fi" and no "\fi"; a second cleaning changes nothing. The note that
+// explains a cut is one line, and it is empty only when the cleaned name
+// names the same file as the line as written.
 #include <algorithm>
 #include <string>
 
 #include "fuzz_support.hpp"
 #include "run/chknam.hpp"
+#include "run/name_cut.hpp"
 #include "text/free_format.hpp"
 #include "text/line_reader.hpp"
 #include "text/name_field.hpp"
@@ -78,6 +81,18 @@ void check_file_name(const text::NameField& field) {
   require(text::file_name_of(field) == expected, "file name");
 }
 
+void check_cut_note(const text::NameField& line) {
+  const std::string note = name_cut_note(line);
+  require(std::none_of(note.begin(), note.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20; }),
+          "the note is more than one line");
+  text::NameField cleaned = line;
+  CHKNAM(cleaned.data(), static_cast<std::int32_t>(cleaned.size()));
+  if (note.empty()) {
+    require(text::file_name_of(cleaned) == text::file_name_of(line), "a cut without a note");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -87,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   text::NameField field;
   while (text::read_text_field(reader, field) == text::ReadStatus::ok) {
     check_cleaning(field, length);
+    check_cut_note(field);
     CHKNAM(field.data(), static_cast<std::int32_t>(field.size()));
     check_file_name(field);
   }

@@ -369,6 +369,7 @@ struct HostileCase {
   std::vector<std::string> arguments{"run.par"};
   std::string console_tail;
   int status;
+  std::string err;  // the detail line on standard error
 };
 
 // A clean run says nothing on standard error; a faulty one says where and
@@ -395,12 +396,14 @@ void run_hostile(const HostileCase& c) {
   if (!c.parameters.empty()) folder.write("run.par", c.parameters);
   const RunResult result = folder.run(c.arguments);
   EXPECT_EQ(tail(result.out, c.console_tail.size() + 1), "\n" + c.console_tail);
-  expect_details(result.err, c.status);
+  EXPECT_EQ(result.err, c.err);
   EXPECT_EQ(result.status, c.status);
 }
 
 TEST(HostileSizes, NulBytes) {
   const std::string nul(1 << 20, '\0');
+  std::string escaped_nuls;
+  for (int k = 0; k < 40; ++k) escaped_nuls += "\\x00";
   const std::string est = kEstimationHeader + "0 0 0 -6.5 0.5\n";
   const std::string echo = output_echo(Files{});
   const HostileCase cases[] = {
@@ -410,22 +413,36 @@ TEST(HostileSizes, NulBytes) {
        est,
        {"run.par"},
        "  Starting to Read Parameters\n  error in parameter file \n" + kStop,
-       1},
-      {"table file", "", nul, est, {"run.par"}, echo + kDataError + kStop, 1},
+       1,
+       "tavrine: run.par: no line begins with STAR (in capitals, as its first four "
+       "characters; 1 line read); the parameters follow that line\n"},
+      {"table file",
+       "",
+       nul,
+       est,
+       {"run.par"},
+       echo + kDataError + kStop,
+       1,
+       "tavrine: table.trn: the file ends after line 1; wanted three title lines, then the "
+       "counts\n"},
       {"estimation file",
        "",
        one_class_table(1),
        nul,
        {"run.par"},
        kTableRead + kDataError + kStop,
-       1},
+       1,
+       "tavrine: est1.dat: the file ends after line 1; wanted the count of column-name lines "
+       "(line 2 of the header)\n"},
       {"estimation data line",
        "",
        one_class_table(1),
        kEstimationHeader + nul + "\n",
        {"run.par"},
        kLoopStart + kDataError + kStop,
-       1},
+       1,
+       // The item is shown cut, its bytes escaped.
+       "tavrine: est1.dat:8: value 1 is not a number: '" + escaped_nuls + "'...\n"},
   };
   for (const HostileCase& c : cases) run_hostile(c);
 }
@@ -445,14 +462,18 @@ TEST(HostileSizes, NamesOfTenThousandCharacters) {
        lines({" ERROR - the parameter file does not exist,",
               "         check for the file and try again  ", " "}) +
            kStop,
-       1},
+       1,
+       "tavrine: no parameter file '" + name.substr(0, 256) +
+           "' (only the first 256 characters of a name count)\n"},
       {"parameter file",
        parameter_file(long_table),
        one_class_table(1),
        "",
        {"run.par"},
        echo + "  you require a transformation table \n" + kStop,
-       1},
+       1,
+       "tavrine: no transformation table file '" + name.substr(0, 256) + "' (the name line '" +
+           name.substr(0, 512) + "' counts only up to its 256th character)\n"},
   };
   for (const HostileCase& c : cases) run_hostile(c);
 }
@@ -472,7 +493,9 @@ TEST(HostileSizes, CountsNearTheIntegerLimits) {
        est,
        {"run.par"},
        output_echo(three) + kDataError + kStop,
-       1},
+       1,
+       "tavrine: table.trn: the file ends after line 9; wanted class limit 4 of variable 1 "
+       "(99999 per variable)\n"},
       // Two rows of 2147483647 values do not fit a 32-bit count.
       {"quantile count 2147483647",
        parameter_file(two),
@@ -481,14 +504,18 @@ TEST(HostileSizes, CountsNearTheIntegerLimits) {
        {"run.par"},
        output_echo(two) + dimensioning + "           2           1  2147483647\n" +
            " ERROR: Allocation failed\n" + kStop,
-       1},
+       1,
+       "tavrine: table.trn: class count 1 and 2147483647 values per row for 2 variables make "
+       "more than 2147483647 values, the most a table can hold\n"},
       {"header count 2147483647",
        "",
        one_class_table(1),
        "title\n2147483647\nname\n",
        {"run.par"},
        kTableRead + kDataError + kStop,
-       1},
+       1,
+       "tavrine: est1.dat: the file ends after line 3; wanted column-name line 2 of the "
+       "2147483647 that line 2 announces\n"},
   };
   for (const HostileCase& c : cases) run_hostile(c);
 }

@@ -39,8 +39,9 @@ bool TempFolder::exists(const std::string& name) const {
 }
 
 RunResult TempFolder::run(const std::vector<std::string>& arguments,
-                          const std::optional<std::string>& input) const {
-  return run_executable(TAVRINE_EXE, arguments, input);
+                          const std::optional<std::string>& input,
+                          const std::vector<std::string>& environment) const {
+  return run_executable(TAVRINE_EXE, arguments, input, environment);
 }
 
 RunResult TempFolder::run_table_maker(const std::vector<std::string>& arguments) const {
@@ -49,7 +50,8 @@ RunResult TempFolder::run_table_maker(const std::vector<std::string>& arguments)
 
 RunResult TempFolder::run_executable(const std::string& executable,
                                      const std::vector<std::string>& arguments,
-                                     const std::optional<std::string>& input) const {
+                                     const std::optional<std::string>& input,
+                                     const std::vector<std::string>& environment) const {
   const auto stdin_path = path_ / ".stdin";
   const auto stdout_path = path_ / ".stdout";
   const auto stderr_path = path_ / ".stderr";
@@ -60,6 +62,11 @@ RunResult TempFolder::run_executable(const std::string& executable,
   std::vector<char*> argv;
   for (auto& a : argv_text) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::vector<std::string> environment_text = environment;
+  std::vector<char*> envp;
+  for (auto& e : environment_text) envp.push_back(e.data());
+  for (char** e = environ; *e != nullptr; ++e) envp.push_back(*e);
+  envp.push_back(nullptr);
 
   const pid_t child = ::fork();
   if (child == 0) {
@@ -70,7 +77,7 @@ RunResult TempFolder::run_executable(const std::string& executable,
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
-    ::execv(argv[0], argv.data());
+    ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
   int wait_status = 0;

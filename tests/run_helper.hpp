@@ -27,16 +27,19 @@ class TempFolder {
   bool exists(const std::string& name) const;
 
   // Runs tavrine in this folder. Standard input holds `input`, or is at its
-  // end when there is none.
+  // end when there is none. `environment` holds "NAME=value" entries set
+  // for the run on top of the test's own environment.
   RunResult run(const std::vector<std::string>& arguments,
-                const std::optional<std::string>& input = std::nullopt) const;
+                const std::optional<std::string>& input = std::nullopt,
+                const std::vector<std::string>& environment = {}) const;
 
   // Runs tavrine-table in this folder, standard input at its end.
   RunResult run_table_maker(const std::vector<std::string>& arguments) const;
 
   // Runs `executable` in this folder.
   RunResult run_executable(const std::string& executable, const std::vector<std::string>& arguments,
-                           const std::optional<std::string>& input) const;
+                           const std::optional<std::string>& input,
+                           const std::vector<std::string>& environment = {}) const;
 
  private:
   std::filesystem::path path_;

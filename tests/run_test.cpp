@@ -86,7 +86,7 @@ TEST(StartUp, FindsTheParameterFile) {
     const RunResult result = folder.run(c.arguments, c.input);
     EXPECT_EQ(result.out,
               kBanner + c.prompt + kParameterEcho + kTableEcho + "  you need some data \n" + kStop);
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, "tavrine: no estimation file 'est1.dat' for variable 1\n");
     EXPECT_EQ(result.status, 1);
     EXPECT_FALSE(folder.exists("result.out"));
   }
@@ -139,6 +139,11 @@ struct ParameterCase {
 };
 
 TEST(ParameterFile, FaultsAndEchoes) {
+  auto star = [](const std::string& read) {
+    return "tavrine: p.par: no line begins with STAR (in capitals, as its first four "
+           "characters; " +
+           read + " read); the parameters follow that line\n";
+  };
   const std::string opening = lines({" ", "  Starting to Read Parameters"});
   const std::string one = lines({"  number of variables =            1"});
   const std::string est = "  estimation input file " + name40("e.dat") + "\n";
@@ -146,33 +151,48 @@ TEST(ParameterFile, FaultsAndEchoes) {
   const std::string trn = "  transformation file " + name40("t.trn") + "\n";
   const std::string disc = "  discretization =            5\n";
   const ParameterCase cases[] = {
-      {"no STAR line", "a\nb\n", kParameterError, 1, ""},
-      {"lower-case star", "star\n1\n", kParameterError, 1, ""},
-      {"blank before STAR", " STAR\n1\n", kParameterError, 1, ""},
-      {"count not an integer", "STAR\nx\n", kParameterError, 1, ""},
-      {"count missing", "STAR\n", kParameterError, 1, ""},
+      {"no STAR line", "a\nb\n", kParameterError, 1, star("2 lines")},
+      {"lower-case star", "star\n1\n", kParameterError, 1, star("2 lines")},
+      {"blank before STAR", " STAR\n1\n", kParameterError, 1, star("2 lines")},
+      {"count not an integer", "STAR\nx\n", kParameterError, 1,
+       "tavrine: p.par:2: wanted the number of variables, found 'x'\n"},
+      {"count missing", "STAR\n", kParameterError, 1,
+       "tavrine: p.par: the file ends after line 1; wanted the number of variables\n"},
       {"eleven variables", "STAR\n11\n", "  number of variables =           11\n" + kParameterError,
-       1, ""},
-      {"name line missing", "STAR\n1\n", one + kParameterError, 1, ""},
-      {"columns missing", "STAR\n1\ne.dat\n", one + est + kParameterError, 1, ""},
-      {"column not an integer", "STAR\n1\ne.dat\n4 x\n", one + est + kParameterError, 1, ""},
+       1, "tavrine: p.par:2: 11 variables; at most 10 are accepted, and 1 to 3 are computed\n"},
+      {"name line missing", "STAR\n1\n", one + kParameterError, 1,
+       "tavrine: p.par: the file ends after line 2; wanted the estimation file name of "
+       "variable 1\n"},
+      {"columns missing", "STAR\n1\ne.dat\n", one + est + kParameterError, 1,
+       "tavrine: p.par: the file ends after line 3; wanted the estimate and variance columns "
+       "of variable 1\n"},
+      {"column not an integer", "STAR\n1\ne.dat\n4 x\n", one + est + kParameterError, 1,
+       "tavrine: p.par:4: wanted the estimate and variance columns of variable 1, found "
+       "'4 x'\n"},
       {"column above 512", "STAR\n1\ne.dat\n4 513\n",
-       one + est + "  columns =            4         513\n" + kParameterError, 1, ""},
+       one + est + "  columns =            4         513\n" + kParameterError, 1,
+       "tavrine: p.par:4: the variance column of variable 1 is 513; a column must be 1 .. 512 "
+       "(counted from 1)\n"},
       {"column zero", "STAR\n1\ne.dat\n0 5\n",
-       one + est + "  columns =            0           5\n" + kParameterError, 1, ""},
+       one + est + "  columns =            0           5\n" + kParameterError, 1,
+       "tavrine: p.par:4: the estimate column of variable 1 is 0; a column must be 1 .. 512 "
+       "(counted from 1)\n"},
       {"transform line missing", "STAR\n1\ne.dat\n4 5\n", one + est + cols + kParameterError, 1,
-       ""},
+       "tavrine: p.par: the file ends after line 4; wanted the transformation table file "
+       "name\n"},
       {"discretization missing", "STAR\n1\ne.dat\n4 5\nt.trn\n",
-       one + est + cols + trn + kParameterError, 1, ""},
+       one + est + cols + trn + kParameterError, 1,
+       "tavrine: p.par: the file ends after line 5; wanted the discretization\n"},
       {"discretization zero", "STAR\n1\ne.dat\n4 5\nt.trn\n0\n",
-       one + est + cols + trn + "  discretization =            0\n" + kParameterError, 1, ""},
+       one + est + cols + trn + "  discretization =            0\n" + kParameterError, 1,
+       "tavrine: p.par:6: discretization 0; it must be 1 or more\n"},
       {"file ends before the output line", "STAR\n1\ne.dat\n4 5\nt.trn\n5\n",
        one + est + cols + trn + disc, 2,
        "tavrine: cannot read 'p.par': end of file before the output file line\n"},
       {"complete, no table", "STARTING\n1\ne.dat\n4\n5\nt.trn\n5\no.out\n",
        one + est + cols + trn + disc + "  output file " + name40("o.out") + "\n" +
            "  you require a transformation table \n",
-       1, ""},
+       1, "tavrine: no transformation table file 't.trn'\n"},
   };
   for (const ParameterCase& c : cases) {
     SCOPED_TRACE(c.title);

@@ -39,8 +39,10 @@ using EstimationFiles = std::vector<std::unique_ptr<EstimationFile>>;
 // header: a title line, a line that starts with the count n of column-name
 // lines, and those n lines. Throws FaultMessage " you need some data " when
 // variable 1's file does not exist, " error in data file " when a later
-// variable's file does not exist or a header is short or malformed;
-// ErrorReport when a file cannot be opened.
+// variable's file does not exist or a header is short or malformed, each
+// with a detail that names the file (and the line where there is one); a
+// missing file is named in `missing_file` as well. ErrorReport when a file
+// cannot be opened.
 void OPENEST(std::span<const EstimationInput> inputs, EstimationFiles& files);
 
 // Reads one location: one data line from every variable's file, in variable

@@ -72,6 +72,8 @@ class BlockWriter {
   LoopProgress progress_;
 };
 
+// Warnings are for runs that go to their end: a faulty run has its detail
+// line instead.
 void warn(const LoopOptions& options, RecordSplitter& splitter) {
   for (const std::string& warning : splitter.take_warnings()) {
     if (options.warning) options.warning(warning);
@@ -92,10 +94,9 @@ void check_lengths(const RecordBlock& last, RecordSplitter& splitter, const Reco
 
 // Every block read, worked on and written by the calling thread.
 void single_thread_loop(RecordSplitter& splitter, BlockWorker& worker, BlockWriter& writer,
-                        RecordBlock& block, const LoopOptions& options) {
+                        RecordBlock& block) {
   do {
     splitter.fill(block, kBlockRecords);
-    warn(options, splitter);
     worker.work(block);
   } while (writer.write(block));
 }
@@ -123,7 +124,6 @@ const RecordBlock* threaded_loop(RecordSplitter& splitter, const BlockContext& c
       RecordBlock* block = free_blocks.front();
       free_blocks.pop_front();
       splitter.fill(*block, kBlockRecords);
-      warn(options, splitter);
       reading = block->ending == RecordBlock::Ending::none;
       pipeline.hand_over(block);
     }
@@ -151,11 +151,12 @@ void RECLOOP(std::int32_t variable_count, const DiscretisationCounts& counts,
   if (options.threads <= 1 || !kFastEngine) {
     blocks.push_back(std::make_unique<RecordBlock>());
     BlockWorker worker(context, engine);
-    single_thread_loop(splitter, worker, writer, *blocks.back(), options);
+    single_thread_loop(splitter, worker, writer, *blocks.back());
     last = blocks.back().get();
   } else {
     last = threaded_loop(splitter, context, engine, writer, options, blocks);
   }
+  warn(options, splitter);
   check_lengths(*last, splitter, files, options, writer.written());
 
   files.output->close();

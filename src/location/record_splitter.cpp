@@ -31,9 +31,9 @@ void RecordSplitter::check_first_line(std::size_t file, std::string_view line) {
   if (input.header_names <= 0) return;
   const text::LineItems items = text::count_items(line, input.header_names);
   if (items.count >= input.header_names) return;
-  warnings_.push_back(input.file.name() + ":" + std::to_string(input.reader.lines_read()) +
+  warnings_.push_back(input.file.name() + ":" + std::to_string(input.reader.line_number()) +
                       ": warning: the first data line has " + std::to_string(items.count) +
-                      " values, but the header announces " +
+                      (items.count == 1 ? " value" : " values") + ", but the header announces " +
                       std::to_string(input.header_names) +
                       " column names: is the header's count right?");
 }
@@ -56,7 +56,7 @@ void RecordSplitter::fill(RecordBlock& block, std::size_t most) {
       RecordBlock::Lines& lines = block.files[k];
       lines.bytes.insert(lines.bytes.end(), line.begin(), line.end());
       lines.starts.push_back(lines.bytes.size());
-      lines.numbers.push_back(files_[k]->reader.lines_read());
+      lines.numbers.push_back(static_cast<std::uint64_t>(files_[k]->reader.line_number()));
     }
   }
   block.bytes_read = files_[0]->reader.bytes_read();

@@ -11,4 +11,13 @@ namespace tavrine {
 // Cut characters become blanks; nothing moves.
 void CHKNAM(char* name, std::int32_t length);
 
+namespace internal {
+
+// The rules of CHKNAM one at a time, for a message that says which of them
+// cut a name. Each returns the position (from 0) of the first character it
+// blanked, or -1 when it found nothing to cut.
+std::int32_t cut_at_two_blanks(char* name, std::int32_t length);
+std::int32_t cut_after_marker_fi(char* name, std::int32_t length, char marker);
+
+}  // namespace internal
 }  // namespace tavrine

@@ -4,20 +4,26 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
-#include <cstdlib>
 #include <cerrno>
 #include <cfenv>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "location/output_file.hpp"
 #include "location/recloop.hpp"
+#include "run/command_line.hpp"
+#include "run/name_cut.hpp"
+#include "run/parameter_file_name.hpp"
+#include "run/passthrough_warning.hpp"
+#include "run/processor_count.hpp"
+#include "run/progress.hpp"
 #include "run/readpar.hpp"
 #include "run/run_parameters.hpp"
 #include "table/readtab.hpp"
-#include "tavrine/tavrine.hpp"
+#include "text/diagnostic.hpp"
 #include "text/file_access.hpp"
 #include "text/free_format.hpp"
 #include "text/line_reader.hpp"
@@ -32,6 +38,13 @@ constexpr float kVersion = 1.5f;
 constexpr int kCompleteRun = 0;
 constexpr int kFaultMessage = 1;
 constexpr int kErrorReport = 2;
+constexpr int kUsageError = 2;
+
+// What the command line and the environment choose for the record loop.
+struct RunOptions {
+  int threads = 1;
+  PointWeights weights = PointWeights::density;
+};
 
 // The three records of a banner: an empty line, the text with the version
 // in F5.3, an empty line.
@@ -46,79 +59,55 @@ void banner(text::Console& console, std::string_view before, std::string_view af
   console.line("");
 }
 
-// The name field from the first argument, cut or padded to 512 characters.
-text::NameField name_from_arguments(int argc, char** argv) {
-  text::NameField field = text::blank_name_field();
-  if (argc > 1) {
-    const std::size_t length = std::min(std::strlen(argv[1]), field.size());
-    std::copy_n(argv[1], length, field.begin());
-  }
-  return field;
-}
-
-void ask_for_name(text::Console& console, text::NameField& field) {
-  console.line(text::FreeFormatLine().text("Which parameter file do you want to use?").view());
-  if (!console.flush()) throw text::write_failure("standard output", errno);
-  text::LineReader input(STDIN_FILENO, 4096);
-  const text::ReadStatus status = text::read_text_field(input, field);
-  if (status == text::ReadStatus::end_of_file) {
-    throw text::ErrorReport{
-        "cannot read the parameter file name from standard input: end of input"};
-  }
-  if (status != text::ReadStatus::ok) {
-    throw text::ErrorReport{"cannot read the parameter file name from standard input: " +
-                            std::string(std::strerror(input.error()))};
+// A fault about a file that does not exist: when the name rule cut the
+// name line that named it, say how.
+void explain_missing_file(const RunParameters& parameters, text::FaultMessage& fault) {
+  if (!fault.missing_file) return;
+  for (const NameLine& line : parameters.name_lines) {
+    if (line.file != *fault.missing_file) continue;
+    const std::string note = name_cut_note(line.text);
+    if (!note.empty()) fault.detail += " (" + note + ")";
+    return;
   }
 }
 
-// Finds the parameter file's name; false when no such file exists.
-bool find_parameter_file(int argc, char** argv, text::Console& console, std::string& name) {
-  text::NameField field = name_from_arguments(argc, argv);
-  if (field[0] == ' ') ask_for_name(console, field);
-  if (field[0] == ' ') {
-    constexpr std::string_view kDefault = "tavrine.par         ";
-    std::copy(kDefault.begin(), kDefault.end(), field.begin());
+// The record loop, with the progress display when standard error is a
+// terminal; the display is cleared before anything else is written.
+void record_loop(const RunParameters& parameters, const TransformTable& table,
+                 const RunOptions& options, text::Console& console, RecordLoopFiles& files) {
+  LoopOptions loop_options;
+  loop_options.threads = options.threads;
+  loop_options.weights = options.weights;
+  std::optional<ProgressDisplay> display;
+  if (::isatty(STDERR_FILENO) == 1) {
+    display.emplace(standard_error_progress());
+    loop_options.progress = [&display](const LoopProgress& progress) { display->update(progress); };
   }
-  name = text::file_name_of(field);
-  if (text::file_exists(name)) return true;
-  console.line(text::FreeFormatLine().text("ERROR - the parameter file does not exist,").view());
-  console.line(text::FreeFormatLine().text("        check for the file and try again  ").view());
-  console.line(text::FreeFormatLine().view());
-  return false;
-}
-
-// One line on standard error after a fault message: where and what.
-void detail_line(std::string_view detail) {
-  const std::string line = "tavrine: " + std::string(detail) + "\n";
-  [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
-}
-
-// TAVRINE_THREADS=n, else every processor the process may run on.
-int threads_from_environment() {
-  const char* text = std::getenv("TAVRINE_THREADS");
-  if (text == nullptr) return thread_count(0);
-  int threads = 0;
-  const char* end = text + std::strlen(text);
-  const auto [stop, error] = std::from_chars(text, end, threads);
-  if (error != std::errc() || stop != end || threads < 1) {
-    throw text::ErrorReport{"TAVRINE_THREADS must be a whole number from 1 up, not " +
-                            text::quoted_name(text)};
+  loop_options.warning = [&display](const std::string& warning) {
+    if (display) display->clear();
+    text::diagnostic_line(warning);
+  };
+  try {
+    RECLOOP(parameters.variable_count, parameters.counts, table, console, files, loop_options);
+  } catch (...) {
+    if (display) display->clear();
+    throw;
   }
-  return threads;
+  if (display) display->finish();
 }
 
-// The phases after start-up; a fault leaves files open in `files` for the
-// stop step to close.
-void run_phases(const std::string& parameter_file, int threads, text::Console& console,
-                RecordLoopFiles& files) {
-  RunParameters parameters;
-  READPAR(parameter_file, console, parameters);
-
+// The phases after READPAR.
+void later_phases(const RunParameters& parameters, const RunOptions& options,
+                  text::Console& console, RecordLoopFiles& files) {
   const std::int32_t variable_count = parameters.variable_count;
   TransformTable table;
   text::FileIdentity table_identity;
-  READTAB(variable_count, text::file_name_of(parameters.transform_file), console, table,
-          table_identity);
+  const std::string table_file = text::file_name_of(parameters.transform_file);
+  READTAB(variable_count, table_file, console, table, table_identity);
+  if (table.first_variable_passthrough) {
+    console.flush();  // the warning after the table's lines on a terminal
+    text::diagnostic_line(passthrough_warning(table_file, table));
+  }
 
   const std::size_t used = static_cast<std::size_t>(std::max(variable_count, 0));
   OPENEST(std::span(parameters.estimation.data(), used), files.estimation);
@@ -129,11 +118,22 @@ void run_phases(const std::string& parameter_file, int threads, text::Console& c
   }
   files.output = OPENOUT(text::file_name_of(parameters.output_file), variable_count, inputs);
 
-  LoopOptions loop;
-  loop.threads = threads;
-  loop.warning = [](const std::string& warning) { detail_line(warning); };
-  RECLOOP(variable_count, parameters.counts, table, console, files, loop);
+  record_loop(parameters, table, options, console, files);
   banner(console, " KELMOR Version: ", " Finished");
+}
+
+// The phases after start-up; a fault leaves files open in `files` for the
+// stop step to close.
+void run_phases(const std::string& parameter_file, const RunOptions& options,
+                text::Console& console, RecordLoopFiles& files) {
+  RunParameters parameters;
+  READPAR(parameter_file, console, parameters);
+  try {
+    later_phases(parameters, options, console, files);
+  } catch (text::FaultMessage& fault) {
+    explain_missing_file(parameters, fault);
+    throw;
+  }
 }
 
 // Closes what a fault left open, the output file first.
@@ -153,6 +153,16 @@ int stop(text::Console& console, RecordLoopFiles& files, int status) {
   return status;
 }
 
+// After a fault message: its detail line on standard error, then the stop
+// step. The console goes out first, so that a terminal shows them in order.
+int stop_with_detail(text::Console& console, RecordLoopFiles& files, const std::string& detail) {
+  if (!detail.empty()) {
+    console.flush();
+    text::diagnostic_line(detail);
+  }
+  return stop(console, files, kFaultMessage);
+}
+
 int report(text::Console& console, RecordLoopFiles& files, const text::ErrorReport& failure) {
   try {
     close_files(files);
@@ -160,8 +170,7 @@ int report(text::Console& console, RecordLoopFiles& files, const text::ErrorRepo
     // The first failure is the one reported.
   }
   console.flush();
-  const std::string line = "tavrine: " + failure.text + "\n";
-  [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+  text::diagnostic_line(failure.text);
   return kErrorReport;
 }
 
@@ -177,6 +186,49 @@ void reserve_standard_descriptors() {
   }
 }
 
+// Writes all of `text` on a descriptor; false when it cannot.
+bool write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t wrote = ::write(fd, text.data(), text.size());
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+  return true;
+}
+
+// --help, --version and usage errors end the run before anything else.
+int answer_without_run(const CommandLine& command) {
+  switch (command.action) {
+    case CommandLine::Action::help:
+      return write_all(STDOUT_FILENO, help_text()) ? kCompleteRun : kErrorReport;
+    case CommandLine::Action::version: {
+      char version[5];
+      text::format_fixed(kVersion, 5, 3, version);
+      const std::string line = "tavrine " + std::string(version, 5) + "\n";
+      return write_all(STDOUT_FILENO, line) ? kCompleteRun : kErrorReport;
+    }
+    default:
+      write_all(STDERR_FILENO, "tavrine: " + command.error + "\n" + usage_text());
+      return kUsageError;
+  }
+}
+
+// The thread count: -j, else TAVRINE_THREADS, else every processor the
+// process may run on. None when TAVRINE_THREADS holds something else than
+// a thread count.
+std::optional<int> thread_count_of(const CommandLine& command) {
+  if (command.threads) return command.threads;
+  const char* setting = std::getenv("TAVRINE_THREADS");
+  if (setting == nullptr) return available_processors();
+  const std::optional<int> threads = parse_thread_count(setting);
+  if (!threads) {
+    text::diagnostic_line("TAVRINE_THREADS=" + text::quoted_name(setting) +
+                          ": not a thread count from 1 to " + std::to_string(kMaxThreads));
+  }
+  return threads;
+}
+
 }  // namespace
 
 int MAIN(int argc, char** argv) {
@@ -186,21 +238,27 @@ int MAIN(int argc, char** argv) {
   fedisableexcept(FE_ALL_EXCEPT);
   std::signal(SIGPIPE, SIG_IGN);
 
+  const CommandLine command = parse_command_line(std::span<const char* const>(
+      argv + (argc > 0 ? 1 : 0), static_cast<std::size_t>(std::max(argc - 1, 0))));
+  if (command.action != CommandLine::Action::run) return answer_without_run(command);
+  const std::optional<int> threads = thread_count_of(command);
+  if (!threads) return kErrorReport;
+  const RunOptions options{*threads, command.weights};
+
   text::Console console(STDOUT_FILENO, ::isatty(STDOUT_FILENO) == 1);
   RecordLoopFiles files;
   try {
-    const int threads = threads_from_environment();
     banner(console, " TAVRINE Version: ", "");
     std::string parameter_file;
-    if (!find_parameter_file(argc, argv, console, parameter_file)) {
-      return stop(console, files, kFaultMessage);
+    std::string detail;
+    if (!find_parameter_file(command.parameter_file, console, parameter_file, detail)) {
+      return stop_with_detail(console, files, detail);
     }
     try {
-      run_phases(parameter_file, threads, console, files);
+      run_phases(parameter_file, options, console, files);
     } catch (const text::FaultMessage& fault) {
       console.line(text::FreeFormatLine().text(fault.console_text).view());
-      if (!fault.detail.empty()) detail_line(fault.detail);
-      return stop(console, files, kFaultMessage);
+      return stop_with_detail(console, files, fault.detail);
     }
     if (!console.flush()) throw text::write_failure("standard output", errno);
     return stop(console, files, kCompleteRun);

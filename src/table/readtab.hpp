@@ -14,8 +14,10 @@ namespace tavrine {
 // in between, the values. Writes the dimensioning, count and echo lines.
 // Throws FaultMessage for the table's own faults (missing file, variable
 // count mismatch, a short or malformed file, counts it cannot serve, a
-// block that cannot be obtained, a file gone before the second pass) and
-// ErrorReport when the file cannot be opened or read. `identity` receives
+// block that cannot be obtained, a file gone before the second pass), each
+// with a detail that names the file (and the line where there is one) and
+// says what was wrong; a missing file is named in `missing_file` as well.
+// Throws ErrorReport when the file cannot be opened or read. `identity` receives
 // the file read by the second pass, so that the output file can be told
 // apart from it. `between_passes`, when set, runs after the first pass (a
 // seam for tests).

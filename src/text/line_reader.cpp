@@ -23,6 +23,12 @@ std::string_view LineReader::without_carriage_return(const char* begin, const ch
   return {begin, static_cast<std::size_t>(end - begin)};
 }
 
+LineStatus LineReader::handed_out(std::string_view line) {
+  ++line_number_;
+  last_line_ = line;
+  return LineStatus::line;
+}
+
 LineStatus LineReader::next(std::string_view& line) {
   for (;;) {
     if (pos_ != end_) {
@@ -31,9 +37,8 @@ LineStatus LineReader::next(std::string_view& line) {
         const char* stop = static_cast<const char*>(lf);
         line = without_carriage_return(pos_, stop);
         bytes_read_ += static_cast<std::uint64_t>(stop + 1 - pos_);
-        ++lines_read_;
         pos_ = stop + 1;
-        return LineStatus::line;
+        return handed_out(line);
       }
     }
     if (at_end_) {
@@ -41,9 +46,8 @@ LineStatus LineReader::next(std::string_view& line) {
       if (pos_ == end_) return LineStatus::end_of_file;
       line = without_carriage_return(pos_, end_);
       bytes_read_ += static_cast<std::uint64_t>(end_ - pos_);
-      ++lines_read_;
       pos_ = end_;
-      return LineStatus::line;
+      return handed_out(line);
     }
     if (!refill() && error_ != 0) return LineStatus::failed;
   }

@@ -30,13 +30,17 @@ class LineReader {
   // The system error number of the read that failed.
   int error() const { return error_; }
 
-  // How many lines next() has handed out, and how many bytes they took
-  // (line ends included): where a message says the reader is.
-  std::uint64_t lines_read() const { return lines_read_; }
+  // How many lines next() has handed out: the number (from 1) of the last
+  // one, 0 before the first. For messages that say where a fault is.
+  std::int64_t line_number() const { return line_number_; }
+  // The last line handed out; valid until the following call of next().
+  std::string_view last_line() const { return last_line_; }
+  // How many bytes the lines handed out took, line ends included.
   std::uint64_t bytes_read() const { return bytes_read_; }
 
  private:
   bool refill();
+  LineStatus handed_out(std::string_view line);
   static std::string_view without_carriage_return(const char* begin, const char* end);
 
   int fd_ = -1;
@@ -47,7 +51,8 @@ class LineReader {
   const char* end_ = nullptr;  // end of the bytes read so far
   bool at_end_ = false;        // nothing more can come in
   int error_ = 0;
-  std::uint64_t lines_read_ = 0;
+  std::int64_t line_number_ = 0;
+  std::string_view last_line_;
   std::uint64_t bytes_read_ = 0;
 };
 

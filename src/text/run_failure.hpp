@@ -1,5 +1,6 @@
 #pragma once
 // The two ways a phase of the run can fail, handed to the run's end.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,9 @@ struct FaultMessage {
   // console message ("est2.dat:7: column 6 wanted, the line has 5 values");
   // empty when there is nothing to add.
   std::string detail = {};
+  // The file whose absence is the fault, when it is: the run then says how
+  // the name rule of the parameter file shaped that name.
+  std::optional<std::string> missing_file = {};
 };
 
 // A failure without a message of the program's own (a file that cannot be

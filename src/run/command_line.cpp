@@ -1,0 +1,175 @@
+#include "run/command_line.hpp"
+
+#include <charconv>
+
+namespace tavrine {
+
+namespace {
+
+using Action = CommandLine::Action;
+
+// The arguments not yet read.
+class ArgumentList {
+ public:
+  explicit ArgumentList(std::span<const char* const> arguments) : arguments_(arguments) {}
+  bool done() const { return next_ == arguments_.size(); }
+  std::string_view take() { return arguments_[next_++]; }
+  std::span<const char* const> rest() const { return arguments_.subspan(next_); }
+
+ private:
+  std::span<const char* const> arguments_;
+  std::size_t next_ = 0;
+};
+
+CommandLine usage_error(std::string error) {
+  CommandLine line;
+  line.action = Action::usage_error;
+  line.error = std::move(error);
+  return line;
+}
+
+std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+// The value of an option: after '=' in "--name=value", glued to a short
+// option ("-j4"), or the next argument. False when there is none.
+bool option_value(std::string_view glued, bool has_glued, ArgumentList& arguments,
+                  std::string_view& value) {
+  if (has_glued) {
+    value = glued;
+    return true;
+  }
+  if (arguments.done()) return false;
+  value = arguments.take();
+  return true;
+}
+
+// Reads one option (an argument that begins with '-', not "--"); false with
+// `line` set to a usage error or to the action it decides.
+bool read_option(std::string_view argument, ArgumentList& arguments, CommandLine& line) {
+  std::string_view name = argument;
+  std::string_view glued;
+  bool has_glued = false;
+  if (argument.starts_with("--")) {
+    const std::size_t equals = argument.find('=');
+    if (equals != std::string_view::npos) {
+      name = argument.substr(0, equals);
+      glued = argument.substr(equals + 1);
+      has_glued = true;
+    }
+  } else if (argument.size() > 2 && argument.starts_with("-j")) {
+    name = "-j";
+    glued = argument.substr(2);
+    has_glued = true;
+  }
+
+  if (name == "-h" || name == "--help" || name == "-V" || name == "--version") {
+    if (has_glued) {
+      line = usage_error("option " + quoted(name) + " takes no value");
+    } else {
+      line.action = name == "-h" || name == "--help" ? Action::help : Action::version;
+    }
+    return false;
+  }
+  if (name == "-j" || name == "--threads") {
+    std::string_view value;
+    if (!option_value(glued, has_glued, arguments, value)) {
+      line = usage_error("option " + quoted(name) + " needs a thread count");
+      return false;
+    }
+    const std::optional<int> threads = parse_thread_count(value);
+    if (!threads) {
+      line = usage_error("option " + quoted(name) + ": " + quoted(value) +
+                         " is not a thread count from 1 to " + std::to_string(kMaxThreads));
+      return false;
+    }
+    line.threads = threads;
+    return true;
+  }
+  if (name == "--weights") {
+    std::string_view value;
+    if (!option_value(glued, has_glued, arguments, value)) {
+      line = usage_error("option '--weights' needs 'density' or 'equal'");
+      return false;
+    }
+    if (value == "density") {
+      line.weights = PointWeights::density;
+    } else if (value == "equal") {
+      line.weights = PointWeights::equal;
+    } else {
+      line =
+          usage_error("option '--weights': " + quoted(value) + " is neither 'density' nor 'equal'");
+      return false;
+    }
+    return true;
+  }
+  line = usage_error("unknown option " + quoted(argument));
+  return false;
+}
+
+}  // namespace
+
+CommandLine parse_command_line(std::span<const char* const> arguments) {
+  ArgumentList list(arguments);
+  CommandLine line;
+  bool options_ended = false;
+  while (!list.done()) {
+    const std::string_view argument = list.take();
+    if (argument == "--") {
+      options_ended = true;
+      break;
+    }
+    if (!argument.starts_with('-')) {
+      line.parameter_file = std::string(argument);
+      break;
+    }
+    if (!read_option(argument, list, line)) return line;
+  }
+  if (!line.parameter_file && !list.done()) line.parameter_file = std::string(list.take());
+  // An option behind the name would be ignored without a word.
+  if (options_ended) return line;
+  for (const char* later : list.rest()) {
+    if (std::string_view(later).starts_with('-')) {
+      return usage_error("option " + quoted(later) +
+                         " after the parameter file's name; options come first");
+    }
+  }
+  return line;
+}
+
+std::optional<int> parse_thread_count(std::string_view text) {
+  int value = 0;
+  const char* const end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || text.front() == '-' || error != std::errc() || stop != end) return {};
+  if (value < 1 || value > kMaxThreads) return {};
+  return value;
+}
+
+std::string usage_text() {
+  return "Usage: tavrine [OPTION]... [PARAMETER-FILE]\n"
+         "Try 'tavrine --help' for more information.\n";
+}
+
+std::string help_text() {
+  return "Usage: tavrine [OPTION]... [PARAMETER-FILE]\n"
+         "Back-transforms kriged estimates and estimation variances in Gaussian units\n"
+         "through a conditional transformation table, as the parameter file says.\n"
+         "Without PARAMETER-FILE, tavrine asks for its name; an empty answer means\n"
+         "tavrine.par.\n"
+         "\n"
+         "  -j, --threads N          back-transform with N threads (1 to 1024); the\n"
+         "                           default is TAVRINE_THREADS, else every processor\n"
+         "                           tavrine may run on; the results never depend on it\n"
+         "      --weights density    weight each discretisation point by the normal\n"
+         "                           density (the default, as tavrine has always done)\n"
+         "      --weights equal      give every point the same weight (the mean and\n"
+         "                           variance of the back-transformed points)\n"
+         "  -h, --help               show this help and end\n"
+         "  -V, --version            show the version and end\n"
+         "      --                   end of the options (for a name that begins with '-')\n"
+         "\n"
+         "Exit status: 0 every location was written; 1 the run stopped on one of its\n"
+         "own messages; 2 a file could not be opened, read or written, or a usage error.\n";
+}
+
+}  // namespace tavrine

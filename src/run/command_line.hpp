@@ -1,0 +1,44 @@
+#pragma once
+// The command line: options first, then the parameter file's name.
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "location/location.hpp"
+
+namespace tavrine {
+
+struct CommandLine {
+  enum class Action { run, help, version, usage_error };
+  Action action = Action::run;
+  // The first argument after the options, taken as the parameter file's
+  // name (empty or blank-led, it counts as none and the run asks).
+  std::optional<std::string> parameter_file;
+  // -j / --threads; none when not given.
+  std::optional<int> threads;
+  PointWeights weights = PointWeights::density;
+  // What is wrong, for a usage error ("unknown option '-x'").
+  std::string error;
+};
+
+// Reads the arguments after the program's name. Options come before the
+// parameter file's name: -h/--help, -V/--version, -j N/-jN/--threads N/
+// --threads=N, --weights density|equal (or --weights=...); "--" ends them.
+// Any other argument that begins with '-' before the name, and any
+// argument after the name that begins with '-' (an option out of place),
+// is a usage error; other arguments after the name are ignored. The first
+// --help or --version met decides the action at once.
+CommandLine parse_command_line(std::span<const char* const> arguments);
+
+// A thread count as -j or TAVRINE_THREADS give it: a whole number from 1
+// to kMaxThreads, nothing else around it.
+inline constexpr int kMaxThreads = 1024;
+std::optional<int> parse_thread_count(std::string_view text);
+
+// The text of --help (standard output) and the short usage of a usage error
+// (standard error, after the line that says what was wrong).
+std::string help_text();
+std::string usage_text();
+
+}  // namespace tavrine
