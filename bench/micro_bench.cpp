@@ -142,7 +142,8 @@ BENCHMARK(BM_LoctransReference)->Unit(benchmark::kMicrosecond);
 void BM_LoctransFast(benchmark::State& state) {
   const TransformTable table = mv3_table();
   const DiscretisationCounts counts = discretisation_counts(3, 10);
-  FastLoctrans engine(3, counts, table);
+  const FastLoctransPlan plan(3, counts, table);
+  FastLoctrans engine(plan);
   std::vector<Location> locations = mv3_locations(16);
   for (auto _ : state) engine.transform(locations);
   state.SetItemsProcessed(state.iterations() * 16);

@@ -109,13 +109,14 @@ void expect_same_results(const Shape& shape, std::mt19937_64& random,
   TransformTable table = maker.make(shape);
   if (adjust) adjust(table);
   const DiscretisationCounts counts = discretisation_counts(shape.variables, shape.discretization);
-  ASSERT_TRUE(FastLoctrans::serves(shape.variables, counts, table));
+  ASSERT_TRUE(FastLoctransPlan::serves(shape.variables, counts, table));
   std::vector<Location> given;
   for (int i = 0; i < shape.locations; ++i) given.push_back(maker.location(shape, table));
   std::vector<Location> reference = given;
   for (Location& location : reference) LOCTRANS(shape.variables, counts, table, location);
   for_each_instruction_set([&] {
-    FastLoctrans engine(shape.variables, counts, table);
+    const FastLoctransPlan plan(shape.variables, counts, table);
+    FastLoctrans engine(plan);
     std::vector<Location> locations = given;
     for (std::size_t first = 0; first < locations.size(); first += FastLoctrans::kLanes) {
       const std::size_t count =

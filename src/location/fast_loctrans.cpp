@@ -64,8 +64,8 @@ void ensure_size(std::vector<float>& values, std::int64_t size) {
 
 }  // namespace
 
-bool FastLoctrans::serves(std::int32_t variable_count, const DiscretisationCounts& counts,
-                          const TransformTable& table) {
+bool FastLoctransPlan::serves(std::int32_t variable_count, const DiscretisationCounts& counts,
+                              const TransformTable& table) {
   if (variable_count < 1 || variable_count > 3) return false;
   // Beyond this many classes the rows of variable 3 alone pass the bound
   // (and their count the 64-bit range).
@@ -80,11 +80,12 @@ bool FastLoctrans::serves(std::int32_t variable_count, const DiscretisationCount
   return points <= kMostPoints && row_values <= kMostRowValues;
 }
 
-FastLoctrans::FastLoctrans(std::int32_t variable_count, const DiscretisationCounts& counts,
-                           const TransformTable& table)
+FastLoctransPlan::FastLoctransPlan(std::int32_t variable_count, const DiscretisationCounts& counts,
+                                   const TransformTable& table, PointWeights weights)
     : variable_count_(variable_count),
       counts_(counts),
       table_(table),
+      point_weights_(weights),
       grid_(probability_grid(table.quantile_count)) {
   const std::int32_t n[3] = {counts.n1, counts.n2, counts.n3};
   for (int d = 0; d < 3; ++d) {
@@ -115,9 +116,13 @@ FastLoctrans::FastLoctrans(std::int32_t variable_count, const DiscretisationCoun
     }
   }
 
-  values_per_lane_ =
+  values_per_location_ =
       counts.n1 + (variable_count >= 2 ? counts.n2 : 0) + (variable_count >= 3 ? counts.n3 : 0);
-  z_.resize(static_cast<std::size_t>(values_per_lane_) * kLanes);
+}
+
+FastLoctrans::FastLoctrans(const FastLoctransPlan& plan) : plan_(plan) {
+  const DiscretisationCounts& counts = plan.counts_;
+  z_.resize(static_cast<std::size_t>(plan.values_per_location_) * kLanes);
   placement_.resize(z_.size());
   lanes_.resize(kLanes);
   for (LaneTables& lane : lanes_) {
@@ -128,7 +133,7 @@ FastLoctrans::FastLoctrans(std::int32_t variable_count, const DiscretisationCoun
   column_.resize(2 * (static_cast<std::size_t>(counts.n2) + counts.n3) * kLanes);
 }
 
-const float* FastLoctrans::rows_by_position(std::int32_t block) const {
+const float* FastLoctransPlan::rows_by_position(std::int32_t block) const {
   return by_position_.data() +
          std::int64_t{block} * table_.quantile_count * std::int64_t{table_.class_count};
 }
@@ -137,8 +142,8 @@ const float* FastLoctrans::rows_by_position(std::int32_t block) const {
 // counted from the lowest class met (`first`); returns how many classes
 // there are from the lowest to the highest met. With ascending limits the
 // class is one more than the number of limits the value exceeds.
-std::int32_t FastLoctrans::class_slots(const float* z, std::int32_t count, int list,
-                                       std::int32_t* slots, std::int32_t& first) const {
+std::int32_t FastLoctransPlan::class_slots(const float* z, std::int32_t count, int list,
+                                           std::int32_t* slots, std::int32_t& first) const {
   const std::vector<float>& limits = table_.class_limits[list];
   const std::int32_t cc = table_.class_count;
   const auto size = static_cast<std::int32_t>(limits.size());
@@ -173,9 +178,10 @@ std::int32_t FastLoctrans::class_slots(const float* z, std::int32_t count, int l
 // when the location is rejected.
 bool FastLoctrans::gaussian_values(const Location& location, float* z) const {
   float s[kMaxVariables] = {};
-  if (!internal::accept_location(variable_count_, location, s)) return false;
-  for (std::int32_t d = 0; d < variable_count_; ++d) {
-    for (float y : deviates_[d]) *z++ = internal::gaussian_value(y, s[d], location.estimate[d]);
+  if (!internal::accept_location(plan_.variable_count_, location, s)) return false;
+  for (std::int32_t d = 0; d < plan_.variable_count_; ++d) {
+    for (float y : plan_.deviates_[d])
+      *z++ = internal::gaussian_value(y, s[d], location.estimate[d]);
   }
   return true;
 }
@@ -184,44 +190,46 @@ bool FastLoctrans::gaussian_values(const Location& location, float* z) const {
 // from its Gaussian values and their placements on the probability grid;
 // false when they would take more room than a lane is given.
 bool FastLoctrans::build_tables(const float* z, const GridPlacement* at, LaneTables& lane) {
-  const std::int32_t cc = table_.class_count;
-  for (std::int32_t i1 = 0; i1 < counts_.n1; ++i1) {
+  const DiscretisationCounts& counts = plan_.counts_;
+  const TransformTable& table = plan_.table_;
+  const std::int32_t cc = table.class_count;
+  for (std::int32_t i1 = 0; i1 < counts.n1; ++i1) {
     lane.x1[i1] =
-        table_.first_variable_passthrough ? z[i1] : interpolate_row(at[i1], table_.values.get());
+        table.first_variable_passthrough ? z[i1] : interpolate_row(at[i1], table.values.get());
   }
-  if (variable_count_ < 2) return true;
+  if (plan_.variable_count_ < 2) return true;
 
   // Variable 2: the rows of the classes of z(1) side by side.
   std::int32_t first1 = 0;
-  lane.classes1 = class_slots(z, counts_.n1, 0, lane.slot1.data(), first1);
-  const std::int64_t values2 = std::int64_t{lane.classes1} * counts_.n2;
+  lane.classes1 = plan_.class_slots(z, counts.n1, 0, lane.slot1.data(), first1);
+  const std::int64_t values2 = std::int64_t{lane.classes1} * counts.n2;
   if (values2 > kMostLaneValues) return false;
   ensure_size(lane.x2, values2);
-  internal::interpolate_rows(at + counts_.n1, counts_.n2, rows_by_position(0) + (first1 - 1), cc,
-                             lane.classes1, lane.x2.data());
-  if (variable_count_ < 3) return true;
+  internal::interpolate_rows(at + counts.n1, counts.n2, plan_.rows_by_position(0) + (first1 - 1),
+                             cc, lane.classes1, lane.x2.data());
+  if (plan_.variable_count_ < 3) return true;
 
   // Variable 3: per class of z(1), the rows of the classes of z(2).
   std::int32_t first2 = 0;
-  lane.classes2 = class_slots(z + counts_.n1, counts_.n2, 1, lane.slot2.data(), first2);
-  const std::int64_t per_class1 = std::int64_t{lane.classes2} * counts_.n3;
+  lane.classes2 = plan_.class_slots(z + counts.n1, counts.n2, 1, lane.slot2.data(), first2);
+  const std::int64_t per_class1 = std::int64_t{lane.classes2} * counts.n3;
   if (per_class1 * lane.classes1 > kMostLaneValues) return false;
   ensure_size(lane.x3, per_class1 * lane.classes1);
   for (std::int32_t slot = 0; slot < lane.classes1; ++slot) {
-    internal::interpolate_rows(at + counts_.n1 + counts_.n2, counts_.n3,
-                               rows_by_position(first1 + slot) + (first2 - 1), cc, lane.classes2,
-                               lane.x3.data() + slot * per_class1);
+    internal::interpolate_rows(at + counts.n1 + counts.n2, counts.n3,
+                               plan_.rows_by_position(first1 + slot) + (first2 - 1), cc,
+                               lane.classes2, lane.x3.data() + slot * per_class1);
   }
   return true;
 }
 
 void FastLoctrans::transform(std::span<Location> batch) {
   internal::BatchInput input{};
-  input.variable_count = variable_count_;
-  input.n1 = counts_.n1;
-  input.n2 = counts_.n2;
-  input.n3 = counts_.n3;
-  input.weights = weights_.data();
+  input.variable_count = plan_.variable_count_;
+  input.n1 = plan_.counts_.n1;
+  input.n2 = plan_.counts_.n2;
+  input.n3 = plan_.counts_.n3;
+  input.weights = plan_.weights_.data();
   input.column = column_.data();
 
   // The Gaussian values of every accepted location, placed on the grid all
@@ -229,20 +237,22 @@ void FastLoctrans::transform(std::span<Location> batch) {
   int accepted[kLanes];
   int used = 0;
   for (std::size_t b = 0; b < batch.size(); ++b) {
-    if (gaussian_values(batch[b], z_.data() + used * values_per_lane_)) {
+    if (gaussian_values(batch[b], z_.data() + used * plan_.values_per_location_)) {
       accepted[used++] = static_cast<int>(b);
     }
   }
   if (used == 0) return;
-  internal::place_values(z_.data(), used * values_per_lane_, grid_, placement_.data());
+  internal::place_values(z_.data(), used * plan_.values_per_location_, plan_.grid_,
+                         placement_.data());
 
   // A location whose tables would not fit goes through LOCTRANS instead.
   int in_lanes = 0;
   for (int l = 0; l < used; ++l) {
     LaneTables& lane = lanes_[l];
-    if (!build_tables(z_.data() + l * values_per_lane_, placement_.data() + l * values_per_lane_,
-                      lane)) {
-      LOCTRANS(variable_count_, counts_, table_, batch[accepted[l]]);
+    if (!build_tables(z_.data() + l * plan_.values_per_location_,
+                      placement_.data() + l * plan_.values_per_location_, lane)) {
+      LOCTRANS(plan_.variable_count_, plan_.counts_, plan_.table_, batch[accepted[l]],
+               plan_.point_weights_);
       continue;
     }
     accepted[in_lanes] = accepted[l];
@@ -257,11 +267,11 @@ void FastLoctrans::transform(std::span<Location> batch) {
   internal::accumulate_batch(input, sums);
   for (int l = 0; l < in_lanes; ++l) {
     Location& location = batch[accepted[l]];
-    for (std::int32_t k = 0; k < variable_count_; ++k) {
-      const float m = static_cast<float>(static_cast<double>(sums.s1[k][l]) / weight_sum_);
+    for (std::int32_t k = 0; k < plan_.variable_count_; ++k) {
+      const float m = static_cast<float>(static_cast<double>(sums.s1[k][l]) / plan_.weight_sum_);
       location.mean[k] = m;
       location.result_variance[k] = static_cast<float>(
-          static_cast<double>(sums.s2[k][l]) / weight_sum_ - static_cast<double>(m) * m);
+          static_cast<double>(sums.s2[k][l]) / plan_.weight_sum_ - static_cast<double>(m) * m);
     }
   }
 }

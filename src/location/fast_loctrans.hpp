@@ -22,17 +22,55 @@
 
 namespace tavrine {
 
-class FastLoctrans {
+// Built once per run and shared, read only, by every thread: the deviates,
+// the weights and their sum, the probability grid, whether each list of
+// class limits ascends, and the rows of variables 2 and 3 stored by position.
+class FastLoctransPlan {
  public:
-  static constexpr int kLanes = internal::kLanes;
-
   // Whether the engine serves this run: one to three variables, a grid and
   // a table whose per-run copies stay small. Otherwise LOCTRANS.
   static bool serves(std::int32_t variable_count, const DiscretisationCounts& counts,
                      const TransformTable& table);
 
-  FastLoctrans(std::int32_t variable_count, const DiscretisationCounts& counts,
-               const TransformTable& table);
+  // Keeps a reference to `table`, which must outlive the plan.
+  FastLoctransPlan(std::int32_t variable_count, const DiscretisationCounts& counts,
+                   const TransformTable& table, PointWeights weights = PointWeights::density);
+
+ private:
+  friend class FastLoctrans;
+
+  // The class slots of one dimension's Gaussian values; see FastLoctrans.
+  std::int32_t class_slots(const float* z, std::int32_t count, int list, std::int32_t* slots,
+                           std::int32_t& first) const;
+  const float* rows_by_position(std::int32_t block) const;
+
+  std::int32_t variable_count_;
+  DiscretisationCounts counts_;
+  const TransformTable& table_;
+  PointWeights point_weights_;
+  ProbabilityGrid grid_;
+  bool limits_ascending_[2] = {false, false};
+
+  std::vector<float> deviates_[3];
+  std::vector<double> weights_;  // every point's weight, in visiting order
+  float weight_sum_ = 0.0f;
+
+  // The rows of variable 2 (block 0) and, per class of z(1), of variable 3
+  // (blocks 1 ..), each block stored by position: all its rows' values at
+  // one position side by side.
+  std::vector<float> by_position_;
+
+  // Gaussian values per location: n1, plus n2 and n3 where they are used.
+  std::int32_t values_per_location_ = 0;
+};
+
+// One per thread: the scratch of a batch, over a plan that it only reads.
+class FastLoctrans {
+ public:
+  static constexpr int kLanes = internal::kLanes;
+
+  // Keeps a reference to `plan`, which must outlive the engine.
+  explicit FastLoctrans(const FastLoctransPlan& plan);
 
   // Back-transforms up to kLanes locations, each exactly as LOCTRANS would.
   void transform(std::span<Location> batch);
@@ -52,28 +90,11 @@ class FastLoctrans {
 
   bool gaussian_values(const Location& location, float* z) const;
   bool build_tables(const float* z, const GridPlacement* at, LaneTables& lane);
-  std::int32_t class_slots(const float* z, std::int32_t count, int list, std::int32_t* slots,
-                           std::int32_t& first) const;
-  const float* rows_by_position(std::int32_t block) const;
 
-  std::int32_t variable_count_;
-  DiscretisationCounts counts_;
-  const TransformTable& table_;
-  ProbabilityGrid grid_;
-  bool limits_ascending_[2] = {false, false};
+  const FastLoctransPlan& plan_;
 
-  std::vector<float> deviates_[3];
-  std::vector<double> weights_;  // every point's weight, in visiting order
-  float weight_sum_ = 0.0f;
-
-  // The rows of variable 2 (block 0) and, per class of z(1), of variable 3
-  // (blocks 1 ..), each block stored by position: all its rows' values at
-  // one position side by side.
-  std::vector<float> by_position_;
-
-  // Scratch of one batch: every lane's Gaussian values, dimension after
-  // dimension, and where each falls on the grid.
-  std::int32_t values_per_lane_ = 0;
+  // Every lane's Gaussian values, dimension after dimension, and where each
+  // falls on the grid.
   std::vector<float> z_;
   std::vector<GridPlacement> placement_;
 

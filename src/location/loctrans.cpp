@@ -49,8 +49,9 @@ float deviate_at(std::int32_t index, std::int32_t count) {
 }  // namespace internal
 
 void LOCTRANS(std::int32_t variable_count, const DiscretisationCounts& counts,
-              const TransformTable& table, Location& location) {
+              const TransformTable& table, Location& location, PointWeights weights) {
   using namespace internal;
+  (void)weights;
   if (variable_count < 1) return;
   float s[kMaxVariables] = {};
   if (!accept_location(variable_count, location, s)) return;

@@ -17,7 +17,8 @@ namespace tavrine {
 // overwritten. Throws FaultMessage (" more than three not implemented ") for
 // an accepted location with four or more variables.
 void LOCTRANS(std::int32_t variable_count, const DiscretisationCounts& counts,
-              const TransformTable& table, Location& location);
+              const TransformTable& table, Location& location,
+              PointWeights weights = PointWeights::density);
 
 namespace internal {
 

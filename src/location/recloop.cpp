@@ -19,10 +19,10 @@ constexpr bool kFastEngine = true;
 
 // Every location on its own through the straightforward LOCTRANS.
 void reference_loop(std::int32_t variable_count, const DiscretisationCounts& counts,
-                    const TransformTable& table, RecordLoopFiles& files) {
+                    const TransformTable& table, PointWeights weights, RecordLoopFiles& files) {
   Location location;
   while (READLOC(files.estimation, location)) {
-    LOCTRANS(variable_count, counts, table, location);
+    LOCTRANS(variable_count, counts, table, location, weights);
     WRITLOC(*files.output, variable_count, location);
   }
 }
@@ -53,16 +53,16 @@ void batch_loop(FastLoctrans& engine, std::int32_t variable_count, RecordLoopFil
 void RECLOOP(std::int32_t variable_count, const DiscretisationCounts& counts,
              const TransformTable& table, text::Console& console, RecordLoopFiles& files,
              const LoopOptions& options) {
-  (void)options;
   console.line(text::FreeFormatLine().view());
   console.line(text::FreeFormatLine().text(" Starting main loop over the input data").view());
   console.flush();
 
-  if (kFastEngine && FastLoctrans::serves(variable_count, counts, table)) {
-    FastLoctrans engine(variable_count, counts, table);
+  if (kFastEngine && FastLoctransPlan::serves(variable_count, counts, table)) {
+    const FastLoctransPlan plan(variable_count, counts, table, options.weights);
+    FastLoctrans engine(plan);
     batch_loop(engine, variable_count, files);
   } else {
-    reference_loop(variable_count, counts, table, files);
+    reference_loop(variable_count, counts, table, options.weights, files);
   }
 
   files.output->close();
