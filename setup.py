@@ -32,8 +32,13 @@ class CMakeCoreBuild(build_ext):
             check=True, stdout=subprocess.DEVNULL)
         subprocess.run(["cmake", "--build", str(core_dir), "--target", "tavrine_core", "-j", jobs],
                        check=True)
+        core_library = str(core_dir / "libtavrine_core.a")
         for extension in self.extensions:
-            extension.extra_objects = [str(core_dir / "libtavrine_core.a")]
+            extension.extra_objects = [core_library]
+            # A changed core or header relinks the extension.
+            extension.depends = [core_library] + sorted(
+                str(path) for folder in ("include", "python/src")
+                for path in (ROOT / folder).rglob("*.hpp"))
         super().run()
 
 
