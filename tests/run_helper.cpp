@@ -40,12 +40,22 @@ bool TempFolder::exists(const std::string& name) const {
 
 RunResult TempFolder::run(const std::vector<std::string>& arguments,
                           const std::optional<std::string>& input) const {
+  return run_executable(TAVRINE_EXE, arguments, input);
+}
+
+RunResult TempFolder::run_table_maker(const std::vector<std::string>& arguments) const {
+  return run_executable(TAVRINE_TABLE_EXE, arguments, std::nullopt);
+}
+
+RunResult TempFolder::run_executable(const std::string& executable,
+                                     const std::vector<std::string>& arguments,
+                                     const std::optional<std::string>& input) const {
   const auto stdin_path = path_ / ".stdin";
   const auto stdout_path = path_ / ".stdout";
   const auto stderr_path = path_ / ".stderr";
   write(".stdin", input.value_or(""));
 
-  std::vector<std::string> argv_text{TAVRINE_EXE};
+  std::vector<std::string> argv_text{executable};
   argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (auto& a : argv_text) argv.push_back(a.data());

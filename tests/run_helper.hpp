@@ -1,5 +1,6 @@
 #pragma once
-// Runs the real tavrine executable in a temporary folder of its own.
+// Runs the real tavrine and tavrine-table executables in a temporary folder
+// of its own.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -29,6 +30,13 @@ class TempFolder {
   // end when there is none.
   RunResult run(const std::vector<std::string>& arguments,
                 const std::optional<std::string>& input = std::nullopt) const;
+
+  // Runs tavrine-table in this folder, standard input at its end.
+  RunResult run_table_maker(const std::vector<std::string>& arguments) const;
+
+  // Runs `executable` in this folder.
+  RunResult run_executable(const std::string& executable, const std::vector<std::string>& arguments,
+                           const std::optional<std::string>& input) const;
 
  private:
   std::filesystem::path path_;

@@ -1,0 +1,258 @@
+#include "table_maker/command_line.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+
+namespace tavrine::table_maker {
+
+namespace {
+
+constexpr int kLastColumn = 512;
+// As many classes as make_table takes.
+constexpr int kMostClasses = 512;
+
+UsageError usage_error(std::string text) { return {std::move(text)}; }
+
+std::string shortest(double x) {
+  char text[32];
+  return std::string(text, std::to_chars(text, text + sizeof text, x).ptr);
+}
+
+// The comma-separated parts of a value.
+std::vector<std::string_view> split(std::string_view value) {
+  std::vector<std::string_view> parts;
+  for (;;) {
+    const std::size_t comma = value.find(',');
+    parts.push_back(value.substr(0, comma));
+    if (comma == std::string_view::npos) return parts;
+    value.remove_prefix(comma + 1);
+  }
+}
+
+std::optional<int> whole_number(std::string_view text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return {};
+  return value;
+}
+
+std::optional<double> real_number(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty() ||
+      !std::isfinite(value)) {
+    return {};
+  }
+  return value;
+}
+
+int column(std::string_view option, std::string_view text) {
+  const std::optional<int> value = whole_number(text);
+  if (!value || *value < 1 || *value > kLastColumn) {
+    throw usage_error(std::string(option) + ": a column in 1 .. " + std::to_string(kLastColumn) +
+                      " wanted, got '" + std::string(text) + "'");
+  }
+  return *value;
+}
+
+int at_least(std::string_view option, std::string_view text, int lowest) {
+  const std::optional<int> value = whole_number(text);
+  if (!value || *value < lowest) {
+    throw usage_error(std::string(option) + ": a whole number of " + std::to_string(lowest) +
+                      " or more wanted, got '" + std::string(text) + "'");
+  }
+  return *value;
+}
+
+int in_range(std::string_view option, std::string_view text, int lowest, int highest) {
+  const std::optional<int> value = whole_number(text);
+  if (!value || *value < lowest || *value > highest) {
+    throw usage_error(std::string(option) + ": a whole number in " + std::to_string(lowest) +
+                      " .. " + std::to_string(highest) + " wanted, got '" + std::string(text) +
+                      "'");
+  }
+  return *value;
+}
+
+std::pair<double, double> number_pair(std::string_view option, std::string_view text) {
+  const std::vector<std::string_view> parts = split(text);
+  std::optional<double> low;
+  std::optional<double> high;
+  if (parts.size() == 2) {
+    low = real_number(parts[0]);
+    high = real_number(parts[1]);
+  }
+  if (!low || !high) {
+    throw usage_error(std::string(option) + ": two numbers LOW,HIGH wanted, got '" +
+                      std::string(text) + "'");
+  }
+  if (!(*low < *high)) {
+    throw usage_error(std::string(option) + ": LOW must be below HIGH, got '" + std::string(text) +
+                      "'");
+  }
+  return {*low, *high};
+}
+
+std::vector<int> column_list(std::string_view text) {
+  const std::vector<std::string_view> parts = split(text);
+  if (parts.size() > 3) {
+    throw usage_error("--columns: 1 to 3 columns wanted, got '" + std::string(text) + "'");
+  }
+  std::vector<int> columns;
+  for (std::string_view part : parts) columns.push_back(column("--columns", part));
+  return columns;
+}
+
+// Hands out the arguments, and the values of the options that take one.
+class ArgumentList {
+ public:
+  explicit ArgumentList(const std::vector<std::string_view>& arguments) : arguments_(arguments) {}
+  bool done() const { return next_ == arguments_.size(); }
+  std::string_view take() { return arguments_[next_++]; }
+  std::string_view value_of(std::string_view option) {
+    if (done()) throw usage_error("option " + std::string(option) + " needs a value");
+    return take();
+  }
+
+ private:
+  const std::vector<std::string_view>& arguments_;
+  std::size_t next_ = 0;
+};
+
+void set_option(CommandLine& command, std::string_view option, std::string_view value) {
+  TableMakerOptions& options = command.options;
+  if (option == "--columns") {
+    command.columns.variables = column_list(value);
+  } else if (option == "--weight") {
+    command.columns.weight = column(option, value);
+  } else if (option == "--classes") {
+    options.classes = in_range(option, value, 1, kMostClasses);
+  } else if (option == "--quantiles") {
+    options.quantiles = at_least(option, value, 2);
+  } else if (option == "--min-class") {
+    options.min_class = at_least(option, value, 1);
+  } else if (option == "--trim") {
+    std::tie(options.trim_low, options.trim_high) = number_pair(option, value);
+  } else if (option == "--tails") {
+    options.tails = number_pair(option, value);
+  } else if (option == "--table" || option == "-o") {
+    if (value.empty()) throw usage_error("option " + std::string(option) + " needs a file name");
+    command.table_file = value;
+  } else if (option == "--scores") {
+    if (value.empty()) throw usage_error("option --scores needs a file name");
+    command.scores_file = value;
+  } else {
+    throw usage_error("unknown option '" + std::string(option) + "'");
+  }
+}
+
+bool takes_value(std::string_view option) {
+  for (std::string_view known : {"--columns", "--weight", "--classes", "--quantiles", "--min-class",
+                                 "--trim", "--tails", "--table", "--scores", "-o"}) {
+    if (option == known) return true;
+  }
+  return false;
+}
+
+void set_data_file(CommandLine& command, std::string_view name) {
+  if (!command.data_file.empty()) {
+    throw usage_error("one data file wanted, got '" + command.data_file + "' and '" +
+                      std::string(name) + "'");
+  }
+  if (name.empty()) throw usage_error("the data file's name is empty");
+  command.data_file = name;
+}
+
+void check_complete(const CommandLine& command) {
+  if (command.columns.variables.empty()) throw usage_error("--columns is required");
+  if (command.table_file.empty()) throw usage_error("-o/--table is required");
+  if (command.data_file.empty()) throw usage_error("a data file is required");
+  if (!command.scores_file.empty() && command.scores_file == command.table_file) {
+    throw usage_error("the table and the scores file must be two files");
+  }
+}
+
+}  // namespace
+
+CommandLine parse_command_line(const std::vector<std::string_view>& arguments) {
+  CommandLine command;
+  ArgumentList list(arguments);
+  bool options_ended = false;
+  while (!list.done()) {
+    const std::string_view argument = list.take();
+    if (options_ended || argument.size() < 2 || argument.front() != '-') {
+      set_data_file(command, argument);
+    } else if (argument == "--") {
+      options_ended = true;
+    } else if (argument == "-h" || argument == "--help") {
+      command.action = CommandLine::Action::help;
+      return command;
+    } else if (argument == "-V" || argument == "--version") {
+      command.action = CommandLine::Action::version;
+      return command;
+    } else if (argument.starts_with("--") && argument.find('=') != std::string_view::npos) {
+      const std::size_t equals = argument.find('=');
+      const std::string_view option = argument.substr(0, equals);
+      if (!takes_value(option)) throw usage_error("unknown option '" + std::string(option) + "'");
+      set_option(command, option, argument.substr(equals + 1));
+    } else if (argument.starts_with("-o") && argument.size() > 2) {
+      set_option(command, "-o", argument.substr(2));
+    } else if (takes_value(argument)) {
+      set_option(command, argument, list.value_of(argument));
+    } else {
+      throw usage_error("unknown option '" + std::string(argument) + "'");
+    }
+  }
+  check_complete(command);
+  return command;
+}
+
+std::string_view help_text() {
+  return R"(Usage: tavrine-table [options] DATA_FILE
+Makes a conditional transformation table for tavrine from sample data, and
+the normal scores of the samples.
+
+  --columns A[,B[,C]]   the columns of variables 1, 2, 3 in DATA_FILE (required)
+  --weight COLUMN       a declustering weight column (default: every sample weighs 1)
+  --classes C           classes of a conditioning variable's scores (default 5)
+  --quantiles Q         values per row (default 101)
+  --min-class N         fewest samples for a class to have its own row (default 20)
+  --trim LOW,HIGH       a value is used only when LOW < value < HIGH (default -998,1e21)
+  --tails ZMIN,ZMAX     the row values at probability 0 and 1
+                        (default: the smallest and largest value of the row's samples)
+  -o, --table FILE      the table to write (required)
+  --scores FILE         DATA_FILE with one normal-score column per variable appended
+  -h, --help            this text
+  -V, --version         the version
+
+DATA_FILE: a title line, a line with the number n of column names, n name
+lines, then one line of numbers per sample.
+)";
+}
+
+std::string_view short_usage() {
+  return "Usage: tavrine-table [options] --columns A[,B[,C]] -o TABLE DATA_FILE\n"
+         "Try 'tavrine-table --help' for more information.\n";
+}
+
+std::string describe_options(const CommandLine& command) {
+  const TableMakerOptions& options = command.options;
+  std::string text = "--columns ";
+  for (std::size_t k = 0; k < command.columns.variables.size(); ++k) {
+    if (k > 0) text += ',';
+    text += std::to_string(command.columns.variables[k]);
+  }
+  if (command.columns.weight > 0) text += " --weight " + std::to_string(command.columns.weight);
+  text += " --classes " + std::to_string(options.classes);
+  text += " --quantiles " + std::to_string(options.quantiles);
+  text += " --min-class " + std::to_string(options.min_class);
+  text += " --trim " + shortest(options.trim_low) + "," + shortest(options.trim_high);
+  if (options.tails) {
+    text += " --tails " + shortest(options.tails->first) + "," + shortest(options.tails->second);
+  }
+  return text;
+}
+
+}  // namespace tavrine::table_maker

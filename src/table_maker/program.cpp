@@ -1,0 +1,133 @@
+#include "table_maker/program.hpp"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <new>
+#include <string>
+
+#include "table_maker/command_line.hpp"
+#include "table_maker/data_error.hpp"
+#include "table_maker/report.hpp"
+#include "table_maker/sample_file.hpp"
+#include "table_maker/scores_file.hpp"
+#include "table_maker/table_output.hpp"
+#include "text/run_failure.hpp"
+
+namespace tavrine::table_maker {
+
+namespace {
+
+// The version of tavrine it belongs to.
+constexpr std::string_view kVersion = "1.500";
+constexpr int kDone = 0;
+constexpr int kStopped = 1;
+constexpr int kUsage = 2;
+
+void print(std::FILE* stream, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+int stopped(std::string_view text) {
+  print(stderr, "tavrine-table: " + std::string(text) + "\n");
+  return kStopped;
+}
+
+struct FileKey {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileKey&) const = default;
+};
+
+std::optional<FileKey> key_of(const std::string& name) {
+  struct stat info;
+  if (::stat(name.c_str(), &info) != 0) return {};
+  return FileKey{info.st_dev, info.st_ino};
+}
+
+// A file written must be neither the data file nor the other file written.
+void check_outputs(const CommandLine& command) {
+  const std::optional<FileKey> data = key_of(command.data_file);
+  const std::optional<FileKey> table = key_of(command.table_file);
+  const std::optional<FileKey> scores =
+      command.scores_file.empty() ? std::nullopt : key_of(command.scores_file);
+  auto refuse = [](const std::string& name, std::string_view why) {
+    return text::ErrorReport{"cannot open " + text::quoted_name(name) +
+                             " for writing: " + std::string(why)};
+  };
+  if (data && table == data) throw refuse(command.table_file, "it is the data file");
+  if (data && scores == data) throw refuse(command.scores_file, "it is the data file");
+  if (table && scores == table) throw refuse(command.scores_file, "it is the table file");
+}
+
+std::vector<std::string> variable_names(const CommandLine& command, const DataHeader& header) {
+  std::vector<std::string> names;
+  for (int column : command.columns.variables) names.push_back(column_name(header, column));
+  return names;
+}
+
+int make(const CommandLine& command) {
+  check_outputs(command);
+  SampleColumns samples = read_samples(command.data_file, command.columns);
+  std::vector<std::span<const float>> columns(samples.variables.begin(), samples.variables.end());
+  MadeTable made;
+  try {
+    made = make_table(columns, samples.weights, command.options);
+  } catch (const Error& error) {
+    return stopped(command.data_file + ": " + error.what());
+  }
+  const std::int64_t samples_read = static_cast<std::int64_t>(samples.variables[0].size());
+  samples.variables.clear();
+  std::vector<float>().swap(samples.weights);
+
+  const std::string made_by =
+      "tavrine-table " + std::string(kVersion) + ": conditional normal-score transformation table";
+  const std::string made_from = "from " + command.data_file + ": " +
+                                std::to_string(made.samples_used) + " of " +
+                                std::to_string(samples_read) + " samples used";
+  const std::string options = describe_options(command);
+  write_table(made, {made_by, made_from, options}, command.table_file);
+
+  const std::vector<std::string> names = variable_names(command, samples.header);
+  if (!command.scores_file.empty()) {
+    write_scores_file(command.data_file, command.scores_file, names, made.scores);
+  }
+  ReportInput report{command.data_file,  samples_read,        names,
+                     command.table_file, command.scores_file, command.options.min_class};
+  print(stdout, report_text(report, made));
+  return kDone;
+}
+
+}  // namespace
+
+int table_maker_main(const std::vector<std::string_view>& arguments) {
+  CommandLine command;
+  try {
+    command = parse_command_line(arguments);
+  } catch (const UsageError& error) {
+    print(stderr, "tavrine-table: " + error.text + "\n");
+    print(stderr, short_usage());
+    return kUsage;
+  }
+  switch (command.action) {
+    case CommandLine::Action::help:
+      print(stdout, help_text());
+      return kDone;
+    case CommandLine::Action::version:
+      print(stdout, "tavrine-table " + std::string(kVersion) + "\n");
+      return kDone;
+    case CommandLine::Action::make:
+      break;
+  }
+  try {
+    return make(command);
+  } catch (const DataError& error) {
+    return stopped(error.text);
+  } catch (const text::ErrorReport& error) {
+    return stopped(error.text);
+  } catch (const std::bad_alloc&) {
+    return stopped("not enough memory for " + command.data_file);
+  }
+}
+
+}  // namespace tavrine::table_maker

@@ -1,0 +1,130 @@
+#include "table_maker/sample_file.hpp"
+
+#include <algorithm>
+
+#include "table_maker/data_error.hpp"
+#include "text/file_access.hpp"
+#include "text/free_format.hpp"
+#include "text/run_failure.hpp"
+
+namespace tavrine::table_maker {
+
+namespace {
+
+// The next line; false at the end of the file.
+bool next_line(text::LineReader& reader, const std::string& file_name, std::string_view& line,
+               long& line_number) {
+  switch (reader.next(line)) {
+    case text::LineStatus::line:
+      ++line_number;
+      return true;
+    case text::LineStatus::end_of_file:
+      return false;
+    case text::LineStatus::failed:
+      break;
+  }
+  throw text::read_failure(file_name, reader.error());
+}
+
+// The count of name lines: the first number of the next line that holds
+// an item, read as the free-format reader reads a whole number.
+std::int32_t read_name_count(text::LineReader& reader, const std::string& file_name,
+                             long& line_number) {
+  std::string_view line;
+  for (;;) {
+    if (!next_line(reader, file_name, line, line_number)) {
+      throw error_at(file_name, line_number + 1, "the file ends before the count of column names");
+    }
+    text::LineReader one_line(line);
+    std::int32_t count = 0;
+    const text::ReadStatus status = text::read_integers(one_line, std::span(&count, 1));
+    if (status == text::ReadStatus::ok) return count;
+    if (status != text::ReadStatus::end_of_file) {
+      throw error_at(file_name, line_number, "the count of column names is not a whole number");
+    }
+  }
+}
+
+std::string record_fault(const text::RecordStatus status, const text::RecordFault& fault,
+                         const ColumnChoice& columns, int wanted) {
+  if (status == text::RecordStatus::short_line) {
+    return "column " + std::to_string(wanted) + " wanted, the line has " +
+           std::to_string(fault.item - 1) + " values";
+  }
+  if (fault.item == columns.weight) {
+    return "the weight in column " + std::to_string(fault.item) + " is not a number";
+  }
+  return "column " + std::to_string(fault.item) + " is not a number";
+}
+
+}  // namespace
+
+DataHeader read_header(text::LineReader& reader, const std::string& file_name) {
+  DataHeader header;
+  std::string_view line;
+  if (!next_line(reader, file_name, line, header.lines)) {
+    throw error_at(file_name, 1, "the file is empty: a title line wanted");
+  }
+  header.title = line;
+  const std::int32_t names = read_name_count(reader, file_name, header.lines);
+  for (std::int32_t k = 0; k < names; ++k) {
+    if (!next_line(reader, file_name, line, header.lines)) {
+      throw error_at(file_name, header.lines + 1,
+                     "the file ends before column name " + std::to_string(k + 1) + " of " +
+                         std::to_string(names));
+    }
+    header.names.emplace_back(line);
+  }
+  return header;
+}
+
+SampleColumns read_samples(const std::string& file_name, const ColumnChoice& columns) {
+  text::InputFile file(file_name);
+  text::LineReader reader(file.fd());
+  SampleColumns samples;
+  samples.header = read_header(reader, file_name);
+  samples.variables.resize(columns.variables.size());
+
+  const int wanted = std::max(
+      columns.weight, *std::max_element(columns.variables.begin(), columns.variables.end()));
+  std::vector<float> values(static_cast<std::size_t>(wanted));
+  std::unique_ptr<bool[]> filled(new bool[static_cast<std::size_t>(wanted)]);
+  const std::span<bool> filled_span(filled.get(), static_cast<std::size_t>(wanted));
+  long line_number = samples.header.lines;
+  std::string_view line;
+  while (next_line(reader, file_name, line, line_number)) {
+    if (text::is_blank_line(line)) continue;
+    std::fill(filled_span.begin(), filled_span.end(), false);
+    text::RecordFault fault;
+    const text::RecordStatus status =
+        text::parse_record_line(line, wanted, values, filled_span, fault);
+    if (status != text::RecordStatus::ok) {
+      throw error_at(file_name, line_number, record_fault(status, fault, columns, wanted));
+    }
+    auto take = [&](int column) {
+      if (!filled_span[static_cast<std::size_t>(column - 1)]) {
+        throw error_at(file_name, line_number,
+                       "column " + std::to_string(column) + " has no value");
+      }
+      return values[static_cast<std::size_t>(column - 1)];
+    };
+    for (std::size_t k = 0; k < columns.variables.size(); ++k) {
+      samples.variables[k].push_back(take(columns.variables[k]));
+    }
+    if (columns.weight > 0) samples.weights.push_back(take(columns.weight));
+  }
+  return samples;
+}
+
+std::string column_name(const DataHeader& header, int column) {
+  if (column < 1 || static_cast<std::size_t>(column) > header.names.size()) {
+    return "column " + std::to_string(column);
+  }
+  const std::string& line = header.names[static_cast<std::size_t>(column - 1)];
+  const std::size_t first = line.find_first_not_of(" \t");
+  if (first == std::string::npos) return "column " + std::to_string(column);
+  const std::size_t last = line.find_last_not_of(" \t");
+  return line.substr(first, last - first + 1);
+}
+
+}  // namespace tavrine::table_maker
