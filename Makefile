@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run test test-sanitize bench fuzz clean
+.PHONY: all build run test test-sanitize test-tsan bench fuzz clean
 
 all: build
 
@@ -19,6 +19,9 @@ test: build
 test-sanitize:
 	$(MAKE) test BUILD=build-sanitize CMAKE_EXTRA=-DTAVRINE_SANITIZE=ON
 
+test-tsan:
+	$(MAKE) test BUILD=build-tsan CMAKE_EXTRA=-DTAVRINE_SANITIZE_THREAD=ON
+
 bench:
 	bash bench/run.sh
 
@@ -26,4 +29,4 @@ fuzz:
 	bash fuzz/run.sh $(FUZZ_SECONDS)
 
 clean:
-	rm -rf build build-sanitize build-reference build-bench build-fuzz
+	rm -rf build build-sanitize build-tsan build-reference build-bench build-fuzz

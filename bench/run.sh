@@ -36,29 +36,39 @@ generate() {
 compare() {  # name locations reference-runs
   local dir="$work/$1"
   echo "== $1 ($2 locations)"
-  # Runs of the two builds alternate, so that a change in the machine's speed
-  # during the benchmark falls on both sides alike.
+  # Runs of the builds alternate, so that a change in the machine's speed
+  # during the benchmark falls on every side alike.
   python3 - "$dir" "$fast" "$reference" "$1" "$2" "$3" <<'PY'
-import subprocess, sys, time
+import os, subprocess, sys, time
 folder, fast, reference, name, locations, rounds = sys.argv[1:]
 locations, rounds = int(locations), int(rounds)
 
-def timed(program, parameters):
+def timed(program, parameters, threads=None):
+    env = dict(os.environ)
+    env.pop("TAVRINE_THREADS", None)
+    if threads is not None:
+        env["TAVRINE_THREADS"] = str(threads)
     start = time.perf_counter()
-    subprocess.run([program, parameters], cwd=folder, stdout=subprocess.DEVNULL, check=True)
+    subprocess.run([program, parameters], cwd=folder, stdout=subprocess.DEVNULL, check=True, env=env)
     return time.perf_counter() - start
 
 timed(fast, "tavrine.par")  # warm-up
-fast_times, reference_times = [], []
+every, one, reference_times = [], [], []
 for _ in range(rounds):
-    fast_times += [timed(fast, "tavrine.par") for _ in range(3)]
+    for _ in range(3):
+        every.append(timed(fast, "tavrine.par"))
+        one.append(timed(fast, "tavrine.par", 1))
     reference_times.append(timed(reference, "reference.par"))
-    fast_times += [timed(fast, "tavrine.par") for _ in range(3)]
-f = sum(fast_times) / len(fast_times)
-r = sum(reference_times) / len(reference_times)
-print(f"{name}: fast {f:.3f} s ({f / locations * 1e6:.2f} us per location, "
-      f"{min(fast_times):.3f} .. {max(fast_times):.3f}), reference {r:.3f} s "
-      f"({min(reference_times):.3f} .. {max(reference_times):.3f}), ratio {r / f:.1f}x")
+    for _ in range(3):
+        every.append(timed(fast, "tavrine.par"))
+        one.append(timed(fast, "tavrine.par", 1))
+mean = lambda xs: sum(xs) / len(xs)
+e, o, r = mean(every), mean(one), mean(reference_times)
+print(f"{name}: all cores {e:.3f} s ({e / locations * 1e6:.2f} us per location), "
+      f"one thread {o:.3f} s ({o / locations * 1e6:.2f} us per location), "
+      f"reference {r:.3f} s ({min(reference_times):.3f} .. {max(reference_times):.3f})")
+print(f"{name}: all cores {r / e:.1f}x the reference, one thread {r / o:.1f}x, "
+      f"all cores {o / e:.2f}x one thread")
 PY
   cmp "$dir/tavrine.out" "$dir/reference.out" && echo "outputs identical"
 }
@@ -77,18 +87,22 @@ echo "== io (5,000,000 locations, discretization 1)"
 io="$work/io"
 # Dirty pages of the earlier runs' outputs are written out before every run.
 hyperfine --style basic --warmup 1 --runs 5 --prepare sync \
-  -n tavrine "cd $io && $fast tavrine.par >/dev/null" \
+  -n "tavrine all cores" "cd $io && $fast tavrine.par >/dev/null" \
+  -n "tavrine one thread" "cd $io && TAVRINE_THREADS=1 $fast tavrine.par >/dev/null" \
   -n mawk "mawk '{ printf \"%14.8g %14.8g\\n\", \$4, \$5 }' $io/est1.dat >$io/mawk.out" \
   -n cp "cp $io/est1.dat $io/copy.dat" --export-json "$io/io.json" | grep -E 'Time|±|faster' || true
 python3 - "$io/io.json" <<'PY'
 import json, sys
 r = {x['command']: x['mean'] for x in json.load(open(sys.argv[1]))['results']}
-print(f"io: tavrine {r['tavrine']:.3f} s, mawk {r['mawk']:.3f} s ({r['mawk']/r['tavrine']:.2f}x tavrine), "
-      f"cp {r['cp']:.3f} s (tavrine is {r['tavrine']/r['cp']:.1f}x cp)")
+every, one = r['tavrine all cores'], r['tavrine one thread']
+print(f"io: tavrine all cores {every:.3f} s, one thread {one:.3f} s ({one/every:.2f}x), "
+      f"mawk {r['mawk']:.3f} s (all cores take {every/r['mawk']:.2f} of it), "
+      f"cp {r['cp']:.3f} s (all cores {every/r['cp']:.1f}x cp, one thread {one/r['cp']:.1f}x cp)")
 PY
 
 echo "== peak memory (kB)"
 for w in io io_small mv3; do
   kb=$(cd "$work/$w" && /usr/bin/time -f %M "$fast" tavrine.par 2>&1 >/dev/null | tail -1)
-  echo "$w: $kb"
+  kb1=$(cd "$work/$w" && TAVRINE_THREADS=1 /usr/bin/time -f %M "$fast" tavrine.par 2>&1 >/dev/null | tail -1)
+  echo "$w: all cores $kb, one thread $kb1"
 done

@@ -173,6 +173,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Ending fast = run_loop(setup, fast_output.path(), [&](RecordLoopFiles& files) {
     RECLOOP(setup.variables, setup.counts, table, console, files);
   });
+  // The same loop with worker threads must write the same bytes.
+  static const fuzzing::ScratchFile threaded_output("threaded-out");
+  threaded_output.write("");
+  const Ending threaded = run_loop(setup, threaded_output.path(), [&](RecordLoopFiles& files) {
+    LoopOptions options;
+    options.threads = 3;
+    RECLOOP(setup.variables, setup.counts, table, console, files, options);
+  });
   const Ending reference = run_loop(setup, reference_output.path(), [&](RecordLoopFiles& files) {
     Location location;
     while (READLOC(files.estimation, location)) {
@@ -183,6 +191,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(console.flush(), "console");
   require(allowed_ending(fast), "unexpected ending of the record loop");
   require(fast == reference, "the two loops end differently");
+  require(threaded == fast, "the loop ends differently with threads");
+  require(read_file(threaded_output.path()) == read_file(fast_output.path()),
+          "the loop writes a different output file with threads");
   require(read_file(fast_output.path()) == read_file(reference_output.path()),
           "the two loops write different output files");
   return 0;

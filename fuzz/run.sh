@@ -29,7 +29,7 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 common=(-std=c++20 -O1 -g -fno-omit-frame-pointer -Wall -Wextra -Wpedantic -Werror -Wno-psabi
-        -ffp-contract=off -fno-math-errno -fno-sanitize-recover=all -I"$root/src")
+        -ffp-contract=off -fno-math-errno -fno-sanitize-recover=all -I"$root/src" -I"$root/include")
 
 # Instruction-set kernels are compiled for the set their file is named after
 # and are only called where the processor has it.

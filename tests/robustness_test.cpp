@@ -4,10 +4,13 @@
 // asserts the exact console tail or error report and the exit status.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <array>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -311,9 +314,12 @@ TEST(FaultInjection, KilledRunKeepsAPrefixOfTheFullOutput) {
 
   std::mt19937 random(std::random_device{}());
   std::uniform_int_distribution<int> delay(50, 300);
-  for (int attempt = 0; attempt < 3; ++attempt) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    // Every thread count writes the same bytes, so the same prefix rule.
+    const std::string threads = std::to_string(std::array{1, 2, 3, 7}[attempt % 4]);
+    ::setenv("TAVRINE_THREADS", threads.c_str(), 1);
     const int milliseconds = delay(random);
-    SCOPED_TRACE("killed after " + std::to_string(milliseconds) + " ms");
+    SCOPED_TRACE("threads " + threads + ", killed after " + std::to_string(milliseconds) + " ms");
     std::filesystem::remove(folder.path() / "out.dat");
     const pid_t child = start(folder, {"run.par"}, {});
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
@@ -323,6 +329,7 @@ TEST(FaultInjection, KilledRunKeepsAPrefixOfTheFullOutput) {
     const std::string kept = complete_lines(folder.read("out.dat"));
     EXPECT_EQ(full.compare(0, kept.size(), kept), 0) << kept.size() << " bytes kept";
   }
+  ::unsetenv("TAVRINE_THREADS");
 }
 
 // ---------------------------------------------------------------------------
@@ -331,10 +338,11 @@ TEST(FaultInjection, KilledRunKeepsAPrefixOfTheFullOutput) {
 // (TAVRINE_HEAVY_TESTS=0 skips them everywhere).
 
 bool sanitized() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__) || defined(__SANITIZE_THREAD__)
   return true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer) || \
+    __has_feature(thread_sanitizer)
   return true;
 #else
   return false;
@@ -363,6 +371,23 @@ struct HostileCase {
   int status;
 };
 
+// A clean run says nothing on standard error; a faulty one says where and
+// what in short lines of its own, whatever the input's size.
+void expect_details(const std::string& err, int status) {
+  if (status == 0) {
+    EXPECT_EQ(err, "");
+    return;
+  }
+  std::size_t start = 0;
+  while (start < err.size()) {
+    const std::size_t end = err.find('\n', start);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(err.compare(start, 9, "tavrine: "), 0) << err;
+    EXPECT_LT(end - start, 300u);
+    start = end + 1;
+  }
+}
+
 void run_hostile(const HostileCase& c) {
   SCOPED_TRACE(c.title);
   TempFolder folder;
@@ -370,7 +395,7 @@ void run_hostile(const HostileCase& c) {
   if (!c.parameters.empty()) folder.write("run.par", c.parameters);
   const RunResult result = folder.run(c.arguments);
   EXPECT_EQ(tail(result.out, c.console_tail.size() + 1), "\n" + c.console_tail);
-  EXPECT_EQ(result.err, "");
+  expect_details(result.err, c.status);
   EXPECT_EQ(result.status, c.status);
 }
 
@@ -514,7 +539,7 @@ TEST(HostileSizes, DataLineOf100MegabytesOfDigits) {
     estimation = std::string();
     const RunResult result = folder.run({"run.par"});
     EXPECT_EQ(tail(result.out, c.console_tail.size() + 1), "\n" + c.console_tail);
-    EXPECT_EQ(result.err, "");
+    expect_details(result.err, c.status);
     EXPECT_EQ(result.status, c.status);
     std::string expected = output_header(1);
     if (!c.same_as.empty()) {

@@ -20,6 +20,7 @@ void pass_over_header(EstimationFile& input) {
   require(text::skip_line(input.reader));
   std::int32_t names = 0;
   require(text::read_integers(input.reader, std::span(&names, 1)));
+  input.header_names = names;
   for (std::int32_t k = 0; k < names; ++k) require(text::skip_line(input.reader));
 }
 

@@ -30,6 +30,7 @@ struct EstimationFile {
   text::LineReader reader;
   std::int32_t estimate_column;
   std::int32_t variance_column;
+  std::int32_t header_names = 0;  // the count of column-name lines the header gave
 };
 
 using EstimationFiles = std::vector<std::unique_ptr<EstimationFile>>;

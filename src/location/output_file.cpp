@@ -44,17 +44,19 @@ std::unique_ptr<text::OutputFile> OPENOUT(const std::string& name, std::int32_t 
   return output;
 }
 
-void WRITLOC(text::OutputFile& output, std::int32_t variable_count, const Location& location) {
-  const std::size_t fields = 2 * static_cast<std::size_t>(variable_count > 0 ? variable_count : 0);
-  char* const start = output.reserve(fields * 15);
-  char* at = start;
+char* format_location_line(std::int32_t variable_count, const Location& location, char* at) {
   for (std::int32_t k = 0; k < variable_count; ++k) {
-    if (at != start) *at++ = ' ';
+    if (k != 0) *at++ = ' ';
     at = text::format_g14_8(location.mean[k], at);
     *at++ = ' ';
     at = text::format_g14_8(location.result_variance[k], at);
   }
-  output.commit(at);
+  return at;
+}
+
+void WRITLOC(text::OutputFile& output, std::int32_t variable_count, const Location& location) {
+  const std::size_t fields = 2 * static_cast<std::size_t>(variable_count > 0 ? variable_count : 0);
+  output.commit(format_location_line(variable_count, location, output.reserve(fields * 15)));
 }
 
 }  // namespace tavrine

@@ -23,4 +23,8 @@ std::unique_ptr<text::OutputFile> OPENOUT(const std::string& name, std::int32_t 
 // characters for n values).
 void WRITLOC(text::OutputFile& output, std::int32_t variable_count, const Location& location);
 
+// The text of WRITLOC's line (without its line end) at `at`, which has room
+// for 30 variable_count characters; returns its end.
+char* format_location_line(std::int32_t variable_count, const Location& location, char* at);
+
 }  // namespace tavrine

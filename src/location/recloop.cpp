@@ -1,10 +1,16 @@
 #include "location/recloop.hpp"
 
-#include <array>
+#include <sys/stat.h>
 
-#include "location/fast_loctrans.hpp"
-#include "location/loctrans.hpp"
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "location/block_pipeline.hpp"
+#include "location/block_work.hpp"
+#include "location/location_engine.hpp"
 #include "location/output_file.hpp"
+#include "location/record_splitter.hpp"
 #include "text/run_failure.hpp"
 
 namespace tavrine {
@@ -17,35 +23,114 @@ constexpr bool kFastEngine = false;
 constexpr bool kFastEngine = true;
 #endif
 
-// Every location on its own through the straightforward LOCTRANS.
-void reference_loop(std::int32_t variable_count, const DiscretisationCounts& counts,
-                    const TransformTable& table, PointWeights weights, RecordLoopFiles& files) {
-  Location location;
-  while (READLOC(files.estimation, location)) {
-    LOCTRANS(variable_count, counts, table, location, weights);
-    WRITLOC(*files.output, variable_count, location);
+// Records per block: enough to keep a thread busy between hand-overs, few
+// enough that the blocks in flight take little memory.
+constexpr std::size_t kBlockRecords = 1024;
+
+std::uint64_t file_size(int fd) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+// Writes finished blocks in input order and keeps the count of locations.
+class BlockWriter {
+ public:
+  BlockWriter(RecordLoopFiles& files, const LoopOptions& options)
+      : files_(files), options_(options) {
+    progress_.bytes_total = file_size(files.estimation.front()->file.fd());
+  }
+
+  // Writes the block's lines; throws what stopped the run there, if
+  // anything did. True while the data go on.
+  bool write(const RecordBlock& block) {
+    files_.output->lines(std::string_view(block.output.data(), block.output_size));
+    progress_.written += block.written;
+    progress_.rejected += block.rejected;
+    progress_.bytes_read = block.bytes_read;
+    if (block.stop) {
+      report_progress();
+      std::rethrow_exception(block.stop);
+    }
+    if (block.ending == RecordBlock::Ending::none) {
+      if (options_.progress) options_.progress(progress_);
+      return true;
+    }
+    report_progress();
+    return false;
+  }
+
+  std::uint64_t written() const { return progress_.written; }
+
+ private:
+  void report_progress() {
+    if (options_.progress) options_.progress(progress_);
+  }
+
+  RecordLoopFiles& files_;
+  const LoopOptions& options_;
+  LoopProgress progress_;
+};
+
+void warn(const LoopOptions& options, RecordSplitter& splitter) {
+  for (const std::string& warning : splitter.take_warnings()) {
+    if (options.warning) options.warning(warning);
   }
 }
 
-// Locations in batches of consecutive records; a batch is written in input
-// order once it is back-transformed, also when a faulty line ends the run.
-void batch_loop(FastLoctrans& engine, std::int32_t variable_count, RecordLoopFiles& files) {
-  std::array<Location, FastLoctrans::kLanes> batch;
-  std::size_t count = 0;
-  auto finish_batch = [&] {
-    engine.transform(std::span(batch.data(), count));
-    for (std::size_t i = 0; i < count; ++i) WRITLOC(*files.output, variable_count, batch[i]);
-    count = 0;
-  };
-  try {
-    while (READLOC(files.estimation, batch[count])) {
-      if (++count == batch.size()) finish_batch();
-    }
-  } catch (const text::FaultMessage&) {
-    finish_batch();
-    throw;
+// The warning for estimation files of different lengths.
+void check_lengths(const RecordBlock& last, RecordSplitter& splitter, const RecordLoopFiles& files,
+                   const LoopOptions& options, std::uint64_t written) {
+  const std::size_t ended = last.ending_file;
+  const int more = splitter.file_with_more_data(ended, last);
+  if (more < 0 || !options.warning) return;
+  const std::string locations = std::to_string(written) + (written == 1 ? " location" : " locations");
+  options.warning(files.estimation[ended]->file.name() + ": warning: its data lines end after " +
+                  locations + ", but " + files.estimation[static_cast<std::size_t>(more)]->file.name() +
+                  " has more; " + locations + " written");
+}
+
+// Every block read, worked on and written by the calling thread.
+void single_thread_loop(RecordSplitter& splitter, BlockWorker& worker, BlockWriter& writer,
+                        RecordBlock& block, const LoopOptions& options) {
+  do {
+    splitter.fill(block, kBlockRecords);
+    warn(options, splitter);
+    worker.work(block);
+  } while (writer.write(block));
+}
+
+// The calling thread reads blocks and writes them back in order; the
+// threads of the pipeline work on them in between. The blocks in flight are
+// bounded, and so is the memory.
+const RecordBlock* threaded_loop(RecordSplitter& splitter, const BlockContext& context,
+                                 const LocationEngine& engine, BlockWriter& writer,
+                                 const LoopOptions& options,
+                                 std::vector<std::unique_ptr<RecordBlock>>& blocks) {
+  const std::size_t depth = 2 * static_cast<std::size_t>(options.threads) + 2;
+  std::deque<RecordBlock*> free_blocks;
+  for (std::size_t k = 0; k < depth; ++k) {
+    blocks.push_back(std::make_unique<RecordBlock>());
+    free_blocks.push_back(blocks.back().get());
   }
-  finish_batch();
+  BlockPipeline pipeline(options.threads, [&context, &engine]() -> BlockPipeline::Work {
+    auto worker = std::make_shared<BlockWorker>(context, engine);
+    return [worker](RecordBlock& block) { worker->work(block); };
+  });
+  bool reading = true;
+  for (;;) {
+    while (reading && !free_blocks.empty()) {
+      RecordBlock* block = free_blocks.front();
+      free_blocks.pop_front();
+      splitter.fill(*block, kBlockRecords);
+      warn(options, splitter);
+      reading = block->ending == RecordBlock::Ending::none;
+      pipeline.hand_over(block);
+    }
+    RecordBlock* finished = pipeline.take_back();
+    if (!writer.write(*finished)) return finished;
+    free_blocks.push_back(finished);
+  }
 }
 
 }  // namespace
@@ -57,13 +142,21 @@ void RECLOOP(std::int32_t variable_count, const DiscretisationCounts& counts,
   console.line(text::FreeFormatLine().text(" Starting main loop over the input data").view());
   console.flush();
 
-  if (kFastEngine && FastLoctransPlan::serves(variable_count, counts, table)) {
-    const FastLoctransPlan plan(variable_count, counts, table, options.weights);
-    FastLoctrans engine(plan);
-    batch_loop(engine, variable_count, files);
+  const LocationEngine engine(variable_count, counts, table, options.weights, kFastEngine);
+  const BlockContext context(files.estimation, variable_count);
+  RecordSplitter splitter(files.estimation);
+  BlockWriter writer(files, options);
+  const RecordBlock* last = nullptr;
+  std::vector<std::unique_ptr<RecordBlock>> blocks;
+  if (options.threads <= 1 || !kFastEngine) {
+    blocks.push_back(std::make_unique<RecordBlock>());
+    BlockWorker worker(context, engine);
+    single_thread_loop(splitter, worker, writer, *blocks.back(), options);
+    last = blocks.back().get();
   } else {
-    reference_loop(variable_count, counts, table, options.weights, files);
+    last = threaded_loop(splitter, context, engine, writer, options, blocks);
   }
+  check_lengths(*last, splitter, files, options, writer.written());
 
   files.output->close();
   files.output.reset();

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "location/estimation_files.hpp"
 #include "location/location.hpp"
@@ -31,6 +32,9 @@ struct LoopOptions {
   PointWeights weights = PointWeights::density;
   // Called from the thread that writes, now and then and once at the end.
   std::function<void(const LoopProgress&)> progress;
+  // Called with each warning ("est2.dat: warning: ..."), from the thread
+  // that reads and writes.
+  std::function<void(const std::string&)> warning;
 };
 
 // Announces the loop, then reads, back-transforms and writes every location

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
 #include <cerrno>
 #include <cfenv>
 #include <csignal>
@@ -15,6 +17,7 @@
 #include "run/readpar.hpp"
 #include "run/run_parameters.hpp"
 #include "table/readtab.hpp"
+#include "tavrine/tavrine.hpp"
 #include "text/file_access.hpp"
 #include "text/free_format.hpp"
 #include "text/line_reader.hpp"
@@ -84,9 +87,30 @@ bool find_parameter_file(int argc, char** argv, text::Console& console, std::str
   return false;
 }
 
+// One line on standard error after a fault message: where and what.
+void detail_line(std::string_view detail) {
+  const std::string line = "tavrine: " + std::string(detail) + "\n";
+  [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+}
+
+// TAVRINE_THREADS=n, else every processor the process may run on.
+int threads_from_environment() {
+  const char* text = std::getenv("TAVRINE_THREADS");
+  if (text == nullptr) return thread_count(0);
+  int threads = 0;
+  const char* end = text + std::strlen(text);
+  const auto [stop, error] = std::from_chars(text, end, threads);
+  if (error != std::errc() || stop != end || threads < 1) {
+    throw text::ErrorReport{"TAVRINE_THREADS must be a whole number from 1 up, not " +
+                            text::quoted_name(text)};
+  }
+  return threads;
+}
+
 // The phases after start-up; a fault leaves files open in `files` for the
 // stop step to close.
-void run_phases(const std::string& parameter_file, text::Console& console, RecordLoopFiles& files) {
+void run_phases(const std::string& parameter_file, int threads, text::Console& console,
+                RecordLoopFiles& files) {
   RunParameters parameters;
   READPAR(parameter_file, console, parameters);
 
@@ -105,7 +129,10 @@ void run_phases(const std::string& parameter_file, text::Console& console, Recor
   }
   files.output = OPENOUT(text::file_name_of(parameters.output_file), variable_count, inputs);
 
-  RECLOOP(variable_count, parameters.counts, table, console, files);
+  LoopOptions loop;
+  loop.threads = threads;
+  loop.warning = [](const std::string& warning) { detail_line(warning); };
+  RECLOOP(variable_count, parameters.counts, table, console, files, loop);
   banner(console, " KELMOR Version: ", " Finished");
 }
 
@@ -124,12 +151,6 @@ int stop(text::Console& console, RecordLoopFiles& files, int status) {
   close_files(files);
   if (!console.flush()) throw text::write_failure("standard output", errno);
   return status;
-}
-
-// One line on standard error after a fault message: where and what.
-void detail_line(std::string_view detail) {
-  const std::string line = "tavrine: " + std::string(detail) + "\n";
-  [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
 }
 
 int report(text::Console& console, RecordLoopFiles& files, const text::ErrorReport& failure) {
@@ -168,13 +189,14 @@ int MAIN(int argc, char** argv) {
   text::Console console(STDOUT_FILENO, ::isatty(STDOUT_FILENO) == 1);
   RecordLoopFiles files;
   try {
+    const int threads = threads_from_environment();
     banner(console, " TAVRINE Version: ", "");
     std::string parameter_file;
     if (!find_parameter_file(argc, argv, console, parameter_file)) {
       return stop(console, files, kFaultMessage);
     }
     try {
-      run_phases(parameter_file, console, files);
+      run_phases(parameter_file, threads, console, files);
     } catch (const text::FaultMessage& fault) {
       console.line(text::FreeFormatLine().text(fault.console_text).view());
       if (!fault.detail.empty()) detail_line(fault.detail);

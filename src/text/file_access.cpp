@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -78,6 +79,16 @@ void OutputFile::line(std::string_view text) {
   char* at = reserve(text.size());
   std::memcpy(at, text.data(), text.size());
   commit(at + text.size());
+}
+
+void OutputFile::lines(std::string_view text) {
+  while (!text.empty()) {
+    if (used_ == capacity_) write_out();
+    const std::size_t part = std::min(capacity_ - used_, text.size());
+    std::memcpy(buffer_.get() + used_, text.data(), part);
+    used_ += part;
+    text.remove_prefix(part);
+  }
 }
 
 void OutputFile::write_out() {

@@ -52,6 +52,8 @@ class OutputFile {
   // Room for `size` characters of a line; commit() then ends the line.
   char* reserve(std::size_t size);
   void commit(char* end);
+  // Whole lines, each already ended by CR LF.
+  void lines(std::string_view text);
 
   // Writes out what is pending and closes the file; throws on failure.
   void close();

@@ -30,6 +30,8 @@ LineStatus LineReader::next(std::string_view& line) {
       if (lf != nullptr) {
         const char* stop = static_cast<const char*>(lf);
         line = without_carriage_return(pos_, stop);
+        bytes_read_ += static_cast<std::uint64_t>(stop + 1 - pos_);
+        ++lines_read_;
         pos_ = stop + 1;
         return LineStatus::line;
       }
@@ -38,6 +40,8 @@ LineStatus LineReader::next(std::string_view& line) {
       if (error_ != 0) return LineStatus::failed;
       if (pos_ == end_) return LineStatus::end_of_file;
       line = without_carriage_return(pos_, end_);
+      bytes_read_ += static_cast<std::uint64_t>(end_ - pos_);
+      ++lines_read_;
       pos_ = end_;
       return LineStatus::line;
     }

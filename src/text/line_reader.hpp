@@ -1,6 +1,7 @@
 #pragma once
 // Line-by-line reading of a text file or of bytes in memory.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -29,6 +30,11 @@ class LineReader {
   // The system error number of the read that failed.
   int error() const { return error_; }
 
+  // How many lines next() has handed out, and how many bytes they took
+  // (line ends included): where a message says the reader is.
+  std::uint64_t lines_read() const { return lines_read_; }
+  std::uint64_t bytes_read() const { return bytes_read_; }
+
  private:
   bool refill();
   static std::string_view without_carriage_return(const char* begin, const char* end);
@@ -41,6 +47,8 @@ class LineReader {
   const char* end_ = nullptr;  // end of the bytes read so far
   bool at_end_ = false;        // nothing more can come in
   int error_ = 0;
+  std::uint64_t lines_read_ = 0;
+  std::uint64_t bytes_read_ = 0;
 };
 
 }  // namespace tavrine::text

@@ -1,0 +1,105 @@
+#include "location/block_work.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "location/data_line_fault.hpp"
+#include "location/loctrans.hpp"
+#include "location/output_file.hpp"
+#include "text/free_format.hpp"
+#include "text/run_failure.hpp"
+
+namespace tavrine {
+
+namespace {
+
+constexpr std::size_t kLineEnd = 2;  // CR LF
+
+}  // namespace
+
+BlockContext::BlockContext(const EstimationFiles& estimation, std::int32_t variables)
+    : variable_count(variables) {
+  for (const auto& input : estimation) {
+    files.push_back({input->file.name(), input->estimate_column, input->variance_column});
+  }
+}
+
+BlockWorker::BlockWorker(const BlockContext& context, const LocationEngine& engine)
+    : context_(context), engine_(engine) {}
+
+// The estimate and variance of every file's line of one record, the files
+// before `files` only; false, with the fault in `stop`, at a faulty line.
+bool BlockWorker::parse_record(const RecordBlock& block, std::size_t record, std::size_t files,
+                               Location& location, std::exception_ptr& stop) const {
+  std::array<float, 512> values;
+  std::array<bool, 512> filled;
+  for (std::size_t k = 0; k < files; ++k) {
+    const BlockContext::FileColumns& input = context_.files[k];
+    const std::string_view line = block.files[k].line(record);
+    const int count = std::max(input.estimate_column, input.variance_column);
+    std::fill_n(filled.begin(), count, false);
+    text::RecordFault fault;
+    const text::RecordStatus status = text::parse_record_line(line, count, values, filled, fault);
+    const std::uint64_t number = block.files[k].numbers[record];
+    if (status != text::RecordStatus::ok) {
+      stop = std::make_exception_ptr(
+          data_line_fault(input.name, number, line, count, status, fault));
+      return false;
+    }
+    const std::size_t e = static_cast<std::size_t>(input.estimate_column - 1);
+    const std::size_t v = static_cast<std::size_t>(input.variance_column - 1);
+    if (!filled[e] || !filled[v]) {
+      const int column = filled[e] ? input.variance_column : input.estimate_column;
+      stop = std::make_exception_ptr(
+          data_line_fault(input.name, number, line, count, status, fault, column));
+      return false;
+    }
+    location.estimate[k] = values[e];
+    location.variance[k] = values[v];
+    location.mean[k] = kMissing;
+    location.result_variance[k] = kMissing;
+  }
+  return true;
+}
+
+void BlockWorker::work(RecordBlock& block) {
+  const std::size_t files = context_.files.size();
+  locations_.resize(std::max(locations_.size(), block.records));
+  std::exception_ptr stop;
+  std::size_t parsed = 0;
+  while (parsed < block.records && parse_record(block, parsed, files, locations_[parsed], stop)) {
+    ++parsed;
+  }
+  // The unfinished last record: the lines of the files read before the one
+  // whose data ended or failed may still be faulty, and that comes first.
+  if (!stop && block.ending != RecordBlock::Ending::none) {
+    Location partial;
+    if (parse_record(block, block.records, block.ending_file, partial, stop) &&
+        block.ending == RecordBlock::Ending::read_failure) {
+      stop = std::make_exception_ptr(
+          text::read_failure(context_.files[block.ending_file].name, block.read_error));
+    }
+  }
+
+  std::exception_ptr transform_stop;
+  const std::size_t done = engine_.transform(std::span(locations_.data(), parsed), transform_stop);
+  if (transform_stop) stop = transform_stop;
+
+  const std::int32_t variables = context_.variable_count;
+  const std::size_t line_size = 30 * static_cast<std::size_t>(std::max(variables, 0)) + kLineEnd;
+  if (block.output.size() < done * line_size) block.output.resize(done * line_size);
+  char* const start = block.output.data();
+  char* at = start;
+  float deviation[kMaxVariables];
+  for (std::size_t i = 0; i < done; ++i) {
+    at = format_location_line(variables, locations_[i], at);
+    *at++ = '\r';
+    *at++ = '\n';
+    if (!internal::accept_location(variables, locations_[i], deviation)) ++block.rejected;
+  }
+  block.output_size = static_cast<std::size_t>(at - start);
+  block.written = done;
+  block.stop = stop;
+}
+
+}  // namespace tavrine

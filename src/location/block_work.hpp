@@ -1,0 +1,47 @@
+#pragma once
+// The work on one block of records, which any thread may do: each data line
+// parsed, every location back-transformed, every output line formatted.
+#include <cstdint>
+#include <vector>
+
+#include "location/estimation_files.hpp"
+#include "location/location.hpp"
+#include "location/location_engine.hpp"
+#include "location/record_block.hpp"
+
+namespace tavrine {
+
+// What every block of a run shares: per variable, its file's name and the
+// columns wanted from its lines.
+struct BlockContext {
+  struct FileColumns {
+    std::string name;
+    std::int32_t estimate_column;
+    std::int32_t variance_column;
+  };
+  std::vector<FileColumns> files;
+  std::int32_t variable_count = 0;
+
+  explicit BlockContext(const EstimationFiles& estimation, std::int32_t variables);
+};
+
+// One thread's means of working on blocks.
+class BlockWorker {
+ public:
+  BlockWorker(const BlockContext& context, const LocationEngine& engine);
+
+  // Parses, back-transforms and formats the block's records in order, up to
+  // the first that stops the run (a faulty line, the stop of LOCTRANS), then
+  // turns the block's ending into what stops the run there, if anything.
+  void work(RecordBlock& block);
+
+ private:
+  bool parse_record(const RecordBlock& block, std::size_t record, std::size_t files,
+                    Location& location, std::exception_ptr& stop) const;
+
+  const BlockContext& context_;
+  LocationEngine::Worker engine_;
+  std::vector<Location> locations_;
+};
+
+}  // namespace tavrine

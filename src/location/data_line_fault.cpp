@@ -1,0 +1,54 @@
+#include "location/data_line_fault.hpp"
+
+#include "text/item_count.hpp"
+
+namespace tavrine {
+
+namespace {
+
+std::string values(std::int64_t count) {
+  return std::to_string(count) + (count == 1 ? " value" : " values");
+}
+
+// What a value that is not a number most likely is.
+std::string hint(std::string_view line, std::string_view item) {
+  const std::size_t first = line.find_first_not_of(" \t");
+  if (first != std::string_view::npos && line[first] == '#') {
+    return " (a comment line among the data lines?)";
+  }
+  if (item.find(';') != std::string_view::npos) {
+    return " (values are separated by blanks, tabs or commas, not semicolons)";
+  }
+  return {};
+}
+
+std::string what_was_wrong(std::string_view line, int count, text::RecordStatus status,
+                           const text::RecordFault& fault, int null_column) {
+  if (null_column != 0) {
+    return "column " + std::to_string(null_column) + " is a null value (nothing between commas)";
+  }
+  if (status == text::RecordStatus::short_line) {
+    const text::LineItems items = text::count_items(line, count);
+    if (items.slash) {
+      return "column " + std::to_string(count) + " wanted, a slash ends the line after " +
+             values(items.count);
+    }
+    return "column " + std::to_string(count) + " wanted, the line has " + values(items.count);
+  }
+  constexpr std::size_t kShown = 40;
+  const std::string_view item = text::item_text(line, fault.item);
+  const std::string shown = text::quoted_name(item.substr(0, kShown)) +
+                            (item.size() > kShown ? "..." : "");
+  return "value " + std::to_string(fault.item) + " is not a number: " + shown + hint(line, item);
+}
+
+}  // namespace
+
+text::FaultMessage data_line_fault(std::string_view file, std::uint64_t line_number,
+                                   std::string_view line, int count, text::RecordStatus status,
+                                   const text::RecordFault& fault, int null_column) {
+  return {" error in data file ", std::string(file) + ":" + std::to_string(line_number) + ": " +
+                                      what_was_wrong(line, count, status, fault, null_column)};
+}
+
+}  // namespace tavrine

@@ -1,0 +1,65 @@
+#pragma once
+// A run of consecutive records, as read from the estimation files, on its
+// way to being parsed, back-transformed and written.
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <string_view>
+#include <vector>
+
+namespace tavrine {
+
+struct RecordBlock {
+  // One estimation file's data lines in the block, one per record, plus one
+  // for an unfinished last record when this file was read before the one
+  // that ended.
+  struct Lines {
+    std::vector<char> bytes;
+    std::vector<std::size_t> starts{0};      // line i is bytes[starts[i], starts[i + 1])
+    std::vector<std::uint64_t> numbers;      // each line's number in its file
+    std::size_t count() const { return numbers.size(); }
+    std::string_view line(std::size_t i) const {
+      return {bytes.data() + starts[i], starts[i + 1] - starts[i]};
+    }
+  };
+
+  // How the reading of this block stopped: after `records` complete
+  // records, or at record `records` in file `ending_file` (from 0), whose
+  // data ended or could not be read.
+  enum class Ending { none, end_of_data, read_failure };
+
+  std::size_t records = 0;
+  std::vector<Lines> files;
+  Ending ending = Ending::none;
+  std::size_t ending_file = 0;
+  int read_error = 0;
+  std::uint64_t bytes_read = 0;  // of variable 1's file, once this block was read
+
+  // Filled by the work on the block: the output lines of the first
+  // `written` records, how many of them were rejected, and what stopped the
+  // run at record `written`, if anything did.
+  std::vector<char> output;
+  std::size_t output_size = 0;
+  std::size_t written = 0;
+  std::uint64_t rejected = 0;
+  std::exception_ptr stop;
+
+  void clear(std::size_t file_count) {
+    files.resize(file_count);
+    for (Lines& lines : files) {
+      lines.bytes.clear();
+      lines.starts.assign(1, 0);
+      lines.numbers.clear();
+    }
+    records = 0;
+    ending = Ending::none;
+    ending_file = 0;
+    read_error = 0;
+    output_size = 0;
+    written = 0;
+    rejected = 0;
+    stop = nullptr;
+  }
+};
+
+}  // namespace tavrine
