@@ -15,6 +15,7 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) test-python
 
 test-sanitize:
 	$(MAKE) test BUILD=build-sanitize CMAKE_EXTRA=-DTAVRINE_SANITIZE=ON
@@ -27,6 +28,32 @@ bench:
 
 fuzz:
 	bash fuzz/run.sh $(FUZZ_SECONDS)
+
+# The Python package (python/), with Debian's python3 and packages only: a
+# virtual environment that sees them, the package installed into it.
+PYTHON ?= /usr/bin/python3
+VENV ?= build/venv
+PREFIX ?= /usr/local
+
+.PHONY: python test-python install install-python pictures
+
+python:
+	sh python/require_packages.sh
+	test -x $(VENV)/bin/python || $(PYTHON) -m venv --system-site-packages $(VENV)
+	$(VENV)/bin/pip install --quiet --no-build-isolation --no-deps .
+
+test-python: python
+	cd python/tests && TAVRINE_BUILD=$(abspath $(BUILD)) $(abspath $(VENV))/bin/python -m pytest -q -p no:cacheprovider
+
+# Into Debian's site folder for local installs under PREFIX
+# ($(PREFIX)/lib/python3.X/dist-packages), which Debian's python3 reads.
+install-python: python
+	$(PYTHON) -m pip install --quiet --no-build-isolation --no-deps --prefix $(PREFIX) $(if $(DESTDIR),--root $(DESTDIR)) .
+
+install: install-python
+
+pictures: python
+	$(VENV)/bin/python examples/python/workflow.py docs
 
 clean:
 	rm -rf build build-sanitize build-tsan build-reference build-bench build-fuzz

@@ -4,6 +4,7 @@
 // two new (n, k) arrays, and the GIL is released while the library works.
 #include <pybind11/numpy.h>
 
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,27 +52,51 @@ Weights weights_named(const std::string& name) {
   throw py::value_error("weights must be \"density\" or \"equal\", not \"" + name + "\"");
 }
 
+struct Prepared {
+  BackTransformOptions options;
+  std::vector<Column> estimates, variances;
+  Floats means, result_variances;
+  std::vector<OutputColumn> mean_columns, variance_columns;
+};
+
+Prepared prepare(const Floats& estimates, const Floats& variances, int discretization,
+                 const std::string& weights, int threads) {
+  if (estimates.ndim() != 2 || variances.ndim() != 2)
+    throw py::value_error("estimates and variances must be two-dimensional (n, k) arrays");
+  Prepared prepared{{discretization, threads, weights_named(weights)},
+                    columns_of(estimates),
+                    columns_of(variances),
+                    Floats({estimates.shape(0), estimates.shape(1)}),
+                    Floats({estimates.shape(0), estimates.shape(1)}),
+                    {},
+                    {}};
+  prepared.mean_columns = output_columns_of(prepared.means);
+  prepared.variance_columns = output_columns_of(prepared.result_variances);
+  return prepared;
+}
+
 std::pair<Floats, Floats> back_transform_arrays(const Table& table, const Floats& estimates,
                                                 const Floats& variances, int discretization,
                                                 const std::string& weights, int threads) {
-  if (estimates.ndim() != 2 || variances.ndim() != 2)
-    throw py::value_error("estimates and variances must be two-dimensional (n, k) arrays");
-  BackTransformOptions options;
-  options.discretization = discretization;
-  options.threads = threads;
-  options.weights = weights_named(weights);
-  const std::vector<Column> estimate_columns = columns_of(estimates);
-  const std::vector<Column> variance_columns = columns_of(variances);
-  Floats means({estimates.shape(0), estimates.shape(1)});
-  Floats result_variances({estimates.shape(0), estimates.shape(1)});
-  const std::vector<OutputColumn> mean_columns = output_columns_of(means);
-  const std::vector<OutputColumn> variance_results = output_columns_of(result_variances);
+  Prepared prepared = prepare(estimates, variances, discretization, weights, threads);
   {
     py::gil_scoped_release unlocked;
-    back_transform(table, estimate_columns, variance_columns, mean_columns, variance_results,
-                   options);
+    back_transform(table, prepared.estimates, prepared.variances, prepared.mean_columns,
+                   prepared.variance_columns, prepared.options);
   }
-  return {std::move(means), std::move(result_variances)};
+  return {std::move(prepared.means), std::move(prepared.result_variances)};
+}
+
+// The seconds the library itself takes on the same arrays, outputs made
+// beforehand: what the Python door is measured against.
+double library_seconds(const Table& table, const Floats& estimates, const Floats& variances,
+                       int discretization, const std::string& weights, int threads) {
+  Prepared prepared = prepare(estimates, variances, discretization, weights, threads);
+  py::gil_scoped_release unlocked;
+  const auto start = std::chrono::steady_clock::now();
+  back_transform(table, prepared.estimates, prepared.variances, prepared.mean_columns,
+                 prepared.variance_columns, prepared.options);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace
@@ -81,6 +106,10 @@ void bind_back_transform(py::module_& module) {
              py::arg("estimates").noconvert(), py::arg("variances").noconvert(),
              py::arg("discretization"), py::arg("weights"), py::arg("threads"),
              "The library's back_transform on (n, k) float32 arrays (see tavrine.back_transform).");
+  module.def("_library_seconds", &library_seconds, py::arg("table"),
+             py::arg("estimates").noconvert(), py::arg("variances").noconvert(),
+             py::arg("discretization"), py::arg("weights"), py::arg("threads"),
+             "Seconds of the library's back_transform alone on these arrays (benchmarks).");
   module.def("thread_count", &thread_count, py::arg("threads"),
              "The number of threads a thread count of 0 (every processor) or more stands for.");
 }

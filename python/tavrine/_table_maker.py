@@ -16,15 +16,23 @@ def _variables(data, columns):
         if missing:
             raise ValueError(f"columns {missing} are not in the DataFrame "
                              f"(it has {list(data.columns)})")
-        data = data[columns]
-    elif columns is not None:
+        if not 1 <= len(columns) <= 3:
+            raise ValueError(f"data must have 1 to 3 variables: columns must name 1 to 3 "
+                             f"columns; got {len(columns)}")
+        # Each column taken as float32 (as the program reads the values),
+        # one variable per row.
+        variables = np.empty((len(columns), len(data)), dtype=np.float32)
+        for k, name in enumerate(columns):
+            variables[k] = np.asarray(data[name], dtype=np.float32)
+        return variables
+    if columns is not None:
         raise ValueError("columns is for a DataFrame; give an (n, k) array alone")
     values = np.asarray(data, dtype=np.float32)
     if values.ndim == 1:
         values = values[:, np.newaxis]
     if values.ndim != 2 or not 1 <= values.shape[1] <= 3:
         raise ValueError(f"data must have 1 to 3 variables, shape (n, k); got shape {values.shape}")
-    return np.ascontiguousarray(values)
+    return np.ascontiguousarray(values.T)
 
 
 def _weights(data, weights, count):
@@ -34,7 +42,7 @@ def _weights(data, weights, count):
         if not isinstance(data, pd.DataFrame) or weights not in data.columns:
             raise ValueError(f"weights {weights!r} is not a column of the data")
         weights = data[weights]
-    weights = np.asarray(weights, dtype=np.float32)
+    weights = np.ascontiguousarray(weights, dtype=np.float32)
     if weights.shape != (count,):
         raise ValueError(f"weights must hold one value per sample, shape ({count},); "
                          f"got shape {weights.shape}")
@@ -101,7 +109,7 @@ def make_table(data, columns=None, weights=None, classes=5, quantiles=101, min_c
     >>> table, scores = tavrine.make_table(samples, columns=["gold", "copper"])
     """
     values = _variables(data, columns)
-    weight_values = _weights(data, weights, values.shape[0])
+    weight_values = _weights(data, weights, values.shape[1])
     classes = _count(classes, "classes", 1)
     quantiles = _count(quantiles, "quantiles", 2)
     min_class = _count(min_class, "min_class", 1)

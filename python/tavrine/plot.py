@@ -43,8 +43,9 @@ def table(table):
     at the normal quantile of k / (quantiles - 1), the first and last at -7
     and 7, the ends of the range the back-transform takes). Variable 1 has
     one curve; variable 2 one per class of variable 1; variable 3 one per
-    pair of classes of variables 1 and 2. A panel of a conditioning variable
-    marks its class limits with dashed vertical lines.
+    pair of classes of variables 1 and 2. The panel of a variable whose class
+    chooses a later variable's row marks its class limits with dashed
+    vertical lines.
 
     Parameters
     ----------
@@ -70,7 +71,7 @@ def table(table):
         labelled = _row_labels(variable, classes)
         for row, label in labelled:
             ax.plot(positions, table.rows[row], linewidth=1.0, label=label)
-        if variable <= len(table.limits):
+        if variable < variables:  # its classes choose the next variables' rows
             for limit in table.limits[variable - 1]:
                 ax.axvline(limit, color="0.5", linestyle="--", linewidth=0.8)
         ax.set_xlabel(f"Gaussian value of variable {variable}")
