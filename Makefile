@@ -40,15 +40,17 @@ PREFIX ?= /usr/local
 python:
 	sh python/require_packages.sh
 	test -x $(VENV)/bin/python || $(PYTHON) -m venv --system-site-packages $(VENV)
-	$(VENV)/bin/pip install --quiet --no-build-isolation --no-deps .
+	$(VENV)/bin/pip install --quiet --root-user-action=ignore --no-build-isolation --no-deps .
 
 test-python: python
 	cd python/tests && TAVRINE_BUILD=$(abspath $(BUILD)) $(abspath $(VENV))/bin/python -m pytest -q -p no:cacheprovider
 
-# Into Debian's site folder for local installs under PREFIX
-# ($(PREFIX)/lib/python3.X/dist-packages), which Debian's python3 reads.
+# Into Debian's site folder for local installs under PREFIX, which Debian's
+# python3 reads: $(PREFIX)/lib/python3.X/dist-packages.
+SITE_DIR = $(PREFIX)/lib/$(shell $(PYTHON) -c 'import sys; print("python%d.%d" % sys.version_info[:2])')/dist-packages
+
 install-python: python
-	$(PYTHON) -m pip install --quiet --no-build-isolation --no-deps --prefix $(PREFIX) $(if $(DESTDIR),--root $(DESTDIR)) .
+	$(PYTHON) -m pip install --quiet --root-user-action=ignore --no-build-isolation --no-deps --upgrade --target $(DESTDIR)$(SITE_DIR) .
 
 install: install-python
 

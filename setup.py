@@ -10,14 +10,27 @@ import os
 import subprocess
 from pathlib import Path
 
-from pybind11.setup_helpers import ParallelCompile, Pybind11Extension, build_ext, naive_recompile
+from pybind11.setup_helpers import ParallelCompile, Pybind11Extension, build_ext
 from setuptools import setup
 
 ROOT = Path(__file__).resolve().parent
 BUILD_BASE = "build/python"
 
-# The extension's files two at a time; an unchanged file is not compiled again.
-ParallelCompile("TAVRINE_JOBS", default=2, needs_recompile=naive_recompile).install()
+HEADERS = sorted(str(path) for folder in ("include", "src", "python/src")
+                 for path in (ROOT / folder).rglob("*.hpp"))
+
+
+def needs_recompile(obj, src):
+    """An extension file is compiled again when it or any header is newer
+    than its object (the extension includes the core's headers too)."""
+    if not os.path.exists(obj):
+        return True
+    newest = max(os.path.getmtime(path) for path in [src] + HEADERS)
+    return os.path.getmtime(obj) < newest
+
+
+# The extension's files two at a time.
+ParallelCompile("TAVRINE_JOBS", default=2, needs_recompile=needs_recompile).install()
 
 
 class CMakeCoreBuild(build_ext):
@@ -36,9 +49,9 @@ class CMakeCoreBuild(build_ext):
         for extension in self.extensions:
             extension.extra_objects = [core_library]
             # A changed core or header relinks the extension.
-            extension.depends = [core_library] + sorted(
-                str(path) for folder in ("include", "python/src")
-                for path in (ROOT / folder).rglob("*.hpp"))
+            extension.depends = [core_library] + HEADERS
+        # Always relinked; each file is compiled again only when needed.
+        self.force = True
         super().run()
 
 

@@ -133,8 +133,12 @@ tavrine.Error
       .def_property_readonly("limits", &limits_of)
       .def_property_readonly("rows", &rows_of)
       .def_property_readonly("passthrough", &Table::first_variable_passthrough)
-      .def("write", [](const Table& table, const std::string& path,
-                       const std::string& title) { table.write(path, title); },
+      .def("write",
+           [](const Table& table, const py::object& path, const std::string& title) {
+             const auto name = py::module_::import("os").attr("fspath")(path).cast<std::string>();
+             py::gil_scoped_release unlocked;
+             table.write(name, title);
+           },
            py::arg("path"), py::arg("title") = "tavrine table", R"doc(
 Writes the table as a file that tavrine reads back to the same bits.
 

@@ -30,7 +30,7 @@ def samples(variables, count=600, seed=21):
 # (variables, options of both, as program arguments and as keywords)
 CASES = [
     (1, [], {}),
-    (1, ["--quantiles", "100", "--tails", "0,200"], dict(quantiles=100, tails=(0.0, 200.0))),
+    (1, ["--quantiles", "100", "--tails", "0,10000"], dict(quantiles=100, tails=(0.0, 10000.0))),
     (2, ["--weight", "{w}", "--classes", "4", "--quantiles", "21"],
      dict(weights="w", classes=4, quantiles=21)),
     (3, ["--classes", "3", "--quantiles", "31", "--min-class", "40"],
@@ -67,7 +67,7 @@ def test_same_table_and_scores_as_the_program(tmp_path, variables, arguments, ke
     header = 2 + int(lines[1].split()[0])
     written = [line.split()[-variables:] for line in lines[header:]]
     assert [[g14_8_digits(text) for text in row] for row in written] == \
-        [[eight_digits(value) for value in row] for row in scores]
+        [[eight_digits(np.float32(value)) for value in row] for row in scores]
     assert np.all(scores[::37] == -999.0)
 
 
