@@ -106,3 +106,7 @@ for w in io io_small mv3; do
   kb1=$(cd "$work/$w" && TAVRINE_THREADS=1 /usr/bin/time -f %M "$fast" tavrine.par 2>&1 >/dev/null | tail -1)
   echo "$w: all cores $kb, one thread $kb1"
 done
+
+echo "== Python: tavrine.back_transform against the library's own time (mv3 shape)"
+make -s python >/dev/null
+build/venv/bin/python bench/python_bench.py "${PYTHON_BENCH_LOCATIONS:-10000000}"

@@ -8,6 +8,7 @@ from statistics import NormalDist
 import numpy as np
 from matplotlib.figure import Figure
 
+from ._back_transform import back_transform
 from ._core import Table
 
 # Where a row's first and last values are plotted: the back-transform takes
@@ -25,27 +26,54 @@ def gaussian_positions(quantiles):
     return np.array([-GAUSSIAN_RANGE] + inner + [GAUSSIAN_RANGE])
 
 
-def _row_labels(variable, classes):
-    """(row index, label) of every row that serves `variable`."""
+def _rows_of(variable, classes):
+    """(row index, classes of the conditioning variables, label) of every
+    row that serves `variable`."""
     if variable == 1:
-        return [(0, None)]
+        return [(0, (), None)]
     if variable == 2:
-        return [(1 + c, f"class {c + 1} of variable 1") for c in range(classes)]
+        return [(1 + c, (c,), f"class {c + 1} of variable 1") for c in range(classes)]
     first = 1 + classes
-    return [(first + c1 * classes + c2, f"classes {c1 + 1}, {c2 + 1} of variables 1, 2")
+    return [(first + c1 * classes + c2, (c1, c2), f"classes {c1 + 1}, {c2 + 1} of variables 1, 2")
             for c1 in range(classes) for c2 in range(classes)]
+
+
+def _inside_class(limits, c):
+    """A Gaussian value inside class c (from 0) of a limit list."""
+    if len(limits) == 0:
+        return 0.0
+    if c == 0:
+        return float(limits[0]) - 1.0
+    if c == len(limits):
+        return float(limits[-1]) + 1.0
+    return (float(limits[c - 1]) + float(limits[c])) / 2.0
+
+
+def curve(table, variable, classes_chosen, gaussian):
+    """What the back-transform gives for variable `variable` at the Gaussian
+    values `gaussian`, through the row of the given classes of the variables
+    before it: the table's own back-transform (estimate the value, variance
+    0, one point)."""
+    variables = table.counts[0]
+    estimates = np.zeros((len(gaussian), variables), dtype=np.float32)
+    for k, c in enumerate(classes_chosen):
+        estimates[:, k] = _inside_class(table.limits[k], c)
+    estimates[:, variable - 1] = gaussian
+    means, _ = back_transform(table, estimates, np.zeros_like(estimates), 1, threads=1)
+    return means[:, variable - 1]
 
 
 def table(table):
     """The back-transform curves of a table, one panel per variable.
 
-    Each curve is a row: its values against their Gaussian values (value k
-    at the normal quantile of k / (quantiles - 1), the first and last at -7
-    and 7, the ends of the range the back-transform takes). Variable 1 has
-    one curve; variable 2 one per class of variable 1; variable 3 one per
-    pair of classes of variables 1 and 2. The panel of a variable whose class
-    chooses a later variable's row marks its class limits with dashed
-    vertical lines.
+    Each row of the table is drawn twice: its values as points at their
+    Gaussian values (value k at the normal quantile of k / (quantiles - 1),
+    the first and last at -7 and 7, the ends of the range the back-transform
+    takes), and as the curve the back-transform follows through them.
+    Variable 1 has one row; variable 2 one per class of variable 1; variable
+    3 one per pair of classes of variables 1 and 2. The panel of a variable
+    whose class chooses a later variable's row marks its class limits with
+    dashed vertical lines.
 
     Parameters
     ----------
@@ -54,8 +82,8 @@ def table(table):
     Returns
     -------
     matplotlib.figure.Figure
-        One Axes per variable, in variable order; the curves are its first
-        lines, in row order.
+        One Axes per variable, in variable order; per row, in row order, the
+        curve (a solid line) then the points (markers only).
 
     Examples
     --------
@@ -65,12 +93,17 @@ def table(table):
         raise ValueError(f"table must be a tavrine.Table; got {type(table).__name__}")
     variables, classes, quantiles = table.counts
     positions = gaussian_positions(quantiles)
+    gaussian = np.union1d(np.linspace(-GAUSSIAN_RANGE, GAUSSIAN_RANGE, 561),
+                          positions).astype(np.float32)
     figure = Figure(figsize=(5.0 * variables, 4.2), layout="constrained")
     axes = figure.subplots(1, variables, squeeze=False)[0]
     for variable, ax in enumerate(axes, start=1):
-        labelled = _row_labels(variable, classes)
-        for row, label in labelled:
-            ax.plot(positions, table.rows[row], linewidth=1.0, label=label)
+        rows = _rows_of(variable, classes)
+        for row, classes_chosen, label in rows:
+            (line,) = ax.plot(gaussian, curve(table, variable, classes_chosen, gaussian),
+                              linewidth=1.0, label=label)
+            ax.plot(positions, table.rows[row], linestyle="none", marker=".", markersize=3,
+                    color=line.get_color())
         if variable < variables:  # its classes choose the next variables' rows
             for limit in table.limits[variable - 1]:
                 ax.axvline(limit, color="0.5", linestyle="--", linewidth=0.8)
@@ -80,7 +113,7 @@ def table(table):
         if variable == 1 and table.passthrough:
             title += " (averaged in Gaussian units: pass-through)"
         ax.set_title(title)
-        if variable >= 2 and len(labelled) <= 10:
+        if variable >= 2 and len(rows) <= 10:
             ax.legend(fontsize="small")
         ax.grid(True, linewidth=0.3)
     return figure

@@ -19,11 +19,18 @@ def test_table_curves_are_the_rows_at_their_gaussian_values(tmp_path):
     rows_per_variable = {0: [0], 1: [1, 2, 3], 2: list(range(4, 13))}
     for variable, rows in rows_per_variable.items():
         curves = [line for line in axes[variable].lines if line.get_linestyle() == "-"]
-        assert len(curves) == len(rows)
-        for line, row in zip(curves, rows):
-            x, y = line.get_xdata(), line.get_ydata()
+        points = [line for line in axes[variable].lines if line.get_marker() == "."]
+        assert len(curves) == len(points) == len(rows)
+        for curve, point, row in zip(curves, points, rows):
+            x, y = point.get_xdata(), point.get_ydata()
             assert np.allclose(x, positions, rtol=0, atol=1e-12)
             assert np.array_equal(np.asarray(y, dtype=np.float32), table.rows[row])
+            # The curve is the back-transform itself: through the row's points.
+            curve_x, curve_y = curve.get_xdata(), curve.get_ydata()
+            at_points = np.searchsorted(curve_x, np.float32(positions))
+            assert np.array_equal(curve_x[at_points], np.float32(positions))
+            assert np.allclose(curve_y[at_points], table.rows[row], rtol=1e-4, atol=1e-4)
+            assert curve.get_color() == point.get_color()
     for variable in (0, 1):  # the class limits of the conditioning variables
         marks = [line.get_xdata()[0] for line in axes[variable].lines
                  if line.get_linestyle() == "--"]
