@@ -128,27 +128,34 @@ std::vector<Location> mv3_locations(std::size_t count) {
   return locations;
 }
 
+// The mv3 shape with each kind of point weights (argument 0: density, 1:
+// equal), the straightforward way and the fast engine.
+PointWeights weights_of(const benchmark::State& state) {
+  return state.range(0) == 0 ? PointWeights::density : PointWeights::equal;
+}
+
 void BM_LoctransReference(benchmark::State& state) {
   const TransformTable table = mv3_table();
   const DiscretisationCounts counts = discretisation_counts(3, 10);
+  const PointWeights weights = weights_of(state);
   std::vector<Location> locations = mv3_locations(16);
   for (auto _ : state) {
-    for (Location& location : locations) LOCTRANS(3, counts, table, location);
+    for (Location& location : locations) LOCTRANS(3, counts, table, location, weights);
   }
   state.SetItemsProcessed(state.iterations() * 16);
 }
-BENCHMARK(BM_LoctransReference)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoctransReference)->ArgName("equal")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_LoctransFast(benchmark::State& state) {
   const TransformTable table = mv3_table();
   const DiscretisationCounts counts = discretisation_counts(3, 10);
-  const FastLoctransPlan plan(3, counts, table);
+  const FastLoctransPlan plan(3, counts, table, weights_of(state));
   FastLoctrans engine(plan);
   std::vector<Location> locations = mv3_locations(16);
   for (auto _ : state) engine.transform(locations);
   state.SetItemsProcessed(state.iterations() * 16);
 }
-BENCHMARK(BM_LoctransFast)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoctransFast)->ArgName("equal")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tavrine

@@ -9,21 +9,26 @@
 //           over 3000, and the variance, an unsigned one over 30000 (so
 //           that most fall inside the accepted ranges); the highest
 //           sixteen codes of each stand for NaN, infinities and -0.
-// The values are written to an estimation file with enough digits to read
-// back to the same floats, the program's loop writes its output file, and
-// the library's results, written the same way, must be the same bytes.
+// Every location's results must have the bits LOCTRANS gives. Then the
+// locations the program can read (NaN and infinities are not numbers to
+// it) are written to estimation files with enough digits to read back to
+// the same floats, the program's loop writes its output file, and the
+// library's results, written the same way, must be the same bytes.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "fuzz_support.hpp"
 #include "location/estimation_files.hpp"
+#include "location/location.hpp"
+#include "location/loctrans.hpp"
 #include "location/output_file.hpp"
 #include "location/recloop.hpp"
 #include "table/transform_table.hpp"
@@ -77,8 +82,6 @@ float special_or(std::uint16_t code, float value) {
 }
 
 std::string value_text(float value) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
   char text[32];
   std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
   return text;
@@ -119,6 +122,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
+  // The library on the same values, written as the program writes them.
+  std::vector<std::vector<float>> means(variables, std::vector<float>(locations));
+  std::vector<std::vector<float>> results = means;
+  std::vector<std::span<const float>> e(estimates.begin(), estimates.end());
+  std::vector<std::span<const float>> v(variances.begin(), variances.end());
+  std::vector<std::span<float>> m(means.begin(), means.end());
+  std::vector<std::span<float>> r(results.begin(), results.end());
+  back_transform(table, e, v, m, r, options);
+  // LOCTRANS, location by location: the same bits.
+  const DiscretisationCounts counts = discretisation_counts(variables, options.discretization);
+  std::vector<bool> readable(locations, true);
+  for (std::size_t i = 0; i < locations; ++i) {
+    Location location;
+    for (int k = 0; k < variables; ++k) {
+      location.estimate[k] = estimates[k][i];
+      location.variance[k] = variances[k][i];
+      location.mean[k] = location.result_variance[k] = kMissing;
+      readable[i] = readable[i] && std::isfinite(estimates[k][i]) && std::isfinite(variances[k][i]);
+    }
+    LOCTRANS(variables, counts, table.internal(), location,
+             options.weights == Weights::equal ? PointWeights::equal : PointWeights::density);
+    for (int k = 0; k < variables; ++k) {
+      require(std::memcmp(&location.mean[k], &means[k][i], sizeof(float)) == 0 &&
+                  std::memcmp(&location.result_variance[k], &results[k][i], sizeof(float)) == 0,
+              "the library and LOCTRANS give different bits");
+    }
+  }
+
   // The program's loop, one estimation file per variable.
   static const fuzzing::ScratchFile files[3] = {fuzzing::ScratchFile("library-est1"),
                                                 fuzzing::ScratchFile("library-est2"),
@@ -128,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int k = 0; k < variables; ++k) {
     std::string text = "fuzz\n2\nestimate\nvariance\n";
     for (std::size_t i = 0; i < locations; ++i) {
-      text += value_text(estimates[k][i]) + " " + value_text(variances[k][i]) + "\n";
+      if (readable[i]) text += value_text(estimates[k][i]) + " " + value_text(variances[k][i]) + "\n";
     }
     files[k].write(text);
     std::copy(files[k].path().begin(), files[k].path().end(), inputs[k].file.begin());
@@ -149,17 +180,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   require(fuzzing::null_console().flush(), "console");
 
-  // The library on the same values, written as the program writes them.
-  std::vector<std::vector<float>> means(variables, std::vector<float>(locations));
-  std::vector<std::vector<float>> results = means;
-  std::vector<std::span<const float>> e(estimates.begin(), estimates.end());
-  std::vector<std::span<const float>> v(variances.begin(), variances.end());
-  std::vector<std::span<float>> m(means.begin(), means.end());
-  std::vector<std::span<float>> r(results.begin(), results.end());
-  back_transform(table, e, v, m, r, options);
   std::string lines;
   char field[16];
   for (std::size_t i = 0; i < locations; ++i) {
+    if (!readable[i]) continue;
     for (int k = 0; k < variables; ++k) {
       if (k != 0) lines += ' ';
       lines.append(field, text::format_g14_8(means[k][i], field));

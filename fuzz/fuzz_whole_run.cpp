@@ -3,7 +3,8 @@
 //   0       variable count (1 .. 3), table shape (0 .. 2) and the instruction
 //           set of the vector routines (SSE2, AVX2, AVX-512, no wider than
 //           the processor's): b % 3, b / 3 % 3, b / 9 % 3
-//   1       discretization (1 .. 4)
+//   1       discretization (1 .. 4) and point weights (density, equal):
+//           b % 4 + 1, b / 4 % 2
 //   2 - 13  estimate and variance column of variables 1 .. 3, 16 bits
 //           each, big-endian, taken into 1 .. 512
 // Every variable names the same file, each with its own reading position.
@@ -87,6 +88,7 @@ struct RunSetup {
   std::int32_t variables;
   int shape;
   internal::InstructionSet instruction_set;
+  PointWeights weights;
   DiscretisationCounts counts;
   std::array<EstimationInput, 3> inputs;
 };
@@ -98,6 +100,7 @@ RunSetup setup_of(const std::uint8_t* data, const std::string& estimation_file) 
   setup.instruction_set = std::min(static_cast<internal::InstructionSet>(data[0] / 9 % 3),
                                    internal::widest_instruction_set());
   setup.counts = discretisation_counts(setup.variables, data[1] % 4 + 1);
+  setup.weights = data[1] / 4 % 2 == 0 ? PointWeights::density : PointWeights::equal;
   for (std::size_t k = 0; k < 3; ++k) {
     EstimationInput& input = setup.inputs[k];
     std::copy(estimation_file.begin(), estimation_file.end(), input.file.begin());
@@ -170,8 +173,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   text::Console& console = fuzzing::null_console();
 
   internal::use_instruction_set(setup.instruction_set);
+  LoopOptions options;
+  options.weights = setup.weights;
   const Ending fast = run_loop(setup, fast_output.path(), [&](RecordLoopFiles& files) {
-    RECLOOP(setup.variables, setup.counts, table, console, files);
+    RECLOOP(setup.variables, setup.counts, table, console, files, options);
   });
   // The same loop with worker threads must write the same bytes.
   static const fuzzing::ScratchFile threaded_output("threaded-out");
@@ -184,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Ending reference = run_loop(setup, reference_output.path(), [&](RecordLoopFiles& files) {
     Location location;
     while (READLOC(files.estimation, location)) {
-      LOCTRANS(setup.variables, setup.counts, table, location);
+      LOCTRANS(setup.variables, setup.counts, table, location, setup.weights);
       WRITLOC(*files.output, setup.variables, location);
     }
   });

@@ -58,8 +58,9 @@ newest() {
 }
 
 mkdir -p "$out/obj" "$out/logs" "$out/findings"
-mapfile -t sources < <(find "$root/src" -name '*.cpp' ! -path '*/src/run/main.cpp' | sort)
-mapfile -t headers < <(find "$root/src" -name '*.hpp')
+mapfile -t sources < <(find "$root/src" -name '*.cpp' ! -path '*/src/run/main.cpp' \
+  ! -path '*/src/table_maker/main.cpp' | sort)
+mapfile -t headers < <(find "$root/src" "$root/include" -name '*.hpp')
 newest_header=$(newest "${headers[@]}")
 newest_fuzz_header=$(newest "$root"/fuzz/*.hpp)
 

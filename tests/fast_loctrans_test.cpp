@@ -103,6 +103,35 @@ void for_each_instruction_set(const std::function<void()>& body) {
   internal::use_instruction_set(widest);
 }
 
+// Every instruction set's fast engine gives, for `given`, the bits that
+// LOCTRANS gives.
+void expect_same_results(std::int32_t variables, const DiscretisationCounts& counts,
+                         const TransformTable& table, const std::vector<Location>& given,
+                         PointWeights weights) {
+  std::vector<Location> reference = given;
+  for (Location& location : reference) LOCTRANS(variables, counts, table, location, weights);
+  for_each_instruction_set([&] {
+    const FastLoctransPlan plan(variables, counts, table, weights);
+    FastLoctrans engine(plan);
+    std::vector<Location> locations = given;
+    for (std::size_t first = 0; first < locations.size(); first += FastLoctrans::kLanes) {
+      const std::size_t count =
+          std::min<std::size_t>(FastLoctrans::kLanes, locations.size() - first);
+      engine.transform(std::span(locations.data() + first, count));
+    }
+    for (std::size_t i = 0; i < locations.size(); ++i) {
+      for (int k = 0; k < variables; ++k) {
+        ASSERT_EQ(bits(locations[i].mean[k]), bits(reference[i].mean[k]))
+            << "location " << i << " variable " << k + 1;
+        ASSERT_EQ(bits(locations[i].result_variance[k]), bits(reference[i].result_variance[k]))
+            << "location " << i << " variable " << k + 1;
+      }
+    }
+  });
+}
+
+// The same random table and locations through LOCTRANS and the fast engine,
+// with each kind of point weights.
 void expect_same_results(const Shape& shape, std::mt19937_64& random,
                          const std::function<void(TransformTable&)>& adjust = {}) {
   RandomTable maker(random);
@@ -112,26 +141,10 @@ void expect_same_results(const Shape& shape, std::mt19937_64& random,
   ASSERT_TRUE(FastLoctransPlan::serves(shape.variables, counts, table));
   std::vector<Location> given;
   for (int i = 0; i < shape.locations; ++i) given.push_back(maker.location(shape, table));
-  std::vector<Location> reference = given;
-  for (Location& location : reference) LOCTRANS(shape.variables, counts, table, location);
-  for_each_instruction_set([&] {
-    const FastLoctransPlan plan(shape.variables, counts, table);
-    FastLoctrans engine(plan);
-    std::vector<Location> locations = given;
-    for (std::size_t first = 0; first < locations.size(); first += FastLoctrans::kLanes) {
-      const std::size_t count =
-          std::min<std::size_t>(FastLoctrans::kLanes, locations.size() - first);
-      engine.transform(std::span(locations.data() + first, count));
-    }
-    for (std::size_t i = 0; i < locations.size(); ++i) {
-      for (int k = 0; k < shape.variables; ++k) {
-        ASSERT_EQ(bits(locations[i].mean[k]), bits(reference[i].mean[k]))
-            << "location " << i << " variable " << k + 1;
-        ASSERT_EQ(bits(locations[i].result_variance[k]), bits(reference[i].result_variance[k]))
-            << "location " << i << " variable " << k + 1;
-      }
-    }
-  });
+  for (PointWeights weights : {PointWeights::density, PointWeights::equal}) {
+    SCOPED_TRACE(weights == PointWeights::density ? "density weights" : "equal weights");
+    expect_same_results(shape.variables, counts, table, given, weights);
+  }
 }
 
 TEST(FastLoctrans, MatchesTheReferenceOnRandomShapes) {
@@ -194,6 +207,58 @@ TEST(FastLoctrans, MatchesTheReferenceWithNotANumberLimits) {
   }
   expect_same_results({2, 2, 31, 20, false, true, 20}, random,
                       [&](TransformTable& table) { table.class_limits[0][0] = nan; });
+}
+
+// The closed forms of equal weights through the fast engine: one class and
+// every variable's row the uniform distribution on 0 .. 10. Estimate 0 and
+// variance 1 give mean 5 and variance 100 (1/12 - 1/(12 n^2)); estimate 8
+// (-8) and variance 0 give the row's last (first) value and variance 0.
+TEST(FastLoctrans, EqualWeightsGiveTheClosedFormsOfTheUniformRow) {
+  struct Case {
+    std::int32_t variables;
+    std::int32_t discretization;
+  };
+  for (const Case c : {Case{1, 2}, Case{1, 10}, Case{1, 200}, Case{2, 2}, Case{2, 10}, Case{2, 200},
+                       Case{3, 2}, Case{3, 10}, Case{3, 100}}) {
+    SCOPED_TRACE(testing::Message()
+                 << c.variables << " variables, discretization " << c.discretization);
+    TransformTable table;
+    table.table_variable_count = c.variables;
+    table.class_count = 1;
+    table.quantile_count = 2;
+    table.row_count = c.variables;
+    table.value_count = 2 * c.variables;
+    table.values.reset(static_cast<float*>(std::calloc(table.value_count, sizeof(float))));
+    for (int r = 0; r < c.variables; ++r) table.values[2 * r + 1] = 10.0f;
+    const DiscretisationCounts counts = discretisation_counts(c.variables, c.discretization);
+    ASSERT_TRUE(FastLoctransPlan::serves(c.variables, counts, table));
+
+    std::vector<Location> given(3);
+    const float estimates[3] = {0.0f, 8.0f, -8.0f};
+    const float variances[3] = {1.0f, 0.0f, 0.0f};
+    for (int i = 0; i < 3; ++i) {
+      for (int k = 0; k < c.variables; ++k) {
+        given[i].estimate[k] = estimates[i];
+        given[i].variance[k] = variances[i];
+      }
+    }
+    expect_same_results(c.variables, counts, table, given, PointWeights::equal);
+
+    const FastLoctransPlan plan(c.variables, counts, table, PointWeights::equal);
+    FastLoctrans engine(plan);
+    std::vector<Location> locations = given;
+    engine.transform(locations);
+    const double n = c.discretization;
+    const double variance = 100.0 * (1.0 / 12.0 - 1.0 / (12.0 * n * n));
+    for (int k = 0; k < c.variables; ++k) {
+      EXPECT_NEAR(locations[0].mean[k] / 5.0, 1.0, 1e-5) << "variable " << k + 1;
+      EXPECT_NEAR(locations[0].result_variance[k] / variance, 1.0, 1e-5) << "variable " << k + 1;
+      EXPECT_EQ(locations[1].mean[k], 10.0f) << "variable " << k + 1;
+      EXPECT_EQ(bits(locations[1].result_variance[k]), 0u) << "variable " << k + 1;
+      EXPECT_EQ(locations[2].mean[k], 0.0f) << "variable " << k + 1;
+      EXPECT_EQ(bits(locations[2].result_variance[k]), 0u) << "variable " << k + 1;
+    }
+  }
 }
 
 TEST(GridPlacement, EveryRowGivesWhatTabkelmorGives) {

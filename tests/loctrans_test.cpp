@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "location/equal_weights.hpp"
 #include "normal/gauinv.hpp"
 #include "table/tabkelmor.hpp"
 #include "text/run_failure.hpp"
@@ -59,18 +60,21 @@ TEST(Loctrans, WorkedCasesOfTheProbabilityRow) {
 
 TEST(Loctrans, RejectedLocationsKeepTheMissingValue) {
   const TransformTable table = make_table(2, 1, 2, {}, {0.0f, 1.0f, 0.0f, 1.0f});
-  for (auto [e2, v2] : {std::pair{9.5f, 1.0f}, {-9.01f, 1.0f}, {0.0f, -0.1f}, {0.0f, 2.01f}}) {
-    Location location = location_of({{0.0f, 1.0f}, {e2, v2}});
-    LOCTRANS(2, discretisation_counts(2, 3), table, location);
-    for (int k = 0; k < 2; ++k) {
-      EXPECT_EQ(location.mean[k], kMissing);
-      EXPECT_EQ(location.result_variance[k], kMissing);
+  for (PointWeights weights : {PointWeights::density, PointWeights::equal}) {
+    SCOPED_TRACE(static_cast<int>(weights));
+    for (auto [e2, v2] : {std::pair{9.5f, 1.0f}, {-9.01f, 1.0f}, {0.0f, -0.1f}, {0.0f, 2.01f}}) {
+      Location location = location_of({{0.0f, 1.0f}, {e2, v2}});
+      LOCTRANS(2, discretisation_counts(2, 3), table, location, weights);
+      for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(location.mean[k], kMissing);
+        EXPECT_EQ(location.result_variance[k], kMissing);
+      }
     }
-  }
-  for (auto [e, v] : {std::pair{9.0f, 0.0f}, {-9.0f, 2.0f}}) {
-    Location location = location_of({{0.0f, 1.0f}, {e, v}});
-    LOCTRANS(2, discretisation_counts(2, 3), table, location);
-    EXPECT_NE(location.mean[0], kMissing);
+    for (auto [e, v] : {std::pair{9.0f, 0.0f}, {-9.0f, 2.0f}}) {
+      Location location = location_of({{0.0f, 1.0f}, {e, v}});
+      LOCTRANS(2, discretisation_counts(2, 3), table, location, weights);
+      EXPECT_NE(location.mean[0], kMissing);
+    }
   }
 }
 
@@ -92,23 +96,114 @@ TEST(Loctrans, OutOfRangeGaussianValuesEnterTheSums) {
   EXPECT_NEAR(location.result_variance[0], 0.0, 1.0);
 }
 
+// With two points per dimension the density weights are all equal, so
+// both kinds of weights give the same moments here.
 TEST(Loctrans, PassthroughAveragesTheGaussianValues) {
   // Rows of variable 2: class 1 gives 1.0 everywhere, class 2 gives 2.0.
   TransformTable table = make_table(2, 2, 2, {0.0f}, {5, 5, 1, 1, 2, 2});
   table.first_variable_passthrough = true;
-  Location location = location_of({{0.0f, 1.0f}, {0.0f, 1.0f}});
-  LOCTRANS(2, discretisation_counts(2, 2), table, location);
-  EXPECT_NEAR(location.mean[0], 0.0, 1e-7);
-  EXPECT_NEAR(location.result_variance[0], 0.6744898 * 0.6744898, 1e-6);
-  EXPECT_NEAR(location.mean[1], 1.5, 1e-6);
+  for (PointWeights weights : {PointWeights::density, PointWeights::equal}) {
+    SCOPED_TRACE(static_cast<int>(weights));
+    Location location = location_of({{0.0f, 1.0f}, {0.0f, 1.0f}});
+    LOCTRANS(2, discretisation_counts(2, 2), table, location, weights);
+    EXPECT_NEAR(location.mean[0], 0.0, 1e-7);
+    EXPECT_NEAR(location.result_variance[0], 0.6744898 * 0.6744898, 1e-6);
+    EXPECT_NEAR(location.mean[1], 1.5, 1e-6);
+  }
 }
 
 TEST(Loctrans, FourVariablesStopAtAnAcceptedLocation) {
   const TransformTable table = make_table(4, 1, 2, {}, std::vector<float>(8, 1.0f));
-  Location location = location_of({{0, 1}, {0, 1}, {0, 1}, {0, 1}});
-  EXPECT_THROW(LOCTRANS(4, discretisation_counts(4, 2), table, location), text::FaultMessage);
-  Location rejected = location_of({{0, 1}, {0, 1}, {0, 1}, {9.5f, 1}});
-  EXPECT_NO_THROW(LOCTRANS(4, discretisation_counts(4, 2), table, rejected));
+  for (PointWeights weights : {PointWeights::density, PointWeights::equal}) {
+    SCOPED_TRACE(static_cast<int>(weights));
+    Location location = location_of({{0, 1}, {0, 1}, {0, 1}, {0, 1}});
+    EXPECT_THROW(LOCTRANS(4, discretisation_counts(4, 2), table, location, weights),
+                 text::FaultMessage);
+    Location rejected = location_of({{0, 1}, {0, 1}, {0, 1}, {9.5f, 1}});
+    EXPECT_NO_THROW(LOCTRANS(4, discretisation_counts(4, 2), table, rejected, weights));
+  }
+}
+
+// One class, and every variable's row the uniform distribution on 0 .. 10;
+// pass-through clear.
+TransformTable uniform_table(std::int32_t variables) {
+  return make_table(variables, 1, 2, {}, std::vector<float>{0, 10, 0, 10, 0, 10});
+}
+
+// With equal weights the points at probabilities (i - 0.5) / n give the
+// back-transformed values 10 (i - 0.5) / n (up to the 32-bit probability
+// function): mean 5 and variance 100 (1/12 - 1/(12 n^2)), for every
+// variable.
+TEST(Loctrans, EqualWeightsGiveTheMomentsOfTheUniformRow) {
+  for (std::int32_t variables : {1, 2, 3}) {
+    const TransformTable table = uniform_table(variables);
+    for (std::int32_t n : {2, 10, 200}) {
+      SCOPED_TRACE(testing::Message() << variables << " variables, discretization " << n);
+      Location location = location_of({{0.0f, 1.0f}, {0.0f, 1.0f}, {0.0f, 1.0f}});
+      LOCTRANS(variables, discretisation_counts(variables, n), table, location,
+               PointWeights::equal);
+      const double variance = 100.0 * (1.0 / 12.0 - 1.0 / (12.0 * n * n));
+      for (int k = 0; k < variables; ++k) {
+        EXPECT_NEAR(location.mean[k] / 5.0, 1.0, 1e-5) << "variable " << k + 1;
+        EXPECT_NEAR(location.result_variance[k] / variance, 1.0, 1e-5) << "variable " << k + 1;
+      }
+    }
+  }
+}
+
+// Beyond [-7, 7] the row's end value, never -999.0, and values all alike
+// have a variance of exactly zero.
+TEST(Loctrans, EqualWeightsTakeTheRowEndsBeyondTheTable) {
+  struct Case {
+    std::int32_t variables;
+    float estimate;
+    float variance;
+    std::int32_t discretization;
+    float mean;
+  };
+  const Case cases[] = {
+      {1, 8.0f, 0.0f, 1, 10.0f}, {1, 8.0f, 0.0f, 4, 10.0f}, {1, -8.0f, 0.0f, 5, 0.0f},
+      {2, 8.0f, 0.0f, 4, 10.0f}, {2, -7.5f, 0.0f, 3, 0.0f}, {3, 8.0f, 0.0f, 4, 10.0f},
+      {3, -8.0f, 0.0f, 2, 0.0f}, {3, 9.0f, 0.0f, 7, 10.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.variables << " variables, estimate " << c.estimate
+                                    << ", discretization " << c.discretization);
+    const TransformTable table = uniform_table(c.variables);
+    Location location =
+        location_of({{c.estimate, c.variance}, {c.estimate, c.variance}, {c.estimate, c.variance}});
+    LOCTRANS(c.variables, discretisation_counts(c.variables, c.discretization), table, location,
+             PointWeights::equal);
+    for (int k = 0; k < c.variables; ++k) {
+      EXPECT_EQ(location.mean[k], c.mean) << "variable " << k + 1;
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(location.result_variance[k]), 0u)
+          << "variable " << k + 1;
+    }
+  }
+}
+
+// A small spread far from zero: 10^7 and 10^7 + 2 alternating, mean
+// 10^7 + 1, variance 1. The squares of the deviations from the 32-bit mean
+// keep every digit; the mean of the squares of the values themselves less
+// the square of the mean, in double, gives -0.28 here.
+TEST(EqualWeights, SmallSpreadFarFromZeroKeepsItsDigits) {
+  constexpr int kCount = 1000;
+  auto value = [](int i) { return i % 2 == 0 ? 1.0e7f : 1.0e7f + 2.0f; };
+  internal::ValueSum total;
+  for (int i = 0; i < kCount; ++i) total.add(value(i));
+  const float mean = internal::equal_weight_mean(total, kCount);
+  EXPECT_EQ(mean, 1.0e7f + 1.0f);
+  internal::DeviationSums spread{mean};
+  for (int i = 0; i < kCount; ++i) spread.add(value(i));
+  EXPECT_EQ(internal::equal_weight_variance(spread, kCount), 1.0f);
+}
+
+// Rounding can never leave the variance below zero, nor at minus zero.
+TEST(EqualWeights, VarianceIsNeverBelowZero) {
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(internal::equal_weight_variance({0.0, 1e-30, 0.0}, 3)),
+            0u);
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(internal::equal_weight_variance({0.0, 0.0, -0.0}, 3)), 0u);
+  EXPECT_EQ(internal::equal_weight_variance({0.0, 0.0, 6.0}, 3), 2.0f);
 }
 
 TEST(ClassSearch, AValueOnALimitFallsInTheLowerClass) {

@@ -48,10 +48,11 @@ def _checked_shapes(table, estimates, variances):
 def back_transform(table, estimates, variances, discretization, weights="density", threads=None):
     """Back-transform Gaussian estimates and variances through a table.
 
-    Every location is integrated over discretization**k points (k the
-    number of variables, at least 2 dimensions) of the standard normal
-    distribution, each point's Gaussian values back-transformed through the
-    table's rows, exactly as the tavrine program does.
+    Every location is integrated over a grid of points of the standard
+    normal distribution (discretization**2 points for one or two variables,
+    discretization**3 for three), each point's Gaussian values
+    back-transformed through the table's rows, exactly as the tavrine
+    program does.
 
     Parameters
     ----------

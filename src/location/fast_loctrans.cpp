@@ -62,6 +62,48 @@ void ensure_size(std::vector<float>& values, std::int64_t size) {
   if (values.size() < wanted) values.resize(wanted);
 }
 
+// The nested sums of variable k (from 0) of one lane with equal weights,
+// the same operations in the same order as LOCTRANS: an inner sum depends
+// on the point only through the classes of z(1) (and z(2)), so it is formed
+// once per class slot (and pair of slots) and added wherever it recurs.
+template <class Sums>
+Sums own_dimension_sums(int k, const internal::LaneView& lane, const std::int32_t* n,
+                        const Sums& empty, std::vector<Sums>& by_slot, std::vector<Sums>& by_pair) {
+  Sums all = empty;
+  if (k == 0) {
+    for (std::int32_t i1 = 0; i1 < n[0]; ++i1) all.add(lane.x1[i1]);
+    return all;
+  }
+  // Per class slot of z(1), the sum along i2.
+  by_slot.assign(lane.classes1, empty);
+  if (k == 1) {
+    for (std::int32_t slot1 = 0; slot1 < lane.classes1; ++slot1) {
+      for (std::int32_t i2 = 0; i2 < n[1]; ++i2) {
+        by_slot[slot1].add(lane.x2[std::int64_t{i2} * lane.classes1 + slot1]);
+      }
+    }
+  } else {
+    // Per pair of slots, the sum along i3; then per slot of z(1), those of
+    // the pairs met along i2.
+    by_pair.assign(std::int64_t{lane.classes1} * lane.classes2, empty);
+    for (std::int32_t slot1 = 0; slot1 < lane.classes1; ++slot1) {
+      for (std::int32_t slot2 = 0; slot2 < lane.classes2; ++slot2) {
+        Sums& along_i3 = by_pair[std::int64_t{slot1} * lane.classes2 + slot2];
+        for (std::int32_t i3 = 0; i3 < n[2]; ++i3) {
+          along_i3.add(lane.x3[(std::int64_t{slot1} * n[2] + i3) * lane.classes2 + slot2]);
+        }
+      }
+    }
+    for (std::int32_t slot1 = 0; slot1 < lane.classes1; ++slot1) {
+      for (std::int32_t i2 = 0; i2 < n[1]; ++i2) {
+        by_slot[slot1].add(by_pair[std::int64_t{slot1} * lane.classes2 + lane.slot2[i2]]);
+      }
+    }
+  }
+  for (std::int32_t i1 = 0; i1 < n[0]; ++i1) all.add(by_slot[lane.slot1[i1]]);
+  return all;
+}
+
 }  // namespace
 
 bool FastLoctransPlan::serves(std::int32_t variable_count, const DiscretisationCounts& counts,
@@ -91,12 +133,15 @@ FastLoctransPlan::FastLoctransPlan(std::int32_t variable_count, const Discretisa
   for (int d = 0; d < 3; ++d) {
     for (std::int32_t i = 1; i <= n[d]; ++i) deviates_[d].push_back(internal::deviate_at(i, n[d]));
   }
-  for (float y1 : deviates_[0]) {
-    for (float y2 : deviates_[1]) {
-      for (float y3 : deviates_[2]) {
-        const float w = internal::point_weight(y1, y2, y3);
-        weights_.push_back(w);
-        weight_sum_ = internal::add_rounded(weight_sum_, w);
+  // Equal weights need no weight of their own.
+  if (weights == PointWeights::density) {
+    for (float y1 : deviates_[0]) {
+      for (float y2 : deviates_[1]) {
+        for (float y3 : deviates_[2]) {
+          const float w = internal::point_weight(y1, y2, y3);
+          weights_.push_back(w);
+          weight_sum_ = internal::add_rounded(weight_sum_, w);
+        }
       }
     }
   }
@@ -200,7 +245,7 @@ bool FastLoctrans::build_tables(const float* z, const GridPlacement* at, LaneTab
   if (plan_.variable_count_ < 2) return true;
 
   // Variable 2: the rows of the classes of z(1) side by side.
-  std::int32_t first1 = 0;
+  std::int32_t& first1 = lane.first1;
   lane.classes1 = plan_.class_slots(z, counts.n1, 0, lane.slot1.data(), first1);
   const std::int64_t values2 = std::int64_t{lane.classes1} * counts.n2;
   if (values2 > kMostLaneValues) return false;
@@ -210,7 +255,7 @@ bool FastLoctrans::build_tables(const float* z, const GridPlacement* at, LaneTab
   if (plan_.variable_count_ < 3) return true;
 
   // Variable 3: per class of z(1), the rows of the classes of z(2).
-  std::int32_t first2 = 0;
+  std::int32_t& first2 = lane.first2;
   lane.classes2 = plan_.class_slots(z + counts.n1, counts.n2, 1, lane.slot2.data(), first2);
   const std::int64_t per_class1 = std::int64_t{lane.classes2} * counts.n3;
   if (per_class1 * lane.classes1 > kMostLaneValues) return false;
@@ -221,6 +266,64 @@ bool FastLoctrans::build_tables(const float* z, const GridPlacement* at, LaneTab
                                lane.classes2, lane.x3.data() + slot * per_class1);
   }
   return true;
+}
+
+// With equal weights, a Gaussian value beyond [-7, 7] takes its row's end
+// value where the rows gave -999.0, in every row of the classes met.
+void FastLoctrans::take_row_ends(const float* z, LaneTables& lane) const {
+  using internal::beyond_end;
+  using internal::row_end_value;
+  const DiscretisationCounts& counts = plan_.counts_;
+  const TransformTable& table = plan_.table_;
+  const std::int32_t q = table.quantile_count;
+  const std::int32_t cc = table.class_count;
+  const float* values = table.values.get();
+  if (q < 2) return;  // such a row has no probability grid, nor ends
+  if (!table.first_variable_passthrough) {
+    for (std::int32_t i1 = 0; i1 < counts.n1; ++i1) {
+      const int end = beyond_end(z[i1]);
+      if (end >= 0) lane.x1[i1] = row_end_value(values, 1, q, end);
+    }
+  }
+  if (plan_.variable_count_ < 2) return;
+  const float* z2 = z + counts.n1;
+  for (std::int32_t i2 = 0; i2 < counts.n2; ++i2) {
+    const int end = beyond_end(z2[i2]);
+    if (end < 0) continue;
+    for (std::int32_t slot1 = 0; slot1 < lane.classes1; ++slot1) {
+      lane.x2[std::int64_t{i2} * lane.classes1 + slot1] =
+          row_end_value(values, 1 + lane.first1 + slot1, q, end);
+    }
+  }
+  if (plan_.variable_count_ < 3) return;
+  const float* z3 = z2 + counts.n2;
+  for (std::int32_t i3 = 0; i3 < counts.n3; ++i3) {
+    const int end = beyond_end(z3[i3]);
+    if (end < 0) continue;
+    for (std::int32_t slot1 = 0; slot1 < lane.classes1; ++slot1) {
+      for (std::int32_t slot2 = 0; slot2 < lane.classes2; ++slot2) {
+        const std::int32_t row = 1 + cc + (lane.first1 + slot1 - 1) * cc + lane.first2 + slot2;
+        lane.x3[(std::int64_t{slot1} * counts.n3 + i3) * lane.classes2 + slot2] =
+            row_end_value(values, row, q, end);
+      }
+    }
+  }
+}
+
+// Every variable's mean and variance of one lane with equal weights.
+void FastLoctrans::equal_weight_moments(const internal::LaneView& lane, Location& location) {
+  using namespace internal;
+  const DiscretisationCounts& counts = plan_.counts_;
+  const std::int32_t n[3] = {counts.n1, counts.n2, counts.n3};
+  for (std::int32_t k = 0; k < plan_.variable_count_; ++k) {
+    const double count = own_point_count(k, n);
+    const float mean = equal_weight_mean(
+        own_dimension_sums(k, lane, n, ValueSum{}, value_sums_[0], value_sums_[1]), count);
+    const DeviationSums spread =
+        own_dimension_sums(k, lane, n, DeviationSums{mean}, deviation_sums_[0], deviation_sums_[1]);
+    location.mean[k] = mean;
+    location.result_variance[k] = equal_weight_variance(spread, count);
+  }
 }
 
 void FastLoctrans::transform(std::span<Location> batch) {
@@ -249,17 +352,22 @@ void FastLoctrans::transform(std::span<Location> batch) {
   int in_lanes = 0;
   for (int l = 0; l < used; ++l) {
     LaneTables& lane = lanes_[l];
-    if (!build_tables(z_.data() + l * plan_.values_per_location_,
-                      placement_.data() + l * plan_.values_per_location_, lane)) {
+    const float* z = z_.data() + l * plan_.values_per_location_;
+    if (!build_tables(z, placement_.data() + l * plan_.values_per_location_, lane)) {
       LOCTRANS(plan_.variable_count_, plan_.counts_, plan_.table_, batch[accepted[l]],
                plan_.point_weights_);
       continue;
     }
+    if (plan_.point_weights_ == PointWeights::equal) take_row_ends(z, lane);
     accepted[in_lanes] = accepted[l];
     input.lanes[in_lanes++] = {lane.x1.data(), lane.slot1.data(), lane.slot2.data(), lane.x2.data(),
                                lane.x3.data(), lane.classes1,     lane.classes2};
   }
   if (in_lanes == 0) return;
+  if (plan_.point_weights_ == PointWeights::equal) {
+    for (int l = 0; l < in_lanes; ++l) equal_weight_moments(input.lanes[l], batch[accepted[l]]);
+    return;
+  }
   // Idle lanes repeat the first one; their sums are not used.
   for (int l = in_lanes; l < kLanes; ++l) input.lanes[l] = input.lanes[0];
 

@@ -10,12 +10,15 @@
 // stored by position, the classes of one value are interpolated side by
 // side. What is left, the 32-bit rounded sums over every point in order,
 // runs for several locations side by side in SIMD lanes: the same IEEE
-// operations give the same bits in a lane.
+// operations give the same bits in a lane. With equal weights the sums are
+// nested (equal_weights.hpp), and each inner sum is formed once per class of
+// z(1) (and z(2)) a location meets instead of once per point.
 #include <cstdint>
 #include <span>
 #include <vector>
 
 #include "location/batch_accumulate.hpp"
+#include "location/equal_weights.hpp"
 #include "location/location.hpp"
 #include "table/grid_placement.hpp"
 #include "table/transform_table.hpp"
@@ -52,7 +55,7 @@ class FastLoctransPlan {
   bool limits_ascending_[2] = {false, false};
 
   std::vector<float> deviates_[3];
-  std::vector<double> weights_;  // every point's weight, in visiting order
+  std::vector<double> weights_;  // every point's weight, in visiting order (density only)
   float weight_sum_ = 0.0f;
 
   // The rows of variable 2 (block 0) and, per class of z(1), of variable 3
@@ -86,10 +89,14 @@ class FastLoctrans {
     std::vector<float> x3;            // x(3) per class of z(1), at each i3, per class of z(2)
     std::int32_t classes1 = 0;        // classes from the lowest to the highest met
     std::int32_t classes2 = 0;
+    std::int32_t first1 = 1;  // the lowest class met, of z(1) and of z(2)
+    std::int32_t first2 = 1;
   };
 
   bool gaussian_values(const Location& location, float* z) const;
   bool build_tables(const float* z, const GridPlacement* at, LaneTables& lane);
+  void take_row_ends(const float* z, LaneTables& lane) const;
+  void equal_weight_moments(const internal::LaneView& lane, Location& location);
 
   const FastLoctransPlan& plan_;
 
@@ -100,6 +107,11 @@ class FastLoctrans {
 
   std::vector<LaneTables> lanes_;
   std::vector<double> column_;  // the kernel's x(2) and x(3) columns, lane by lane
+
+  // With equal weights, a lane's inner sums per class slot of z(1) and per
+  // pair of slots of z(1) and z(2), for each of the two passes.
+  std::vector<internal::ValueSum> value_sums_[2];
+  std::vector<internal::DeviationSums> deviation_sums_[2];
 };
 
 }  // namespace tavrine

@@ -1,7 +1,9 @@
 #include "location/loctrans.hpp"
 
 #include <cmath>
+#include <vector>
 
+#include "location/equal_weights.hpp"
 #include "normal/gauinv.hpp"
 #include "table/tabkelmor.hpp"
 #include "text/run_failure.hpp"
@@ -48,13 +50,98 @@ float deviate_at(std::int32_t index, std::int32_t count) {
 }
 }  // namespace internal
 
+namespace {
+
+// The back-transform with equal weights: beyond [-7, 7] the row's end
+// value, so that no missing-value code enters a mean.
+float value_in_row(std::int32_t row, const TransformTable& table, float z) {
+  const int end = internal::beyond_end(z);
+  if (end >= 0 && table.quantile_count >= 2) {
+    return internal::row_end_value(table.values.get(), row, table.quantile_count, end);
+  }
+  return TABKELMOR(row, table.quantile_count, z, table.values.get());
+}
+
+// The sums of variable k (from 0) over the grid of its own dimensions,
+// nested innermost first as equal_weights.hpp describes; value(i1, i2, i3)
+// (from 0) is its back-transformed value at a point.
+template <class Sums, class Value>
+Sums sum_over_own_dimensions(int k, const DiscretisationCounts& counts, const Sums& empty,
+                             const Value& value) {
+  Sums all = empty;
+  for (std::int32_t i1 = 0; i1 < counts.n1; ++i1) {
+    if (k == 0) {
+      all.add(value(i1, 0, 0));
+      continue;
+    }
+    Sums along_i2 = empty;
+    for (std::int32_t i2 = 0; i2 < counts.n2; ++i2) {
+      if (k == 1) {
+        along_i2.add(value(i1, i2, 0));
+        continue;
+      }
+      Sums along_i3 = empty;
+      for (std::int32_t i3 = 0; i3 < counts.n3; ++i3) along_i3.add(value(i1, i2, i3));
+      along_i2.add(along_i3);
+    }
+    all.add(along_i2);
+  }
+  return all;
+}
+
+// Every variable's mean and population variance over equally weighted
+// points, for an accepted location with standard deviations s.
+void equal_weight_moments(std::int32_t variable_count, const DiscretisationCounts& counts,
+                          const TransformTable& table, Location& location, const float* s) {
+  using namespace internal;
+  const std::int32_t n[3] = {counts.n1, counts.n2, counts.n3};
+  const int used = variable_count < 3 ? variable_count : 3;
+  // Variable k's Gaussian values along its own dimension.
+  std::vector<float> z[3];
+  for (int k = 0; k < used; ++k) {
+    for (std::int32_t i = 1; i <= n[k]; ++i) {
+      z[k].push_back(gaussian_value(deviate_at(i, n[k]), s[k], location.estimate[k]));
+    }
+  }
+  if (variable_count >= 4 && counts.n1 > 0 && counts.n2 > 0 && counts.n3 > 0) {
+    throw text::FaultMessage{" more than three not implemented "};
+  }
+
+  const std::int32_t cc = table.class_count;
+  auto value = [&](int k, std::int32_t i1, std::int32_t i2, std::int32_t i3) -> float {
+    if (k == 0) {
+      return table.first_variable_passthrough ? z[0][i1] : value_in_row(1, table, z[0][i1]);
+    }
+    const std::int32_t c1 = class_of(z[0][i1], table.class_limits[0], cc);
+    if (k == 1) return value_in_row(1 + c1, table, z[1][i2]);
+    const std::int32_t c2 = class_of(z[1][i2], table.class_limits[1], cc);
+    return value_in_row(1 + cc + (c1 - 1) * cc + c2, table, z[2][i3]);
+  };
+
+  for (int k = 0; k < used; ++k) {
+    auto x = [&](std::int32_t i1, std::int32_t i2, std::int32_t i3) {
+      return value(k, i1, i2, i3);
+    };
+    const double count = own_point_count(k, n);
+    const float mean = equal_weight_mean(sum_over_own_dimensions(k, counts, ValueSum{}, x), count);
+    const DeviationSums spread = sum_over_own_dimensions(k, counts, DeviationSums{mean}, x);
+    location.mean[k] = mean;
+    location.result_variance[k] = equal_weight_variance(spread, count);
+  }
+}
+
+}  // namespace
+
 void LOCTRANS(std::int32_t variable_count, const DiscretisationCounts& counts,
               const TransformTable& table, Location& location, PointWeights weights) {
   using namespace internal;
-  (void)weights;
   if (variable_count < 1) return;
   float s[kMaxVariables] = {};
   if (!accept_location(variable_count, location, s)) return;
+  if (weights == PointWeights::equal) {
+    equal_weight_moments(variable_count, counts, table, location, s);
+    return;
+  }
 
   const std::int32_t n = table.quantile_count;
   const std::int32_t cc = table.class_count;

@@ -14,8 +14,13 @@ namespace tavrine {
 // The location is rejected, keeping -999.0 for every mean and variance,
 // when an estimate lies outside [-9, 9] or a variance outside [0, 2];
 // otherwise every mean and variance of its variable_count variables is
-// overwritten. Throws FaultMessage (" more than three not implemented ") for
-// an accepted location with four or more variables.
+// overwritten. With `weights` density (the program's own integration) every
+// point is weighted by the normal density of its deviates and the sums are
+// rounded to 32 bits; with equal, the results are the plain mean and
+// population variance of the back-transformed values (equal_weights.hpp),
+// and a Gaussian value beyond [-7, 7] takes its row's end value instead of
+// -999.0. Throws FaultMessage (" more than three not implemented ") for an
+// accepted location with four or more variables.
 void LOCTRANS(std::int32_t variable_count, const DiscretisationCounts& counts,
               const TransformTable& table, Location& location,
               PointWeights weights = PointWeights::density);
