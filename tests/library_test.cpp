@@ -3,7 +3,9 @@
 // misuse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -167,6 +169,18 @@ TEST(Library, TableFromValuesFollowsTheTableFilesRules) {
   EXPECT_TRUE(Table::from_values(2, 2, 2, list1, list2, values).first_variable_passthrough());
   EXPECT_FALSE(Table::from_values(1, 2, 2, list1, {}, std::span(values).first(2))
                    .first_variable_passthrough());
+}
+
+TEST(Library, AWrittenTableReadsBackToTheSameBits) {
+  const Table read = Table::read(kExamples + "table.trn");
+  TempFolder folder;
+  const std::string path = (folder.path() / "copy.trn").string();
+  read.write(path, "a copy");
+  const Table copy = Table::read(path);
+  EXPECT_EQ(copy.variable_count(), 3);
+  EXPECT_EQ(std::memcmp(copy.values().data(), read.values().data(), read.values().size_bytes()), 0);
+  EXPECT_TRUE(std::equal(copy.limits(2).begin(), copy.limits(2).end(), read.limits(2).begin()));
+  EXPECT_EQ(folder.read("copy.trn").substr(0, 8), "a copy\r\n");
 }
 
 template <typename F>

@@ -94,9 +94,10 @@ struct MadeTable {
 // weights, or empty for a weight of 1 each), with the method above. The
 // result is the same, bit for bit, for the same float values, whatever the
 // caller. Throws Error on misuse: no column or more than three, columns of
-// different lengths, weights of another length, classes < 1, quantiles < 2,
-// min_class < 1, a table of more than 2,147,483,647 values, tails that are
-// not finite or lie inside a variable's range, fewer than two used samples.
+// different lengths, weights of another length, classes outside 1 .. 512,
+// quantiles < 2, min_class < 1, a table of more than 2,147,483,647 values,
+// tails that are not finite or lie inside a variable's range, fewer than
+// two used samples.
 MadeTable make_table(std::span<const std::span<const float>> variables,
                      std::span<const float> weights, const TableMakerOptions& options);
 

@@ -7,6 +7,7 @@
 
 #include "table/readtab.hpp"
 #include "table/table_shape.hpp"
+#include "table/writetab.hpp"
 #include "table/transform_table.hpp"
 #include "tavrine/tavrine.hpp"
 #include "text/file_access.hpp"
@@ -125,5 +126,13 @@ std::span<const float> Table::values() const {
 }
 
 bool Table::first_variable_passthrough() const { return table_->first_variable_passthrough; }
+
+void Table::write(const std::string& path, std::string_view title) const {
+  try {
+    WRITETAB(*table_, {title, "written by the tavrine library", "-"}, path);
+  } catch (const text::ErrorReport& failure) {
+    throw Error(failure.text);
+  }
+}
 
 }  // namespace tavrine
