@@ -10,9 +10,7 @@
 #include <vector>
 
 #include "bindings.hpp"
-#include "table/writetab.hpp"
 #include "tavrine/tavrine.hpp"
-#include "text/run_failure.hpp"
 
 namespace py = pybind11;
 
@@ -66,17 +64,6 @@ Table from_arrays(int variable_count, int class_count, int quantile_count,
                   const py::array_t<float, py::array::c_style | py::array::forcecast>& rows) {
   return Table::from_values(variable_count, class_count, quantile_count, limits1, limits2,
                             std::span<const float>(rows.data(), static_cast<std::size_t>(rows.size())));
-}
-
-// The table file, written by the program's own table writer.
-// (Table::write of the library is declared but not yet built; this is the
-// same writer it is to use.)
-void write_table(const Table& table, const std::string& path, const std::string& title) {
-  try {
-    WRITETAB(table.internal(), {title, "", ""}, path);
-  } catch (const text::ErrorReport& report) {
-    throw Error(report.text);
-  }
 }
 
 std::string describe(const Table& table) {
@@ -150,7 +137,7 @@ tavrine.Error
            [](const Table& table, const py::object& path, const std::string& title) {
              const auto name = py::module_::import("os").attr("fspath")(path).cast<std::string>();
              py::gil_scoped_release unlocked;
-             write_table(table, name, title);
+             table.write(name, title);
            },
            py::arg("path"), py::arg("title") = "tavrine table", R"doc(
 Writes the table as a file that tavrine reads back to the same bits.
