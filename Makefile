@@ -27,6 +27,7 @@ install: configure
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) test-python
 
 test-sanitize:
 	$(MAKE) test BUILD=build-sanitize CMAKE_EXTRA=-DTAVRINE_SANITIZE=ON
@@ -39,6 +40,34 @@ bench:
 
 fuzz:
 	bash fuzz/run.sh $(FUZZ_SECONDS)
+
+# The Python package (python/), with Debian's python3 and packages only: a
+# virtual environment that sees them, the package installed into it.
+PYTHON ?= /usr/bin/python3
+VENV ?= build/venv
+PREFIX ?= /usr/local
+
+.PHONY: python test-python install install-python pictures
+
+python:
+	sh python/require_packages.sh
+	test -x $(VENV)/bin/python || $(PYTHON) -m venv --system-site-packages $(VENV)
+	$(VENV)/bin/pip install --quiet --root-user-action=ignore --no-build-isolation --no-deps .
+
+test-python: python
+	cd python/tests && TAVRINE_BUILD=$(abspath $(BUILD)) $(abspath $(VENV))/bin/python -m pytest -q -p no:cacheprovider
+
+# Into Debian's site folder for local installs under PREFIX, which Debian's
+# python3 reads: $(PREFIX)/lib/python3.X/dist-packages.
+SITE_DIR = $(PREFIX)/lib/$(shell $(PYTHON) -c 'import sys; print("python%d.%d" % sys.version_info[:2])')/dist-packages
+
+install-python: python
+	$(PYTHON) -m pip install --quiet --root-user-action=ignore --no-build-isolation --no-deps --upgrade --target $(DESTDIR)$(SITE_DIR) .
+
+install: install-python
+
+pictures: python
+	$(VENV)/bin/python examples/python/workflow.py docs
 
 clean:
 	rm -rf build build-sanitize build-tsan build-reference build-bench build-fuzz

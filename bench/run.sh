@@ -108,3 +108,7 @@ for w in io io_small mv3; do
 done
 
 bash "$root/bench/table_maker.sh" build-bench
+
+echo "== Python: tavrine.back_transform against the library's own time (mv3 shape)"
+make -s python >/dev/null
+build/venv/bin/python bench/python_bench.py "${PYTHON_BENCH_LOCATIONS:-10000000}"

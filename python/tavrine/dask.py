@@ -1,0 +1,111 @@
+"""back_transform on a Dask DataFrame, on any Dask scheduler.
+
+The computation is independent per location, so each partition is
+back-transformed on its own (``map_partitions``). The table enters the task
+graph once, as a single task of its own that every partition's task depends
+on: a distributed scheduler sends it to each worker once, not once per
+partition.
+
+Running on many machines: start a scheduler on one
+(``dask scheduler``), a worker on each (``dask worker tcp://HOST:8786``,
+with the tavrine package installed), and connect to it with
+``distributed.Client("tcp://HOST:8786")`` before calling
+``tavrine.dask.back_transform``.
+"""
+import dask
+import numpy as np
+import pandas as pd
+
+from . import _back_transform, _core
+
+
+def result_columns(variables):
+    """The names of the columns added for `variables` variables."""
+    names = []
+    for k in range(1, variables + 1):
+        names += [f"mean_{k}", f"variance_{k}"]
+    return names
+
+
+def _partition(frame, table, estimates, variances, discretization, weights):
+    # One thread per partition: Dask runs the partitions side by side.
+    means, result_variances = _back_transform.back_transform(
+        table, frame[estimates].to_numpy(dtype=np.float32),
+        frame[variances].to_numpy(dtype=np.float32), discretization, weights=weights, threads=1)
+    added = {}
+    for k in range(len(estimates)):
+        added[f"mean_{k + 1}"] = means[:, k]
+        added[f"variance_{k + 1}"] = result_variances[:, k]
+    return frame.assign(**added)
+
+
+def _names(names, what):
+    names = [names] if isinstance(names, str) else list(names)
+    if not names:
+        raise ValueError(f"{what} must name one column per variable")
+    return names
+
+
+def back_transform(ddf, table, estimates, variances, discretization, weights="density"):
+    """Back-transform the columns of a Dask DataFrame, partition by partition.
+
+    Parameters
+    ----------
+    ddf : dask.dataframe.DataFrame
+        The locations, one row each.
+    table : Table
+        The conditional transformation table.
+    estimates, variances : str or sequence of str
+        The columns of `ddf` holding each variable's estimate and estimation
+        variance in Gaussian units, one per variable of the table.
+    discretization : int
+        Points per dimension, 1 or more.
+    weights : {"density", "equal"}, optional
+        As in ``tavrine.back_transform``.
+
+    Returns
+    -------
+    dask.dataframe.DataFrame
+        The columns of `ddf` followed by float32 columns ``mean_1``,
+        ``variance_1``, ``mean_2``, ... (one pair per variable), the same
+        values as ``tavrine.back_transform`` gives in one process.
+
+    Raises
+    ------
+    ValueError
+        When a column is missing, the column counts do not match the table,
+        a result column's name is taken, or an option is bad.
+
+    Examples
+    --------
+    >>> import dask.dataframe as dd, distributed
+    >>> client = distributed.Client("tcp://scheduler:8786")
+    >>> ddf = dd.read_parquet("estimates.parquet")
+    >>> result = tavrine.dask.back_transform(
+    ...     ddf, table, ["e1", "e2"], ["v1", "v2"], discretization=10)
+    >>> result.to_parquet("results.parquet")
+    """
+    if not isinstance(table, _core.Table):
+        raise ValueError(f"table must be a tavrine.Table; got {type(table).__name__}")
+    estimates = _names(estimates, "estimates")
+    variances = _names(variances, "variances")
+    variables = table.counts[0]
+    if len(estimates) != variables or len(variances) != variables:
+        raise ValueError(f"the table is for {variables} variable(s): name {variables} estimate "
+                         f"and {variables} variance column(s); got {len(estimates)} and "
+                         f"{len(variances)}")
+    missing = [name for name in estimates + variances if name not in ddf.columns]
+    if missing:
+        raise ValueError(f"columns {missing} are not in the DataFrame")
+    added = result_columns(variables)
+    taken = [name for name in added if name in ddf.columns]
+    if taken:
+        raise ValueError(f"the DataFrame already has the result columns {taken}")
+    # The checks of the in-process call, made once here rather than on a worker.
+    _back_transform.back_transform(table, np.zeros((0, variables), np.float32),
+                                   np.zeros((0, variables), np.float32), discretization,
+                                   weights=weights)
+    meta = ddf._meta.assign(**{name: pd.Series([], dtype=np.float32) for name in added})
+    shared_table = dask.delayed(table, pure=True, traverse=False)
+    return ddf.map_partitions(_partition, shared_table, estimates, variances, discretization,
+                              weights, meta=meta, align_dataframes=False)
