@@ -25,15 +25,19 @@ install: configure
 	cmake --build $(BUILD) -j $(JOBS) --target tavrine tavrine-table
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
+# The Python suite runs once, beside the release build; the sanitizer builds
+# run the C++ tests only.
+PYTHON_TESTS ?= 1
+
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	$(MAKE) test-python
+	if [ "$(PYTHON_TESTS)" = 1 ]; then $(MAKE) test-python BUILD=$(BUILD); fi
 
 test-sanitize:
-	$(MAKE) test BUILD=build-sanitize CMAKE_EXTRA=-DTAVRINE_SANITIZE=ON
+	$(MAKE) test BUILD=build-sanitize CMAKE_EXTRA=-DTAVRINE_SANITIZE=ON PYTHON_TESTS=0
 
 test-tsan:
-	$(MAKE) test BUILD=build-tsan CMAKE_EXTRA=-DTAVRINE_SANITIZE_THREAD=ON
+	$(MAKE) test BUILD=build-tsan CMAKE_EXTRA=-DTAVRINE_SANITIZE_THREAD=ON PYTHON_TESTS=0
 
 bench:
 	bash bench/run.sh

@@ -306,9 +306,7 @@ TEST(Progress, SummaryOnATerminalOnly) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, reference.out);
   EXPECT_EQ(folder.read("out.dat"), reference.output_file);
-  if (run.terminal.find("locations written") == std::string::npos) {
-    GTEST_SKIP() << "the record loop does not report its progress yet";
-  }
+  ASSERT_NE(run.terminal.find("locations written"), std::string::npos) << run.terminal;
   // The summary after the progress line, if one was drawn and cleared.
   const std::size_t cleared = run.terminal.rfind('\r');
   const std::string summary =
