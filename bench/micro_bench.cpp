@@ -1,6 +1,8 @@
 // Micro-benchmarks of the routines on the per-location path.
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -114,6 +116,60 @@ void BM_ReadRecord(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(BM_ReadRecord);
+
+// Data lines as an estimation file holds them: three coordinates, the
+// estimate and the variance ("   1234.5   2345.5   310.0   -0.1234567
+// 0.4567891"), read at columns 4 and 5.
+std::vector<std::string> typical_data_lines(std::size_t count) {
+  const std::vector<float> coordinates = random_floats(3 * count, 0.0, 5000.0);
+  const std::vector<float> estimates = random_floats(count, -3.0, 3.0);
+  const std::vector<float> variances = random_floats(count, 0.0, 1.0);
+  std::vector<std::string> lines(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    char line[128];
+    std::snprintf(line, sizeof line, "%9.1f%9.1f%8.1f%13.7f%12.7f", coordinates[3 * i],
+                  coordinates[3 * i + 1], coordinates[3 * i + 2], estimates[i], variances[i]);
+    lines[i] = line;
+  }
+  return lines;
+}
+
+// Every item converted, then the two wanted columns taken.
+void BM_DataLineWholeLine(benchmark::State& state) {
+  const std::vector<std::string> lines = typical_data_lines(1024);
+  std::array<float, 5> values{};
+  std::array<bool, 5> filled{};
+  text::RecordFault fault;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const std::string& line = lines[i++ & 1023];
+    filled.fill(false);
+    const text::RecordStatus status = text::parse_record_line(line, 5, values, filled, fault);
+    benchmark::DoNotOptimize(status);
+    benchmark::DoNotOptimize(filled[3] && filled[4]);
+    benchmark::DoNotOptimize(values[3]);
+    benchmark::DoNotOptimize(values[4]);
+  }
+}
+BENCHMARK(BM_DataLineWholeLine);
+
+// Only the two wanted columns converted, the items before them checked.
+void BM_DataLineColumns(benchmark::State& state) {
+  const std::vector<std::string> lines = typical_data_lines(1024);
+  float estimate = 0.0f;
+  float variance = 0.0f;
+  text::RecordFault fault;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const std::string& line = lines[i++ & 1023];
+    const text::RecordStatus status =
+        text::parse_record_columns(line, 4, 5, estimate, variance, fault);
+    benchmark::DoNotOptimize(status);
+    benchmark::DoNotOptimize(estimate);
+    benchmark::DoNotOptimize(variance);
+  }
+}
+BENCHMARK(BM_DataLineColumns);
 
 std::vector<Location> mv3_locations(std::size_t count) {
   const std::vector<float> e = random_floats(3 * count, -2.5, 2.5);
