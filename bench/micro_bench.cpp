@@ -76,6 +76,18 @@ void BM_FormatG14_8(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatG14_8);
 
+// The same values through the straightforward G14.8 writer.
+void BM_FormatG14_8Reference(benchmark::State& state) {
+  const std::vector<float> values = random_floats(4096, -50.0, 5000.0);
+  char field[16];
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(text::internal::format_g14_8_reference(values[i++ & 4095], field));
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_FormatG14_8Reference);
+
 void BM_PlaceOnGrid(benchmark::State& state) {
   const std::vector<float> ys = random_floats(4096, -3.0, 3.0);
   const ProbabilityGrid grid = probability_grid(101);
