@@ -15,6 +15,7 @@
 
 #include "text/line_reader.hpp"
 #include "text/number_parse.hpp"
+#include "text/simple_number.hpp"
 
 namespace tavrine::text {
 namespace {
@@ -413,6 +414,52 @@ TEST(RecordColumns, SameAsWholeLineOnRandomAndAdversarialLines) {
       ++failures;
     }
   }
+}
+
+// The conversion through a double must give the correctly rounded float
+// whenever it takes a value, also for values on or right beside the point
+// halfway between two floats, where rounding twice could go wrong.
+TEST(NumberParse, ConversionThroughADoubleAgreesWithStrtof) {
+  const auto check = [](const std::string& text) {
+    float got = 0.0f;
+    const char* const end = text.data() + text.size();
+    const char* const stop = internal::scan_float_via_double(text.data(), end, got);
+    if (stop == nullptr) return false;
+    EXPECT_EQ(stop, end) << text;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(got),
+              std::bit_cast<std::uint32_t>(std::strtof(text.c_str(), nullptr)))
+        << text;
+    return true;
+  };
+  for (const char* text : {"16777219", "1e22", "1e-22", "9007199254740992", "9007199254740993",
+                           "-0", "1.5e-3", "0.1", "3.4e37"}) {
+    check(text);
+  }
+  // 2^24 + 1 lies halfway between two floats: declined.
+  EXPECT_FALSE(check("16777217"));
+  // Halfway points of floats between 2^24 and 2^28, as decimals, and the
+  // decimals right beside them.
+  std::mt19937_64 random(7);
+  for (int n = 0; n < 100000; ++n) {
+    const std::uint64_t odd = (std::uint64_t{1} << 24) + 2 * (random() % (std::uint64_t{1} << 23)) + 1;
+    const int shift = static_cast<int>(random() % 4);
+    const std::uint64_t halfway = odd << shift;
+    check(std::to_string(halfway));
+    check(std::to_string(halfway) + ".000001");
+    check(std::to_string(halfway - 1) + ".999999");
+  }
+  int taken = 0;
+  for (int n = 0; n < 1000000; ++n) {
+    std::string digits;
+    const int length = 1 + static_cast<int>(random() % 17);
+    for (int i = 0; i < length; ++i) digits += static_cast<char>('0' + random() % 10);
+    const std::size_t point = random() % (digits.size() + 1);
+    std::string text = (random() % 2 ? "-" : "") + digits.substr(0, point) + "." +
+                       digits.substr(point);
+    if (random() % 3 == 0) text += "e" + std::to_string(static_cast<int>(random() % 41) - 20);
+    if (check(text)) ++taken;
+  }
+  EXPECT_GT(taken, 500000);
 }
 
 // Every spelling of a random decimal number must give the float that the C
