@@ -298,18 +298,17 @@ inline Significand round_to_eight_digits(float x) {
   return {static_cast<std::uint32_t>(rounded), exponent};
 }
 
-// The 8 digits of value < 10^8 as characters, the first in the lowest byte,
-// worked out in the lanes of one 64-bit word: two halves of 4 digits, then
-// four pairs, then eight digits.
+// The 8 digits of value < 10^8 as characters, the first in the lowest byte:
+// four pairs from the table, whose divisions do not wait on one another.
 inline std::uint64_t eight_digit_characters(std::uint32_t value) {
-  const std::uint64_t halves = (value / 10000) | (std::uint64_t{value % 10000} << 32);
-  // x / 100 in each 32-bit lane as x * 10486 >> 20 (exact for x < 10^4).
-  const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007Fu;
-  const std::uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16);
-  // x / 10 in each 16-bit lane as x * 103 >> 10 (exact for x < 100).
-  const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Fu;
-  const std::uint64_t digits = tens | ((pairs - tens * 10) << 8);
-  return digits + 0x3030303030303030u;
+  const auto pair = [](std::uint32_t two_digits) {
+    std::uint16_t characters;
+    std::memcpy(&characters, &kDigitPairs[2 * two_digits], 2);
+    return std::uint64_t{characters};
+  };
+  const std::uint32_t high = value / 10000;
+  const std::uint32_t low = value % 10000;
+  return pair(high / 100) | pair(high % 100) << 16 | pair(low / 100) << 32 | pair(low % 100) << 48;
 }
 
 // The low `count` bytes of a word, count = 0 .. 9 (9 as 8).
