@@ -1,6 +1,8 @@
 // Micro-benchmarks of the routines on the per-location path.
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -74,6 +76,18 @@ void BM_FormatG14_8(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatG14_8);
 
+// The same values through the straightforward G14.8 writer.
+void BM_FormatG14_8Reference(benchmark::State& state) {
+  const std::vector<float> values = random_floats(4096, -50.0, 5000.0);
+  char field[16];
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(text::internal::format_g14_8_reference(values[i++ & 4095], field));
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_FormatG14_8Reference);
+
 void BM_PlaceOnGrid(benchmark::State& state) {
   const std::vector<float> ys = random_floats(4096, -3.0, 3.0);
   const ProbabilityGrid grid = probability_grid(101);
@@ -114,6 +128,127 @@ void BM_ReadRecord(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(BM_ReadRecord);
+
+// Data lines as estimation files hold them: three coordinates, the
+// estimate and the variance, read at columns 4 and 5. Shape 0 in fixed
+// columns ("   1234.5   2345.5   310.0   -0.1234567   0.4567891"), shape 1
+// as the benchmark workloads write them ("1234.567 2345.678 310.123
+// -1.23457 0.45679").
+std::vector<std::string> typical_data_lines(std::size_t count, int shape) {
+  const std::vector<float> coordinates = random_floats(3 * count, 0.0, 5000.0);
+  const std::vector<float> estimates = random_floats(count, -3.0, 3.0);
+  const std::vector<float> variances = random_floats(count, 0.0, 1.0);
+  const char* const format = shape == 0 ? "%9.1f%9.1f%8.1f%13.7f%12.7f" : "%.3f %.3f %.3f %.5f %.5f";
+  std::vector<std::string> lines(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    char line[128];
+    std::snprintf(line, sizeof line, format, coordinates[3 * i], coordinates[3 * i + 1],
+                  coordinates[3 * i + 2], estimates[i], variances[i]);
+    lines[i] = line;
+  }
+  return lines;
+}
+
+// Every item converted, then the two wanted columns taken.
+void BM_DataLineWholeLine(benchmark::State& state) {
+  const std::vector<std::string> lines = typical_data_lines(1024, static_cast<int>(state.range(0)));
+  std::array<float, 5> values{};
+  std::array<bool, 5> filled{};
+  text::RecordFault fault;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const std::string& line = lines[i++ & 1023];
+    filled.fill(false);
+    const text::RecordStatus status = text::parse_record_line(line, 5, values, filled, fault);
+    benchmark::DoNotOptimize(status);
+    benchmark::DoNotOptimize(filled[3] && filled[4]);
+    benchmark::DoNotOptimize(values[3]);
+    benchmark::DoNotOptimize(values[4]);
+  }
+}
+BENCHMARK(BM_DataLineWholeLine)->Arg(0)->Arg(1);
+
+// Only the two wanted columns converted, the items before them checked.
+void BM_DataLineColumns(benchmark::State& state) {
+  const std::vector<std::string> lines = typical_data_lines(1024, static_cast<int>(state.range(0)));
+  float estimate = 0.0f;
+  float variance = 0.0f;
+  text::RecordFault fault;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const std::string& line = lines[i++ & 1023];
+    const text::RecordStatus status =
+        text::parse_record_columns(line, 4, 5, estimate, variance, fault);
+    benchmark::DoNotOptimize(status);
+    benchmark::DoNotOptimize(estimate);
+    benchmark::DoNotOptimize(variance);
+  }
+}
+BENCHMARK(BM_DataLineColumns)->Arg(0)->Arg(1);
+
+// The text side of a run of one variable: an estimation file in memory
+// read line by line, each location's two values written back as a line of
+// two G14.8 fields (the back-transformation itself left out). The former
+// way: read_record over five items and the reference G14.8 writer.
+std::string estimation_text(int shape) {
+  std::string text;
+  for (const std::string& line : typical_data_lines(4096, shape)) text += line + "\n";
+  return text;
+}
+
+char* write_two_fields(float mean, float variance, char* (*format)(float, char*), char* at) {
+  at = format(mean, at);
+  *at++ = ' ';
+  at = format(variance, at);
+  *at++ = '\r';
+  *at++ = '\n';
+  return at;
+}
+
+void BM_TextRecordsBefore(benchmark::State& state) {
+  const std::string text = estimation_text(static_cast<int>(state.range(0)));
+  std::vector<char> output(4096 * 32);
+  std::array<float, 5> values{};
+  std::array<bool, 5> filled{};
+  for (auto _ : state) {
+    text::LineReader reader{std::string_view(text)};
+    char* at = output.data();
+    for (;;) {
+      filled.fill(false);
+      if (text::read_record(reader, 5, values, filled) != text::RecordStatus::ok) break;
+      if (!filled[3] || !filled[4]) break;
+      at = write_two_fields(values[3], values[4], text::internal::format_g14_8_reference, at);
+    }
+    benchmark::DoNotOptimize(at);
+  }
+  state.SetItemsProcessed(state.iterations() * 4096);
+}
+BENCHMARK(BM_TextRecordsBefore)->Arg(0)->Arg(1);
+
+// The same with the two columns read in one pass and the faster G14.8.
+void BM_TextRecordsAfter(benchmark::State& state) {
+  const std::string text = estimation_text(static_cast<int>(state.range(0)));
+  std::vector<char> output(4096 * 32);
+  for (auto _ : state) {
+    text::LineReader reader{std::string_view(text)};
+    char* at = output.data();
+    std::string_view line;
+    while (reader.next(line) == text::LineStatus::line) {
+      if (text::is_blank_line(line)) continue;
+      float estimate = 0.0f;
+      float variance = 0.0f;
+      text::RecordFault fault;
+      if (text::parse_record_columns(line, 4, 5, estimate, variance, fault) !=
+          text::RecordStatus::ok) {
+        break;
+      }
+      at = write_two_fields(estimate, variance, text::format_g14_8, at);
+    }
+    benchmark::DoNotOptimize(at);
+  }
+  state.SetItemsProcessed(state.iterations() * 4096);
+}
+BENCHMARK(BM_TextRecordsAfter)->Arg(0)->Arg(1);
 
 std::vector<Location> mv3_locations(std::size_t count) {
   const std::vector<float> e = random_floats(3 * count, -2.5, 2.5);

@@ -2,17 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "text/line_reader.hpp"
 #include "text/number_parse.hpp"
+#include "text/simple_number.hpp"
 
 namespace tavrine::text {
 namespace {
@@ -224,6 +227,239 @@ TEST(Record, ShortValuesAndWhatFollowsThem) {
       EXPECT_EQ(filled[i], !std::isnan(c.values[i])) << "value " << i + 1;
     }
   }
+}
+
+// ---------------------------------------------------------------------------
+// Two columns of a data line against the whole-line reading that converts
+// every item.
+
+struct ColumnResult {
+  RecordStatus status;
+  int item;
+  std::uint32_t estimate;  // bits
+  std::uint32_t variance;
+};
+
+constexpr std::uint32_t kUntouchedBits = 0x7fc01234;  // a NaN no read gives
+
+// parse_record_line over the first max(columns) items, then the test that
+// both wanted columns were filled.
+ColumnResult columns_by_whole_line(std::string_view line, int estimate_column,
+                                   int variance_column) {
+  const int count = std::max(estimate_column, variance_column);
+  std::vector<float> values(static_cast<std::size_t>(count));
+  std::unique_ptr<bool[]> filled(new bool[static_cast<std::size_t>(count)]());
+  RecordFault fault;
+  ColumnResult result{parse_record_line(line, count, values,
+                                        std::span(filled.get(), static_cast<std::size_t>(count)),
+                                        fault),
+                      fault.item, kUntouchedBits, kUntouchedBits};
+  if (result.status != RecordStatus::ok) return result;
+  const std::size_t e = static_cast<std::size_t>(estimate_column - 1);
+  const std::size_t v = static_cast<std::size_t>(variance_column - 1);
+  if (!filled[e] || !filled[v]) {
+    result.status = RecordStatus::null_value;
+    const std::size_t first = std::min(e, v);
+    result.item = static_cast<int>((filled[first] ? std::max(e, v) : first) + 1);
+    return result;
+  }
+  result.estimate = std::bit_cast<std::uint32_t>(values[e]);
+  result.variance = std::bit_cast<std::uint32_t>(values[v]);
+  return result;
+}
+
+ColumnResult columns_in_one_pass(std::string_view line, int estimate_column, int variance_column) {
+  float estimate = std::bit_cast<float>(kUntouchedBits);
+  float variance = std::bit_cast<float>(kUntouchedBits);
+  RecordFault fault;
+  const RecordStatus status =
+      parse_record_columns(line, estimate_column, variance_column, estimate, variance, fault);
+  return {status, fault.item, std::bit_cast<std::uint32_t>(estimate),
+          std::bit_cast<std::uint32_t>(variance)};
+}
+
+bool same(const ColumnResult& a, const ColumnResult& b) {
+  return a.status == b.status && a.item == b.item && a.estimate == b.estimate &&
+         a.variance == b.variance;
+}
+
+std::string describe(const ColumnResult& r) {
+  return "status " + std::to_string(static_cast<int>(r.status)) + " item " +
+         std::to_string(r.item) + " bits " + std::to_string(r.estimate) + " " +
+         std::to_string(r.variance);
+}
+
+TEST(RecordColumns, TableOfLines) {
+  const float kept = std::bit_cast<float>(kUntouchedBits);
+  struct Case {
+    const char* line;
+    int estimate_column;
+    int variance_column;
+    RecordStatus status;
+    int item;
+    float estimate;
+    float variance;
+  };
+  const Case cases[] = {
+      {"   1234.5   2345.5   310.0   -0.1234567   0.4567891", 4, 5, RecordStatus::ok, 5,
+       -0.1234567f, 0.4567891f},
+      {"1 2 3", 3, 1, RecordStatus::ok, 3, 3.0f, 1.0f},
+      {"1 2 3", 2, 2, RecordStatus::ok, 2, 2.0f, 2.0f},
+      {"1,2,3,4,5", 4, 5, RecordStatus::ok, 5, 4.0f, 5.0f},
+      {"1 , 2	,3 ,4, 5", 4, 5, RecordStatus::ok, 5, 4.0f, 5.0f},
+      {"3*7.5 1d1 2q-1", 3, 5, RecordStatus::ok, 5, 7.5f, 0.2f},
+      {"1e39 2 3", 2, 3, RecordStatus::bad_value, 1, kept, kept},
+      {"1e38 2 3", 2, 3, RecordStatus::ok, 3, 2.0f, 3.0f},
+      {"1e-60 2 3", 2, 3, RecordStatus::ok, 3, 2.0f, 3.0f},
+      {"abc 2 3", 2, 3, RecordStatus::bad_value, 1, kept, kept},
+      {"1 2 x", 1, 2, RecordStatus::ok, 2, 1.0f, 2.0f},
+      {"1 2", 1, 3, RecordStatus::short_line, 3, kept, kept},
+      {"1 / 2 3", 1, 3, RecordStatus::short_line, 2, kept, kept},
+      {"1,,3", 2, 3, RecordStatus::null_value, 2, kept, kept},
+      {"1,,3", 3, 2, RecordStatus::null_value, 2, kept, kept},
+      {"1 2* 3", 1, 3, RecordStatus::null_value, 3, kept, kept},
+      {",,3 x", 1, 4, RecordStatus::bad_value, 4, kept, kept},
+      {"0*5 2 3", 2, 3, RecordStatus::bad_value, 1, kept, kept},
+      {"1.5/ 2", 1, 1, RecordStatus::ok, 1, 1.5f, 1.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const ColumnResult expected{c.status, c.item, std::bit_cast<std::uint32_t>(c.estimate),
+                                std::bit_cast<std::uint32_t>(c.variance)};
+    const ColumnResult reference = columns_by_whole_line(c.line, c.estimate_column,
+                                                         c.variance_column);
+    const ColumnResult fast = columns_in_one_pass(c.line, c.estimate_column, c.variance_column);
+    EXPECT_TRUE(same(reference, expected)) << describe(reference);
+    EXPECT_TRUE(same(fast, expected)) << describe(fast);
+  }
+}
+
+// Random pieces of data lines: numbers of every spelling, near the float
+// range's ends and beyond, repeat forms sound and faulty, and garbage.
+std::string random_piece(std::mt19937_64& random) {
+  static const char* const fixed[] = {
+      "1234.5", "-0.1234567", "0.4567891", "310.0", "+2.", ".25", "-.5", "7", "0", "-0",
+      "1e38", "1e39", "9.9e38", "3.4028234e38", "3.4028235e38", "3.4028236e38", "1e-46",
+      "1e-50", "-1e-99", "1e+999999999999", "1e-999999999999", "340282356779733661637539395458142568447",
+      "340282356779733661637539395458142568448", "99999999999999999999999999999999999999",
+      "999999999999999999999999999999999999999", "0000000000000000000000000000000000000000001",
+      "0.00000000000000000000000000000000000000000000000000001", "123456789012345678901234",
+      "16777217", "16777216", "33554433", "0.1e10", "1e10", "1e11", "1e-10", "1e-11",
+      ".", "+", "-", "e5", "1e", "1e+", "1.2.3", "1e5e2", "+-1", "1-", "--1", "inf", "nan",
+      "0x10", "1E5", "1D5", "1Q5", "1d-5", "1q+05", "2*", "3*4.5", "0*1", "2**5", "2*3*4", "*5",
+      "-2*5", "+2*5", "2147483647*1", "2147483648*1", "99999999999*", "1*x", "2*e", "T", "F",
+      "'a'", "(1)", "1.5x", "\r", "\x01", "\xff", "\n", "/", ",", ",,", "2*/", "1.e5", ".e5",
+      "00012.3400", "1e001", "1e0001", "1E-0045", "12e36", "123e36", "0.9e39", "9e37",
+  };
+  const std::size_t choice = random() % (std::size(fixed) + 6);
+  if (choice < std::size(fixed)) return fixed[choice];
+  // A random number: sign, digits with maybe a point, maybe an exponent.
+  std::string s;
+  if (random() % 3 == 0) s += random() % 2 ? '-' : '+';
+  const int digits = 1 + static_cast<int>(random() % (random() % 4 == 0 ? 45 : 9));
+  const int point = static_cast<int>(random() % static_cast<unsigned>(digits + 2)) - 1;
+  for (int i = 0; i < digits; ++i) {
+    if (i == point) s += '.';
+    s += static_cast<char>('0' + random() % 10);
+  }
+  if (point == digits) s += '.';
+  if (random() % 3 == 0) {
+    s += "eEdDqQ"[random() % 6];
+    if (random() % 2) s += random() % 2 ? '-' : '+';
+    s += std::to_string(random() % (random() % 2 ? 50 : 1000));
+  }
+  if (random() % 8 == 0) s = std::to_string(1 + random() % 4) + "*" + s;
+  return s;
+}
+
+std::string random_separator(std::mt19937_64& random) {
+  static const char* const separators[] = {" ", " ", "   ", "\t", ",", " , ", ",,", " ,\t", "/",
+                                           "", ", ,", "\t\t", " /"};
+  return separators[random() % std::size(separators)];
+}
+
+// Characters a value is made of, and the ones that end or break it.
+std::string character_soup(std::mt19937_64& random) {
+  static const char alphabet[] = "0123456789.+-eEdDqQ*/, \t x";
+  std::string s(random() % 24, ' ');
+  for (char& c : s) c = alphabet[random() % (sizeof alphabet - 1)];
+  return s;
+}
+
+std::string random_line(std::mt19937_64& random) {
+  if (random() % 5 == 0) return character_soup(random);
+  std::string line = random() % 4 == 0 ? random_separator(random) : "   ";
+  const int pieces = static_cast<int>(random() % 9);
+  for (int i = 0; i < pieces; ++i) {
+    if (i > 0) line += random() % 6 == 0 ? random_separator(random) : " ";
+    line += random_piece(random);
+  }
+  if (random() % 4 == 0) line += random_separator(random);
+  return line;
+}
+
+TEST(RecordColumns, SameAsWholeLineOnRandomAndAdversarialLines) {
+  std::mt19937_64 random(20261216);
+  int failures = 0;
+  for (int n = 0; n < 400000 && failures < 10; ++n) {
+    const std::string line = random_line(random);
+    const int limit = random() % 4 == 0 ? 12 : 6;
+    const int estimate_column = 1 + static_cast<int>(random() % static_cast<unsigned>(limit));
+    const int variance_column = 1 + static_cast<int>(random() % static_cast<unsigned>(limit));
+    const ColumnResult expected = columns_by_whole_line(line, estimate_column, variance_column);
+    const ColumnResult actual = columns_in_one_pass(line, estimate_column, variance_column);
+    if (!same(expected, actual)) {
+      ADD_FAILURE() << "|" << line << "| columns " << estimate_column << " " << variance_column
+                    << ": expected " << describe(expected) << ", got " << describe(actual);
+      ++failures;
+    }
+  }
+}
+
+// The conversion through a double must give the correctly rounded float
+// whenever it takes a value, also for values on or right beside the point
+// halfway between two floats, where rounding twice could go wrong.
+TEST(NumberParse, ConversionThroughADoubleAgreesWithStrtof) {
+  const auto check = [](const std::string& text) {
+    float got = 0.0f;
+    const char* const end = text.data() + text.size();
+    const char* const stop = internal::scan_float_via_double(text.data(), end, got);
+    if (stop == nullptr) return false;
+    EXPECT_EQ(stop, end) << text;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(got),
+              std::bit_cast<std::uint32_t>(std::strtof(text.c_str(), nullptr)))
+        << text;
+    return true;
+  };
+  for (const char* text : {"16777219", "1e22", "1e-22", "9007199254740992", "9007199254740993",
+                           "-0", "1.5e-3", "0.1", "3.4e37"}) {
+    check(text);
+  }
+  // 2^24 + 1 lies halfway between two floats: declined.
+  EXPECT_FALSE(check("16777217"));
+  // Halfway points of floats between 2^24 and 2^28, as decimals, and the
+  // decimals right beside them.
+  std::mt19937_64 random(7);
+  for (int n = 0; n < 100000; ++n) {
+    const std::uint64_t odd = (std::uint64_t{1} << 24) + 2 * (random() % (std::uint64_t{1} << 23)) + 1;
+    const int shift = static_cast<int>(random() % 4);
+    const std::uint64_t halfway = odd << shift;
+    check(std::to_string(halfway));
+    check(std::to_string(halfway) + ".000001");
+    check(std::to_string(halfway - 1) + ".999999");
+  }
+  int taken = 0;
+  for (int n = 0; n < 1000000; ++n) {
+    std::string digits;
+    const int length = 1 + static_cast<int>(random() % 17);
+    for (int i = 0; i < length; ++i) digits += static_cast<char>('0' + random() % 10);
+    const std::size_t point = random() % (digits.size() + 1);
+    std::string text = (random() % 2 ? "-" : "") + digits.substr(0, point) + "." +
+                       digits.substr(point);
+    if (random() % 3 == 0) text += "e" + std::to_string(static_cast<int>(random() % 41) - 20);
+    if (check(text)) ++taken;
+  }
+  EXPECT_GT(taken, 500000);
 }
 
 // Every spelling of a random decimal number must give the float that the C

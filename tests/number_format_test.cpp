@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
@@ -421,6 +422,80 @@ std::string console_float_unguarded(float x) {
 TEST(FormatG14_8, MatchesExactDecimalExpansionOnRandomFloats) {
   expect_same_as_reference(20240611u, 2'000'000, kAllFinite, g14_8_unguarded, reference_g14_8);
   expect_same_as_reference(9u, 1'000'000, kCommonMagnitudes, g14_8_unguarded, reference_g14_8);
+}
+
+std::string g14_8_reference(float x) {
+  std::array<char, 14> field;
+  internal::format_g14_8_reference(x, field.data());
+  return std::string(field.data(), field.size());
+}
+
+// The floats around every place where the decimal exponent or the rounded
+// form changes: each power of ten, and each point where 8 digits round up
+// to the next power of ten (10^p - 0.5 * 10^(p-8)), with a few neighbours
+// on either side; every sign.
+std::vector<float> floats_around_powers_of_ten() {
+  std::vector<float> floats;
+  for (int p = -46; p <= 39; ++p) {
+    const double power = std::pow(10.0, p);
+    for (const double point : {power, power * (1.0 - 0.5e-8), power * (1.0 - 0.5e-7)}) {
+      const auto near = static_cast<float>(point);
+      if (!std::isfinite(near)) continue;
+      const auto bits = std::bit_cast<std::uint32_t>(near);
+      for (std::uint32_t b = bits > 4 ? bits - 4 : 0; b <= bits + 4 && b < 0x7F800000u; ++b) {
+        floats.push_back(from_bits(b));
+        floats.push_back(-from_bits(b));
+      }
+    }
+  }
+  return floats;
+}
+
+TEST(FormatG14_8, SameAsTheReferenceAtEveryChangeOfForm) {
+  for (const float x : floats_around_powers_of_ten()) {
+    ASSERT_EQ(g14_8_unguarded(x), g14_8_reference(x)) << "bits 0x" << std::hex
+                                                      << std::bit_cast<std::uint32_t>(x);
+    ASSERT_EQ(g14_8_unguarded(x), reference_g14_8(x)) << "bits 0x" << std::hex
+                                                      << std::bit_cast<std::uint32_t>(x);
+  }
+  for (std::uint32_t bits = 0; bits < 0x10000; ++bits) {  // the smallest subnormals
+    ASSERT_EQ(g14_8_unguarded(from_bits(bits)), g14_8_reference(from_bits(bits))) << bits;
+  }
+}
+
+// Fixed-size fields compared as text without allocating: millions a second.
+template <typename Writer>
+bool same_field(float x, Writer reference) {
+  std::array<char, 14> fast;
+  std::array<char, 14> expected;
+  format_g14_8(x, fast.data());
+  reference(x, expected.data());
+  return fast == expected;
+}
+
+TEST(FormatG14_8, SameAsTheReferenceOnMillionsOfRandomFloats) {
+  int failures = 0;
+  auto check = [&](float x) {
+    if (!same_field(x, internal::format_g14_8_reference)) {
+      ADD_FAILURE() << "bits 0x" << std::hex << std::bit_cast<std::uint32_t>(x) << ": |"
+                    << g14_8_unguarded(x) << "| against |" << g14_8_reference(x) << "|";
+      ++failures;
+    }
+    return failures < 10;
+  };
+  for_random_floats(31u, 4'000'000, kAllFinite, check);
+  for_random_floats(32u, 4'000'000, kCommonMagnitudes, check);
+}
+
+// Every one of the 2^32 bit patterns; about ten minutes, so only when
+// TAVRINE_EXHAUSTIVE is set.
+TEST(FormatG14_8, SameAsTheReferenceOnEveryFloatWhenAskedFor) {
+  if (std::getenv("TAVRINE_EXHAUSTIVE") == nullptr) GTEST_SKIP() << "set TAVRINE_EXHAUSTIVE";
+  std::uint32_t bits = 0;
+  do {
+    ASSERT_TRUE(same_field(from_bits(bits), internal::format_g14_8_reference))
+        << "bits 0x" << std::hex << bits;
+  } while (++bits != 0);
 }
 
 TEST(FormatConsoleFloat, MatchesExactDecimalExpansionOnRandomFloats) {

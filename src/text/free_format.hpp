@@ -43,6 +43,7 @@ enum class RecordStatus {
   short_line,   // the line ended, or a slash came, before `count` items
   bad_value,
   failed,
+  null_value,  // only from parse_record_columns: a wanted column holds a null
 };
 
 // Reads one data line: passes over lines of blanks and tabs, then takes the
@@ -65,6 +66,21 @@ struct RecordFault {
 RecordStatus parse_record_line(std::string_view line, int count, std::span<float> values,
                                std::span<bool> filled, RecordFault& fault);
 
+// The estimate and the variance of a data line already found (not a blank
+// one), in one pass that converts only those two columns (counted from 1,
+// both at least 1; they may be the same column). The items before and
+// between them are checked exactly as parse_record_line checks them, and
+// the items after the last wanted one are never read.
+//
+// Gives what parse_record_line(line, max(columns), ...) followed by the
+// test that both wanted columns were filled gives: short_line and
+// bad_value as it reports them, with the same fault.item; null_value when
+// it succeeds but a wanted column got a null, with fault.item the first
+// such column; and on ok the same two values, with fault.item the last
+// wanted column. `estimate` and `variance` change only on ok.
+RecordStatus parse_record_columns(std::string_view line, int estimate_column, int variance_column,
+                                  float& estimate, float& variance, RecordFault& fault);
+
 namespace internal {
 
 // One item of a free-format line.
@@ -83,6 +99,18 @@ class ItemScanner {
     line_ = line;
     pos_ = 0;
   }
+
+  // Goes on from `pos` of a line whose items before it were read elsewhere,
+  // `comma_closes_item` telling whether the last of them was a value.
+  void resume(std::string_view line, std::size_t pos, bool comma_closes_item) {
+    line_ = line;
+    pos_ = pos;
+    comma_closes_item_ = comma_closes_item;
+  }
+  std::size_t position() const { return pos_; }
+  bool comma_closes_item() const { return comma_closes_item_; }
+  // Whether a repeat form still has copies to give.
+  bool repeating() const { return repeats_left_ > 0; }
 
   // Passes over blanks and tabs; true when nothing else is left on the line.
   bool at_end_of_line() {

@@ -75,7 +75,7 @@ constexpr int kMinExactScale = -14;
 constexpr int kMaxFractionDigits = 149;
 constexpr int kMaxIntegerDigits = 39;
 
-BinaryFloat decompose(float x) {
+inline BinaryFloat decompose(float x) {
   const auto bits = std::bit_cast<std::uint32_t>(x);
   const std::uint32_t fraction = bits & 0x7FFFFFu;
   const int biased_exponent = static_cast<int>((bits >> 23) & 0xFFu);
@@ -86,7 +86,7 @@ BinaryFloat decompose(float x) {
 // floor(log10(2^e)) for |e| < 1650; the shift of a negative value floors.
 constexpr int floor_log10_pow2(int e) { return (e * 78913) >> 18; }
 
-ScaledValue split_by_shift(std::uint64_t numerator, int shift) {
+inline ScaledValue split_by_shift(std::uint64_t numerator, int shift) {
   const std::uint64_t integer = numerator >> shift;
   const std::uint64_t fraction = numerator & ((std::uint64_t{1} << shift) - 1);
   const std::uint64_t half = std::uint64_t{1} << (shift - 1);
@@ -105,7 +105,7 @@ ScaledValue split_by_division(std::uint64_t numerator, std::uint64_t denominator
 // |x| * 10^scale = m * 5^scale * 2^(e + scale), for kMinExactScale <=
 // scale <= kMaxExactScale and a result below 10^9 (callers pick the scale
 // from the magnitude).
-ScaledValue scale_exactly(BinaryFloat f, int scale) {
+inline ScaledValue scale_exactly(BinaryFloat f, int scale) {
   const int twos = f.exponent + scale;
   if (scale >= 0) {
     const std::uint64_t numerator = f.mantissa * kPowersOf5[scale];
@@ -254,6 +254,98 @@ char* write_g_exponent(bool negative, const char* digits, int exponent, char* ou
   return write_exponent(exponent, out);
 }
 
+// The smallest float, by its bits, that is at least 10^p, for p = -45 ..
+// 39: a positive float's bits order as its values do, so comparing bits
+// with these tells exactly which powers of ten a float lies between.
+constexpr int kFirstPowerOfTen = -45;
+constexpr std::uint32_t kPowerOfTenCeilings[] = {
+    0x00000001, 0x00000008, 0x00000048, 0x000002CA, 0x00001BE1, 0x000116C3, 0x000AE398,
+    0x006CE3EF, 0x02081CEB, 0x03AA2425, 0x0554AD2E, 0x0704EC3D, 0x08A6274C, 0x0A4FB11F,
+    0x0C01CEB4, 0x0DA24260, 0x0F4AD2F8, 0x10FD87B6, 0x129E74D2, 0x14461207, 0x15F79688,
+    0x179ABE15, 0x19416D9B, 0x1AF1C901, 0x1C971DA1, 0x1E3CE509, 0x1FEC1E4B, 0x219392EF,
+    0x233877AB, 0x24E69595, 0x26901D7D, 0x283424DD, 0x29E12E14, 0x2B8CBCCD, 0x2D2FEC00,
+    0x2EDBE6FF, 0x30897060, 0x322BCC78, 0x33D6BF95, 0x358637BE, 0x3727C5AD, 0x38D1B718,
+    0x3A83126F, 0x3C23D70B, 0x3DCCCCCD, 0x3F800000, 0x41200000, 0x42C80000, 0x447A0000,
+    0x461C4000, 0x47C35000, 0x49742400, 0x4B189680, 0x4CBEBC20, 0x4E6E6B28, 0x501502F9,
+    0x51BA43B8, 0x5368D4A6, 0x551184E8, 0x56B5E621, 0x58635FAA, 0x5A0E1BCA, 0x5BB1A2BD,
+    0x5D5E0B6C, 0x5F0AC724, 0x60AD78EC, 0x6258D727, 0x64078679, 0x65A96817, 0x6753C21C,
+    0x69045952, 0x6AA56FA6, 0x6C4ECB90, 0x6E013F3A, 0x6FA18F08, 0x7149F2CA, 0x72FC6F7D,
+    0x749DC5AE, 0x7645371A, 0x77F684E0, 0x799A130C, 0x7B4097CF, 0x7CF0BDC3, 0x7E96769A,
+    0x7F800000,  // no finite float reaches 10^39
+};
+
+// floor(log10 |x|) of a finite nonzero x: the estimate from the binary
+// exponent, or one more.
+inline int decimal_exponent(std::uint32_t magnitude_bits, BinaryFloat f) {
+  const int estimate = floor_log10_pow2(std::bit_width(f.mantissa) - 1 + f.exponent);
+  const std::uint32_t next_power = kPowerOfTenCeilings[estimate + 1 - kFirstPowerOfTen];
+  return estimate + (magnitude_bits >= next_power ? 1 : 0);
+}
+
+// round_significant(x, 8) with a single scaling: the decimal exponent is
+// known exactly beforehand.
+inline Significand round_to_eight_digits(float x) {
+  const std::uint32_t magnitude_bits = std::bit_cast<std::uint32_t>(x) & 0x7FFFFFFFu;
+  const BinaryFloat f = decompose(x);
+  const int exponent = decimal_exponent(magnitude_bits, f);
+  const int scale = kGDigits - 1 - exponent;
+  if (!scale_is_exact(scale)) return round_with_to_chars(std::fabs(x), kGDigits);
+  const ScaledValue scaled = scale_exactly(f, scale);
+  const std::uint64_t rounded = scaled.integer + (scaled.round_up ? 1 : 0);
+  if (rounded == kPowersOf10[kGDigits]) {
+    return {static_cast<std::uint32_t>(kPowersOf10[kGDigits - 1]), exponent + 1};
+  }
+  return {static_cast<std::uint32_t>(rounded), exponent};
+}
+
+// The 8 digits of value < 10^8 as characters, the first in the lowest byte:
+// four pairs from the table, whose divisions do not wait on one another.
+inline std::uint64_t eight_digit_characters(std::uint32_t value) {
+  const auto pair = [](std::uint32_t two_digits) {
+    std::uint16_t characters;
+    std::memcpy(&characters, &kDigitPairs[2 * two_digits], 2);
+    return std::uint64_t{characters};
+  };
+  const std::uint32_t high = value / 10000;
+  const std::uint32_t low = value % 10000;
+  return pair(high / 100) | pair(high % 100) << 16 | pair(low / 100) << 32 | pair(low % 100) << 48;
+}
+
+// The low `count` bytes of a word, count = 0 .. 9 (9 as 8).
+constexpr std::array<std::uint64_t, 10> make_low_byte_masks() {
+  std::array<std::uint64_t, 10> masks{};
+  for (int count = 0; count < 10; ++count) {
+    masks[static_cast<std::size_t>(count)] =
+        count >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * count)) - 1;
+  }
+  return masks;
+}
+inline constexpr auto kLowByteMasks = make_low_byte_masks();
+
+// The fixed-point form from the digit characters without a branch: the
+// point goes in after `point_position` (0 .. 8) digits, the digits after it
+// move one place on, and the ninth character is the last digit or the
+// point.
+inline char* write_g_fixed_word(bool negative, std::uint64_t digits, int point_position, char* out) {
+  const auto at = static_cast<std::size_t>(point_position);
+  const std::uint64_t before = digits & kLowByteMasks[at];
+  const std::uint64_t after = (digits << 8) & ~kLowByteMasks[at + 1];
+  const std::uint64_t point = point_position < 8 ? std::uint64_t{'.'} << (8 * (at & 7)) : 0;
+  const std::uint64_t first_nine = before | point | after;
+  out[0] = negative ? '-' : (point_position == 0 ? '0' : ' ');
+  std::memcpy(out + 1, &first_nine, 8);
+  out[9] = point_position < 8 ? static_cast<char>(digits >> 56) : '.';
+  std::memcpy(out + 10, "    ", 4);
+  return out + kGWidth;
+}
+
+inline char* write_g_exponent_word(bool negative, std::uint64_t digits, int exponent, char* out) {
+  out[0] = negative ? '-' : '0';
+  out[1] = '.';
+  std::memcpy(out + 2, &digits, 8);
+  return write_exponent(exponent, out + 10);
+}
+
 // 1 <= |x| < 1e7: six digits after the point, laid out from the right.
 char* write_console_fixed(float x, char* out) {
   constexpr int kDecimals = 6;
@@ -292,6 +384,23 @@ bool is_all_zero_digits(std::string_view text) {
 
 char* format_g14_8(float x, char* out) {
   using namespace internal;
+  static_assert(std::endian::native == std::endian::little, "digit words are little-endian");
+  if (!std::isfinite(x)) return write_non_finite(x, kGWidth, out);
+  if (x == 0) return copy(out, "    0.00000000", kGWidth);
+  const Significand r = round_to_eight_digits(x);
+  const std::uint64_t digits = eight_digit_characters(r.digits);
+  // Digits before the point in the 0.dddddddd reading of the rounded value.
+  const int point_position = r.exponent + 1;
+  const bool negative = x < 0;
+  if (point_position >= 0 && point_position <= kGDigits) {
+    return write_g_fixed_word(negative, digits, point_position, out);
+  }
+  return write_g_exponent_word(negative, digits, point_position, out);
+}
+
+namespace internal {
+
+char* format_g14_8_reference(float x, char* out) {
   if (!std::isfinite(x)) return write_non_finite(x, kGWidth, out);
   if (x == 0) return copy(out, "    0.00000000", kGWidth);
   const Significand r = round_significant(x, kGDigits);
@@ -305,6 +414,8 @@ char* format_g14_8(float x, char* out) {
   }
   return write_g_exponent(negative, digits.data(), point_position, out);
 }
+
+}  // namespace internal
 
 char* format_fixed(float x, int width, int digits, char* out) {
   using namespace internal;

@@ -43,4 +43,12 @@ char* format_console_integer(std::int32_t value, char* out);
 // "    0.000000E+00".
 char* format_console_float(float x, char* out);
 
+namespace internal {
+
+// format_g14_8 the straightforward way, digit by digit from the scaled
+// value, trying the decimal exponent one below and then the next: the
+// reference that the one above is checked against.
+char* format_g14_8_reference(float x, char* out);
+
+}  // namespace internal
 }  // namespace tavrine::text

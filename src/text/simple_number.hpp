@@ -1,5 +1,6 @@
 #pragma once
 // The common value of a data line, read in the same pass that finds its end.
+#include <bit>
 #include <cstdint>
 
 namespace tavrine::text::internal {
@@ -61,6 +62,97 @@ inline const char* scan_simple_float(const char* p, const char* end, float& out)
   float value = static_cast<float>(w);
   value = exponent < 0 ? value / kPowers[-exponent] : value * kPowers[exponent];
   out = negative ? -value : value;
+  return p;
+}
+
+// Reads a value of up to 15 or so digits and an exponent of at most 22 from
+// p on, as scan_simple_float does: its digits form an integer w <= 2^53,
+// exactly a double, and w times or divided by a power of ten up to 10^22,
+// also exact, is one correctly rounded double operation. Rounding that
+// double to a float gives the float nearest to the value unless the double
+// lies exactly halfway between two floats (the value itself may lie just
+// beside that point): such a value, like any other that is not of this
+// kind, gives nullptr, with `out` unchanged, for the general conversion.
+inline const char* scan_float_via_double(const char* p, const char* end, float& out) {
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr std::uint64_t kExactInDouble = std::uint64_t{1} << 53;
+  bool negative = false;
+  if (p != end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  const char* const first_digit = p;
+  std::uint64_t w = 0;
+  for (; p != end && is_digit(*p); ++p) w = w * 10 + static_cast<unsigned>(*p - '0');
+  long digits = p - first_digit;
+  int exponent = 0;
+  if (p != end && *p == '.') {
+    const char* const fraction = ++p;
+    for (; p != end && is_digit(*p); ++p) w = w * 10 + static_cast<unsigned>(*p - '0');
+    exponent = -static_cast<int>(p - fraction);
+    digits += p - fraction;
+  }
+  // Up to 19 digits fit the integer; longer values take the general path.
+  if (digits == 0 || digits > 19) return nullptr;
+  if (p != end && is_exponent_letter(*p)) {
+    ++p;
+    bool exponent_negative = false;
+    if (p != end && (*p == '-' || *p == '+')) exponent_negative = *p++ == '-';
+    if (p == end || !is_digit(*p)) return nullptr;
+    int written = 0;
+    for (; p != end && is_digit(*p); ++p) {
+      if (written > 100) return nullptr;
+      written = written * 10 + (*p - '0');
+    }
+    exponent += exponent_negative ? -written : written;
+  }
+  if (w > kExactInDouble || exponent < -22 || exponent > 22) return nullptr;
+  double value = static_cast<double>(w);
+  value = exponent < 0 ? value / kPowers[-exponent] : value * kPowers[exponent];
+  // Between 1e-22 and 1e38 every float is normal: halfway between two of
+  // them, a double has its 29 bits below the float's last one at 10..0.
+  constexpr std::uint64_t kBelowFloat = (std::uint64_t{1} << 29) - 1;
+  constexpr std::uint64_t kHalfway = std::uint64_t{1} << 28;
+  if ((std::bit_cast<std::uint64_t>(value) & kBelowFloat) == kHalfway) return nullptr;
+  const float rounded = static_cast<float>(value);
+  out = negative ? -rounded : rounded;
+  return p;
+}
+
+// The largest count of decimal places that a value may reach and still be
+// certain to fit a float: every value below 10^38 does (FLT_MAX is about
+// 3.4e38).
+constexpr long kSafeDecimalPlaces = 38;
+
+// Checks, without converting it, a value from p on that is certain to be a
+// number a float can hold: the grammar of a value, an exponent of at most
+// two digits, and a magnitude below 10^38 (digits before the point plus the
+// exponent at most 38). Returns where the value stops (the first character
+// that cannot continue it); or nullptr when what starts at p is not such a
+// value, which the general conversion then decides.
+inline const char* check_simple_float(const char* p, const char* end) {
+  if (p != end && (*p == '-' || *p == '+')) ++p;
+  const char* const first_digit = p;
+  while (p != end && is_digit(*p)) ++p;
+  const long integer_digits = p - first_digit;
+  long fraction_digits = 0;
+  if (p != end && *p == '.') {
+    const char* const fraction = ++p;
+    while (p != end && is_digit(*p)) ++p;
+    fraction_digits = p - fraction;
+  }
+  if (integer_digits + fraction_digits == 0) return nullptr;
+  long exponent = 0;
+  if (p != end && is_exponent_letter(*p)) {
+    ++p;
+    bool exponent_negative = false;
+    if (p != end && (*p == '-' || *p == '+')) exponent_negative = *p++ == '-';
+    if (p == end || !is_digit(*p)) return nullptr;
+    exponent = *p++ - '0';
+    if (p != end && is_digit(*p)) exponent = exponent * 10 + (*p++ - '0');
+    if (p != end && is_digit(*p)) return nullptr;
+    if (exponent_negative) exponent = -exponent;
+  }
+  if (integer_digits + exponent > kSafeDecimalPlaces) return nullptr;
   return p;
 }
 
