@@ -1,7 +1,6 @@
 #include "location/block_work.hpp"
 
 #include <algorithm>
-#include <array>
 
 #include "location/data_line_fault.hpp"
 #include "location/loctrans.hpp"
@@ -31,31 +30,22 @@ BlockWorker::BlockWorker(const BlockContext& context, const LocationEngine& engi
 // before `files` only; false, with the fault in `stop`, at a faulty line.
 bool BlockWorker::parse_record(const RecordBlock& block, std::size_t record, std::size_t files,
                                Location& location, std::exception_ptr& stop) const {
-  std::array<float, 512> values;
-  std::array<bool, 512> filled;
   for (std::size_t k = 0; k < files; ++k) {
     const BlockContext::FileColumns& input = context_.files[k];
     const std::string_view line = block.files[k].line(record);
-    const int count = std::max(input.estimate_column, input.variance_column);
-    std::fill_n(filled.begin(), count, false);
     text::RecordFault fault;
-    const text::RecordStatus status = text::parse_record_line(line, count, values, filled, fault);
-    const std::uint64_t number = block.files[k].numbers[record];
+    float estimate = 0.0f;
+    float variance = 0.0f;
+    const text::RecordStatus status = text::parse_record_columns(
+        line, input.estimate_column, input.variance_column, estimate, variance, fault);
     if (status != text::RecordStatus::ok) {
-      stop = std::make_exception_ptr(
-          data_line_fault(input.name, number, line, count, status, fault));
+      const int count = std::max(input.estimate_column, input.variance_column);
+      stop = std::make_exception_ptr(data_line_fault(input.name, block.files[k].numbers[record],
+                                                     line, count, status, fault));
       return false;
     }
-    const std::size_t e = static_cast<std::size_t>(input.estimate_column - 1);
-    const std::size_t v = static_cast<std::size_t>(input.variance_column - 1);
-    if (!filled[e] || !filled[v]) {
-      const int column = filled[e] ? input.variance_column : input.estimate_column;
-      stop = std::make_exception_ptr(
-          data_line_fault(input.name, number, line, count, status, fault, column));
-      return false;
-    }
-    location.estimate[k] = values[e];
-    location.variance[k] = values[v];
+    location.estimate[k] = estimate;
+    location.variance[k] = variance;
     location.mean[k] = kMissing;
     location.result_variance[k] = kMissing;
   }

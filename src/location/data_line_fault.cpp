@@ -23,9 +23,9 @@ std::string hint(std::string_view line, std::string_view item) {
 }
 
 std::string what_was_wrong(std::string_view line, int count, text::RecordStatus status,
-                           const text::RecordFault& fault, int null_column) {
-  if (null_column != 0) {
-    return "column " + std::to_string(null_column) + " is a null value (nothing between commas)";
+                           const text::RecordFault& fault) {
+  if (status == text::RecordStatus::null_value) {
+    return "column " + std::to_string(fault.item) + " is a null value (nothing between commas)";
   }
   if (status == text::RecordStatus::short_line) {
     const text::LineItems items = text::count_items(line, count);
@@ -46,9 +46,9 @@ std::string what_was_wrong(std::string_view line, int count, text::RecordStatus 
 
 text::FaultMessage data_line_fault(std::string_view file, std::uint64_t line_number,
                                    std::string_view line, int count, text::RecordStatus status,
-                                   const text::RecordFault& fault, int null_column) {
+                                   const text::RecordFault& fault) {
   return {" error in data file ", std::string(file) + ":" + std::to_string(line_number) + ": " +
-                                      what_was_wrong(line, count, status, fault, null_column)};
+                                      what_was_wrong(line, count, status, fault)};
 }
 
 }  // namespace tavrine

@@ -10,11 +10,11 @@
 
 namespace tavrine {
 
-// `status` is what reading the first `count` items of the line gave;
-// `fault.item` where it stopped; `null_column`, when not 0, the wanted
-// column that holds a null value instead.
+// `status` is what reading the line's items up to column `count` gave, and
+// `fault.item` the item (from 1) where it stopped, or the wanted column that
+// holds a null value.
 text::FaultMessage data_line_fault(std::string_view file, std::uint64_t line_number,
                                    std::string_view line, int count, text::RecordStatus status,
-                                   const text::RecordFault& fault, int null_column = 0);
+                                   const text::RecordFault& fault);
 
 }  // namespace tavrine
