@@ -73,7 +73,7 @@ struct Outcome {
 Outcome run_with_threads(const Case& c, int threads) {
   TempFolder folder;
   folder.write("run.par", parameter_text(c.variables, 4, c.output));
-  folder.write("table.trn", table_text(std::min(c.variables, 3)));
+  folder.write("table.trn", table_text(c.variables));
   for (std::size_t k = 0; k < c.data.size(); ++k) {
     folder.write("est" + std::to_string(k + 1) + ".dat",
                  estimation_file(c.data[k], k == 0 ? c.header_count : 5));
@@ -201,16 +201,26 @@ TEST(Threads, DataLineDetailsSayWhereAndWhat) {
   }
 }
 
+TEST(Threads, FourVariablesSayWhere) {
+  Case c{"four variables", 4, files_of(4, 40), "out.dat", 1};
+  for (auto& file : c.data) {
+    for (int i = 0; i < 30; ++i) file[i] = "1 2 3 12.0 0.5";
+  }
+  EXPECT_EQ(run_with_threads(c, 3).result.err,
+            "tavrine: est1.dat:38: the first location in range; 4 variables are read, but only 1 "
+            "to 3 can be back-transformed\n");
+}
+
 TEST(Threads, WarningsForFilesOfDifferentLengthsAndAWrongHeaderCount) {
   Case shorter{"file 2 ends early", 2, files_of(2, 30)};
   shorter.data[1].resize(20);
   EXPECT_EQ(run_with_threads(shorter, 2).result.err,
-            "tavrine: est2.dat: warning: its data lines end after 20 locations, but est1.dat "
+            "tavrine: warning: est2.dat: its data lines end after 20 locations, but est1.dat "
             "has more; 20 locations written\n");
   Case swallowed{"header count", 1, files_of(1, 30)};
   swallowed.header_count = 7;
   EXPECT_EQ(run_with_threads(swallowed, 2).result.err,
-            "tavrine: est1.dat:10: warning: the first data line has 5 values, but the header "
+            "tavrine: warning: est1.dat:10: the first data line has 5 values, but the header "
             "announces 7 column names: is the header's count right?\n");
 }
 

@@ -23,6 +23,21 @@ BlockContext::BlockContext(const EstimationFiles& estimation, std::int32_t varia
   }
 }
 
+// The stop of LOCTRANS (four or more variables) with where it came.
+std::exception_ptr BlockWorker::with_detail(std::exception_ptr stop, const RecordBlock& block,
+                                            std::size_t record) const {
+  try {
+    std::rethrow_exception(stop);
+  } catch (text::FaultMessage& fault) {
+    fault.detail = context_.files[0].name + ":" + std::to_string(block.files[0].numbers[record]) +
+                   ": the first location in range; " + std::to_string(context_.variable_count) +
+                   " variables are read, but only 1 to 3 can be back-transformed";
+    return std::make_exception_ptr(fault);
+  } catch (...) {
+    return stop;
+  }
+}
+
 BlockWorker::BlockWorker(const BlockContext& context, const LocationEngine& engine)
     : context_(context), engine_(engine) {}
 
@@ -73,7 +88,7 @@ void BlockWorker::work(RecordBlock& block) {
 
   std::exception_ptr transform_stop;
   const std::size_t done = engine_.transform(std::span(locations_.data(), parsed), transform_stop);
-  if (transform_stop) stop = transform_stop;
+  if (transform_stop) stop = with_detail(transform_stop, block, done);
 
   const std::int32_t variables = context_.variable_count;
   const std::size_t line_size = 30 * static_cast<std::size_t>(std::max(variables, 0)) + kLineEnd;

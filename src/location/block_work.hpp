@@ -38,6 +38,8 @@ class BlockWorker {
  private:
   bool parse_record(const RecordBlock& block, std::size_t record, std::size_t files,
                     Location& location, std::exception_ptr& stop) const;
+  std::exception_ptr with_detail(std::exception_ptr stop, const RecordBlock& block,
+                                 std::size_t record) const;
 
   const BlockContext& context_;
   LocationEngine::Worker engine_;

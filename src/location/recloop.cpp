@@ -87,7 +87,7 @@ void check_lengths(const RecordBlock& last, RecordSplitter& splitter, const Reco
   const int more = splitter.file_with_more_data(ended, last);
   if (more < 0 || !options.warning) return;
   const std::string locations = std::to_string(written) + (written == 1 ? " location" : " locations");
-  options.warning(files.estimation[ended]->file.name() + ": warning: its data lines end after " +
+  options.warning("warning: " + files.estimation[ended]->file.name() + ": its data lines end after " +
                   locations + ", but " + files.estimation[static_cast<std::size_t>(more)]->file.name() +
                   " has more; " + locations + " written");
 }

@@ -31,8 +31,8 @@ void RecordSplitter::check_first_line(std::size_t file, std::string_view line) {
   if (input.header_names <= 0) return;
   const text::LineItems items = text::count_items(line, input.header_names);
   if (items.count >= input.header_names) return;
-  warnings_.push_back(input.file.name() + ":" + std::to_string(input.reader.line_number()) +
-                      ": warning: the first data line has " + std::to_string(items.count) +
+  warnings_.push_back("warning: " + input.file.name() + ":" +
+                      std::to_string(input.reader.line_number()) + ": the first data line has " + std::to_string(items.count) +
                       (items.count == 1 ? " value" : " values") + ", but the header announces " +
                       std::to_string(input.header_names) +
                       " column names: is the header's count right?");
