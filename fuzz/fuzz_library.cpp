@@ -87,18 +87,6 @@ std::string value_text(float value) {
   return text;
 }
 
-std::string read_file(const std::string& name) {
-  std::string bytes;
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return "<missing>";
-  char buffer[65536];
-  ssize_t got;
-  while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  ::close(fd);
-  return bytes;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -192,7 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     lines += "\r\n";
   }
-  const std::string written = read_file(output.path());
+  const std::string written = fuzzing::read_file(output.path());
   require(written.size() >= lines.size() &&
               written.compare(written.size() - lines.size(), lines.size(), lines) == 0,
           "the library and the program's loop give different results");

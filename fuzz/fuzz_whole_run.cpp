@@ -141,18 +141,6 @@ Ending run_loop(const RunSetup& setup, const std::string& output_name, Loop loop
   return ending.value_or("");
 }
 
-std::string read_file(const std::string& name) {
-  std::string bytes;
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return "<missing>";
-  char buffer[65536];
-  ssize_t got;
-  while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  ::close(fd);
-  return bytes;
-}
-
 bool allowed_ending(const Ending& ending) {
   return ending.empty() || ending == "fault: error in data file ";
 }
@@ -197,9 +185,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(allowed_ending(fast), "unexpected ending of the record loop");
   require(fast == reference, "the two loops end differently");
   require(threaded == fast, "the loop ends differently with threads");
-  require(read_file(threaded_output.path()) == read_file(fast_output.path()),
+  require(fuzzing::read_file(threaded_output.path()) == fuzzing::read_file(fast_output.path()),
           "the loop writes a different output file with threads");
-  require(read_file(fast_output.path()) == read_file(reference_output.path()),
+  require(fuzzing::read_file(fast_output.path()) == fuzzing::read_file(reference_output.path()),
           "the two loops write different output files");
   return 0;
 }

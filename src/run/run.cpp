@@ -18,7 +18,7 @@
 #include "run/name_cut.hpp"
 #include "run/parameter_file_name.hpp"
 #include "run/passthrough_warning.hpp"
-#include "run/processor_count.hpp"
+#include "tavrine/tavrine.hpp"
 #include "run/progress.hpp"
 #include "run/readpar.hpp"
 #include "run/run_parameters.hpp"
@@ -220,7 +220,7 @@ int answer_without_run(const CommandLine& command) {
 std::optional<int> thread_count_of(const CommandLine& command) {
   if (command.threads) return command.threads;
   const char* setting = std::getenv("TAVRINE_THREADS");
-  if (setting == nullptr) return available_processors();
+  if (setting == nullptr) return thread_count(0);  // every processor the process may run on
   const std::optional<int> threads = parse_thread_count(setting);
   if (!threads) {
     text::diagnostic_line("TAVRINE_THREADS=" + text::quoted_name(setting) +
