@@ -95,12 +95,11 @@ void BlockWorker::work(RecordBlock& block) {
   if (block.output.size() < done * line_size) block.output.resize(done * line_size);
   char* const start = block.output.data();
   char* at = start;
-  float deviation[kMaxVariables];
   for (std::size_t i = 0; i < done; ++i) {
     at = format_location_line(variables, locations_[i], at);
     *at++ = '\r';
     *at++ = '\n';
-    if (!internal::accept_location(variables, locations_[i], deviation)) ++block.rejected;
+    block.rejected += !internal::location_in_range(variables, locations_[i]);
   }
   block.output_size = static_cast<std::size_t>(at - start);
   block.written = done;

@@ -11,12 +11,19 @@
 namespace tavrine {
 namespace internal {
 
-bool accept_location(std::int32_t variable_count, const Location& location, float* deviation) {
+bool location_in_range(std::int32_t variable_count, const Location& location) {
   for (std::int32_t k = 0; k < variable_count; ++k) {
     const float e = location.estimate[k];
     const float v = location.variance[k];
     if (e < -9.0f || e > 9.0f || v < 0.0f || v > 2.0f) return false;
-    deviation[k] = static_cast<float>(std::sqrt(static_cast<double>(v)));
+  }
+  return true;
+}
+
+bool accept_location(std::int32_t variable_count, const Location& location, float* deviation) {
+  if (!location_in_range(variable_count, location)) return false;
+  for (std::int32_t k = 0; k < variable_count; ++k) {
+    deviation[k] = static_cast<float>(std::sqrt(static_cast<double>(location.variance[k])));
   }
   return true;
 }

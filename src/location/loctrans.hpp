@@ -27,6 +27,10 @@ void LOCTRANS(std::int32_t variable_count, const DiscretisationCounts& counts,
 
 namespace internal {
 
+// Whether every variable's estimate lies in [-9, 9] and its variance in
+// [0, 2]; a location that is not is rejected.
+bool location_in_range(std::int32_t variable_count, const Location& location);
+
 // Checks every variable's estimate and variance, filling the standard
 // deviations; false when the location must be rejected.
 bool accept_location(std::int32_t variable_count, const Location& location, float* deviation);
