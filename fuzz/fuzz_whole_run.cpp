@@ -171,6 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   threaded_output.write("");
   const Ending threaded = run_loop(setup, threaded_output.path(), [&](RecordLoopFiles& files) {
     LoopOptions options;
+    options.weights = setup.weights;
     options.threads = 3;
     RECLOOP(setup.variables, setup.counts, table, console, files, options);
   });
