@@ -48,16 +48,9 @@ class BlockWriter {
     progress_.written += block.written;
     progress_.rejected += block.rejected;
     progress_.bytes_read = block.bytes_read;
-    if (block.stop) {
-      report_progress();
-      std::rethrow_exception(block.stop);
-    }
-    if (block.ending == RecordBlock::Ending::none) {
-      if (options_.progress) options_.progress(progress_);
-      return true;
-    }
     report_progress();
-    return false;
+    if (block.stop) std::rethrow_exception(block.stop);
+    return block.ending == RecordBlock::Ending::none;
   }
 
   std::uint64_t written() const { return progress_.written; }

@@ -21,6 +21,48 @@ inline bool is_exponent_letter(char c) {
   }
 }
 
+// The parts of a plain decimal value from p on: its sign, its digits read
+// as one integer (whole up to 19 digits), how many digits there are, and
+// the power of ten that scales them. False when an exponent letter has no
+// digits after it or an exponent passes about 1000: not a value of the
+// fast kinds below.
+struct DecimalParts {
+  bool negative = false;
+  std::uint64_t digits_value = 0;
+  long digits = 0;
+  int exponent = 0;
+  const char* stop = nullptr;  // the first character that cannot continue it
+};
+
+inline bool read_decimal_parts(const char* p, const char* end, DecimalParts& parts) {
+  if (p != end && (*p == '-' || *p == '+')) parts.negative = *p++ == '-';
+  const char* const first_digit = p;
+  std::uint64_t w = 0;
+  for (; p != end && is_digit(*p); ++p) w = w * 10 + static_cast<unsigned>(*p - '0');
+  parts.digits = p - first_digit;
+  if (p != end && *p == '.') {
+    const char* const fraction = ++p;
+    for (; p != end && is_digit(*p); ++p) w = w * 10 + static_cast<unsigned>(*p - '0');
+    parts.exponent = -static_cast<int>(p - fraction);
+    parts.digits += p - fraction;
+  }
+  if (p != end && is_exponent_letter(*p)) {
+    ++p;
+    bool exponent_negative = false;
+    if (p != end && (*p == '-' || *p == '+')) exponent_negative = *p++ == '-';
+    if (p == end || !is_digit(*p)) return false;
+    int written = 0;
+    for (; p != end && is_digit(*p); ++p) {
+      if (written > 100) return false;
+      written = written * 10 + (*p - '0');
+    }
+    parts.exponent += exponent_negative ? -written : written;
+  }
+  parts.digits_value = w;
+  parts.stop = p;
+  return true;
+}
+
 // Reads a value of at most 7 or so digits and a small exponent from p on:
 // its digits form an integer w <= 2^24, exactly a float, and w times or
 // divided by a power of ten up to 10^10, also exact in a float, is one
@@ -31,38 +73,16 @@ inline bool is_exponent_letter(char c) {
 inline const char* scan_simple_float(const char* p, const char* end, float& out) {
   static constexpr float kPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
                                       1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-  bool negative = false;
-  if (p != end && (*p == '-' || *p == '+')) negative = *p++ == '-';
-  const char* const first_digit = p;
-  std::uint64_t w = 0;
-  for (; p != end && is_digit(*p); ++p) w = w * 10 + static_cast<unsigned>(*p - '0');
-  long digits = p - first_digit;
-  int exponent = 0;
-  if (p != end && *p == '.') {
-    const char* const fraction = ++p;
-    for (; p != end && is_digit(*p); ++p) w = w * 10 + static_cast<unsigned>(*p - '0');
-    exponent = -static_cast<int>(p - fraction);
-    digits += p - fraction;
-  }
+  DecimalParts parts;
   // Up to 18 digits fit the integer; longer values take the general path.
-  if (digits == 0 || digits > 18) return nullptr;
-  if (p != end && is_exponent_letter(*p)) {
-    ++p;
-    bool exponent_negative = false;
-    if (p != end && (*p == '-' || *p == '+')) exponent_negative = *p++ == '-';
-    if (p == end || !is_digit(*p)) return nullptr;
-    int written = 0;
-    for (; p != end && is_digit(*p); ++p) {
-      if (written > 100) return nullptr;
-      written = written * 10 + (*p - '0');
-    }
-    exponent += exponent_negative ? -written : written;
-  }
+  if (!read_decimal_parts(p, end, parts) || parts.digits == 0 || parts.digits > 18) return nullptr;
+  const std::uint64_t w = parts.digits_value;
+  const int exponent = parts.exponent;
   if (w > (1u << 24) || exponent < -10 || exponent > 10) return nullptr;
   float value = static_cast<float>(w);
   value = exponent < 0 ? value / kPowers[-exponent] : value * kPowers[exponent];
-  out = negative ? -value : value;
-  return p;
+  out = parts.negative ? -value : value;
+  return parts.stop;
 }
 
 // Reads a value of up to 15 or so digits and an exponent of at most 22 from
@@ -78,33 +98,11 @@ inline const char* scan_float_via_double(const char* p, const char* end, float& 
                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   constexpr std::uint64_t kExactInDouble = std::uint64_t{1} << 53;
-  bool negative = false;
-  if (p != end && (*p == '-' || *p == '+')) negative = *p++ == '-';
-  const char* const first_digit = p;
-  std::uint64_t w = 0;
-  for (; p != end && is_digit(*p); ++p) w = w * 10 + static_cast<unsigned>(*p - '0');
-  long digits = p - first_digit;
-  int exponent = 0;
-  if (p != end && *p == '.') {
-    const char* const fraction = ++p;
-    for (; p != end && is_digit(*p); ++p) w = w * 10 + static_cast<unsigned>(*p - '0');
-    exponent = -static_cast<int>(p - fraction);
-    digits += p - fraction;
-  }
+  DecimalParts parts;
   // Up to 19 digits fit the integer; longer values take the general path.
-  if (digits == 0 || digits > 19) return nullptr;
-  if (p != end && is_exponent_letter(*p)) {
-    ++p;
-    bool exponent_negative = false;
-    if (p != end && (*p == '-' || *p == '+')) exponent_negative = *p++ == '-';
-    if (p == end || !is_digit(*p)) return nullptr;
-    int written = 0;
-    for (; p != end && is_digit(*p); ++p) {
-      if (written > 100) return nullptr;
-      written = written * 10 + (*p - '0');
-    }
-    exponent += exponent_negative ? -written : written;
-  }
+  if (!read_decimal_parts(p, end, parts) || parts.digits == 0 || parts.digits > 19) return nullptr;
+  const std::uint64_t w = parts.digits_value;
+  const int exponent = parts.exponent;
   if (w > kExactInDouble || exponent < -22 || exponent > 22) return nullptr;
   double value = static_cast<double>(w);
   value = exponent < 0 ? value / kPowers[-exponent] : value * kPowers[exponent];
@@ -114,8 +112,8 @@ inline const char* scan_float_via_double(const char* p, const char* end, float& 
   constexpr std::uint64_t kHalfway = std::uint64_t{1} << 28;
   if ((std::bit_cast<std::uint64_t>(value) & kBelowFloat) == kHalfway) return nullptr;
   const float rounded = static_cast<float>(value);
-  out = negative ? -rounded : rounded;
-  return p;
+  out = parts.negative ? -rounded : rounded;
+  return parts.stop;
 }
 
 // The largest count of decimal places that a value may reach and still be
