@@ -334,6 +334,37 @@ TEST(RecordColumns, TableOfLines) {
   }
 }
 
+// Data lines are read 64 characters at a time when they are plain: lines
+// whose wanted items end at, just before or just past that window's edge,
+// or whose items are checked only by their spelling there.
+TEST(RecordColumns, SameAsWholeLineAtTheWindowEdge) {
+  const std::string pad55(55, ' ');
+  const std::vector<std::string> lines = {
+      pad55 + "1 2 3.25",          // 63 characters: the last item ends the line
+      pad55 + "1 2 3.255",         // 64: ends at the window's last character
+      pad55 + "1 2 3.2555",        // 65: the item runs past the window
+      pad55 + "1 2 3.25 7",        // a blank right after the window's last item
+      pad55 + "1 2 3.25x",         // what follows the item in the window spoils it
+      pad55 + "1 2 3.255x",        // ... or just past the window
+      pad55 + "1 2 3.2\t",       // a tab after it
+      "12345678901234567890123456789012345678 2 3",   // 38 digits: checked and fits
+      "123456789012345678901234567890123456789 2 3",  // 39 digits: beyond 10^38
+      "1234567890123456789 2 3", "12345678901234567890 2 3", "1.234567890123456789 2 3",
+      "-1 +2 3", "1- 2 3", "+-1 2 3", "- 2 3", ". 2 3", "1. .5 -.5", "1..2 3 4", "1.2.3 3 4",
+      "\t1\t2\t3", "1 2 3\r", "1 2 3,", "1,2 3 4", "1 2 3 /", "00001 2 3",
+  };
+  for (const std::string& line : lines) {
+    for (const auto& [estimate_column, variance_column] :
+         {std::pair{1, 3}, std::pair{3, 1}, std::pair{2, 2}, std::pair{1, 2}, std::pair{2, 4}}) {
+      SCOPED_TRACE(line + " columns " + std::to_string(estimate_column) + " " +
+                   std::to_string(variance_column));
+      const ColumnResult reference = columns_by_whole_line(line, estimate_column, variance_column);
+      const ColumnResult fast = columns_in_one_pass(line, estimate_column, variance_column);
+      EXPECT_TRUE(same(reference, fast)) << describe(reference) << " / " << describe(fast);
+    }
+  }
+}
+
 // Random pieces of data lines: numbers of every spelling, near the float
 // range's ends and beyond, repeat forms sound and faulty, and garbage.
 std::string random_piece(std::mt19937_64& random) {

@@ -40,20 +40,24 @@ void BlockPipeline::run(const std::function<Work()>& make_work) {
   for (;;) {
     work_ready_.wait(guard, [this] { return stopping_ || !waiting_.empty(); });
     if (stopping_) return;
-    RecordBlock* block = waiting_.front();
-    waiting_.pop_front();
-    guard.unlock();
-    try {
-      work(*block);
-    } catch (...) {
-      block->stop = std::current_exception();
-      block->written = 0;
-      block->output_size = 0;
-    }
-    guard.lock();
-    done_.push_back(block);
-    block_done_.notify_all();
+    work_on_next(guard, work);
   }
+}
+
+void BlockPipeline::work_on_next(std::unique_lock<std::mutex>& guard, const Work& work) {
+  RecordBlock* block = waiting_.front();
+  waiting_.pop_front();
+  guard.unlock();
+  try {
+    work(*block);
+  } catch (...) {
+    block->stop = std::current_exception();
+    block->written = 0;
+    block->output_size = 0;
+  }
+  guard.lock();
+  done_.push_back(block);
+  block_done_.notify_all();
 }
 
 void BlockPipeline::hand_over(RecordBlock* block) {
@@ -65,13 +69,18 @@ void BlockPipeline::hand_over(RecordBlock* block) {
   work_ready_.notify_one();
 }
 
-RecordBlock* BlockPipeline::take_back() {
+RecordBlock* BlockPipeline::take_back(const Work& own_work) {
   std::unique_lock guard(lock_);
   if (in_flight_.empty()) return nullptr;
   RecordBlock* const oldest = in_flight_.front();
-  block_done_.wait(guard, [&] {
-    return failure_ || std::find(done_.begin(), done_.end(), oldest) != done_.end();
-  });
+  const auto finished = [&] { return std::find(done_.begin(), done_.end(), oldest) != done_.end(); };
+  while (!failure_ && !finished()) {
+    if (waiting_.empty()) {
+      block_done_.wait(guard);
+    } else {
+      work_on_next(guard, own_work);
+    }
+  }
   if (failure_) std::rethrow_exception(failure_);
   done_.erase(std::find(done_.begin(), done_.end(), oldest));
   in_flight_.pop_front();

@@ -27,12 +27,17 @@ class BlockPipeline {
 
   void hand_over(RecordBlock* block);
   // The oldest block handed over, once it is finished; nullptr when none is
-  // in flight.
-  RecordBlock* take_back();
+  // in flight. While it is not, the calling thread works on the blocks no
+  // thread has taken yet with `own_work`, so that it adds to the threads
+  // instead of waiting for them.
+  RecordBlock* take_back(const Work& own_work);
   std::size_t in_flight() const { return in_flight_.size(); }
 
  private:
   void run(const std::function<Work()>& make_work);
+  // Works on the oldest waiting block with the lock released, and files it
+  // as done. Called with the lock held.
+  void work_on_next(std::unique_lock<std::mutex>& guard, const Work& work);
   void stop_threads();
 
   std::mutex lock_;

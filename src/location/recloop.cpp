@@ -95,7 +95,8 @@ void single_thread_loop(RecordSplitter& splitter, BlockWorker& worker, BlockWrit
 }
 
 // The calling thread reads blocks and writes them back in order; the
-// threads of the pipeline work on them in between. The blocks in flight are
+// threads of the pipeline, and the calling thread while it waits, work on
+// them in between. The blocks in flight are
 // bounded, and so is the memory.
 const RecordBlock* threaded_loop(RecordSplitter& splitter, const BlockContext& context,
                                  const LocationEngine& engine, BlockWriter& writer,
@@ -107,10 +108,14 @@ const RecordBlock* threaded_loop(RecordSplitter& splitter, const BlockContext& c
     blocks.push_back(std::make_unique<RecordBlock>());
     free_blocks.push_back(blocks.back().get());
   }
-  BlockPipeline pipeline(options.threads, [&context, &engine]() -> BlockPipeline::Work {
+  const auto make_work = [&context, &engine]() -> BlockPipeline::Work {
     auto worker = std::make_shared<BlockWorker>(context, engine);
     return [worker](RecordBlock& block) { worker->work(block); };
-  });
+  };
+  // The calling thread is one of the threads: between reading and writing
+  // it works on blocks too.
+  BlockPipeline pipeline(options.threads - 1, make_work);
+  const BlockPipeline::Work own_work = make_work();
   bool reading = true;
   for (;;) {
     while (reading && !free_blocks.empty()) {
@@ -120,7 +125,7 @@ const RecordBlock* threaded_loop(RecordSplitter& splitter, const BlockContext& c
       reading = block->ending == RecordBlock::Ending::none;
       pipeline.hand_over(block);
     }
-    RecordBlock* finished = pipeline.take_back();
+    RecordBlock* finished = pipeline.take_back(own_work);
     if (!writer.write(*finished)) return finished;
     free_blocks.push_back(finished);
   }

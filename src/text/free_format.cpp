@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "text/number_parse.hpp"
+#include "text/plain_line.hpp"
 
 namespace tavrine::text {
 namespace internal {
@@ -198,6 +199,10 @@ ItemOutcome general_item(internal::ItemScanner& scanner, float& value, RecordSta
 RecordStatus parse_record_columns(std::string_view line, int estimate_column, int variance_column,
                                   float& estimate, float& variance, RecordFault& fault) {
   const int last = std::max(estimate_column, variance_column);
+  if (internal::read_plain_columns(line, estimate_column, variance_column, estimate, variance)) {
+    fault.item = last;
+    return RecordStatus::ok;
+  }
   ColumnCursor at{line.data(), line.data() + line.size(), false};
   // Holds the reading only while a repeat form has copies to give.
   internal::ItemScanner scanner;

@@ -93,26 +93,40 @@ inline const char* scan_simple_float(const char* p, const char* end, float& out)
 // lies exactly halfway between two floats (the value itself may lie just
 // beside that point): such a value, like any other that is not of this
 // kind, gives nullptr, with `out` unchanged, for the general conversion.
-inline const char* scan_float_via_double(const char* p, const char* end, float& out) {
+// The float nearest to (-1 if negative) w x 10^exponent, when w <= 2^53
+// and |exponent| <= 22: w and the power of ten are exact doubles, so their
+// product or quotient is one correctly rounded double operation, and
+// rounding that double to a float gives the nearest float unless the
+// double lies exactly halfway between two floats (the value itself may lie
+// just beside that point). False, with `out` unchanged, for such a value
+// and for any other w or exponent.
+inline bool decimal_to_float(bool negative, std::uint64_t w, int exponent, float& out) {
   static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   constexpr std::uint64_t kExactInDouble = std::uint64_t{1} << 53;
-  DecimalParts parts;
-  // Up to 19 digits fit the integer; longer values take the general path.
-  if (!read_decimal_parts(p, end, parts) || parts.digits == 0 || parts.digits > 19) return nullptr;
-  const std::uint64_t w = parts.digits_value;
-  const int exponent = parts.exponent;
-  if (w > kExactInDouble || exponent < -22 || exponent > 22) return nullptr;
+  if (w > kExactInDouble || exponent < -22 || exponent > 22) return false;
   double value = static_cast<double>(w);
   value = exponent < 0 ? value / kPowers[-exponent] : value * kPowers[exponent];
   // Between 1e-22 and 1e38 every float is normal: halfway between two of
   // them, a double has its 29 bits below the float's last one at 10..0.
   constexpr std::uint64_t kBelowFloat = (std::uint64_t{1} << 29) - 1;
   constexpr std::uint64_t kHalfway = std::uint64_t{1} << 28;
-  if ((std::bit_cast<std::uint64_t>(value) & kBelowFloat) == kHalfway) return nullptr;
+  if ((std::bit_cast<std::uint64_t>(value) & kBelowFloat) == kHalfway) return false;
   const float rounded = static_cast<float>(value);
-  out = parts.negative ? -rounded : rounded;
+  out = negative ? -rounded : rounded;
+  return true;
+}
+
+// Reads a value of up to 15 or so digits and an exponent of at most 22 from
+// p on, as scan_simple_float does, through decimal_to_float. Returns where
+// the value stops; or nullptr, with `out` unchanged, for a value that the
+// general conversion must take.
+inline const char* scan_float_via_double(const char* p, const char* end, float& out) {
+  DecimalParts parts;
+  // Up to 19 digits fit the integer; longer values take the general path.
+  if (!read_decimal_parts(p, end, parts) || parts.digits == 0 || parts.digits > 19) return nullptr;
+  if (!decimal_to_float(parts.negative, parts.digits_value, parts.exponent, out)) return nullptr;
   return parts.stop;
 }
 
