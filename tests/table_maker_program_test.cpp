@@ -1,9 +1,7 @@
 // Whole runs of the real tavrine-table: command line, messages, exit status,
 // the table and scores files byte for byte, and the round trip of the
 // scores back through tavrine.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -15,7 +13,7 @@
 #include <vector>
 
 #include "run_helper.hpp"
-#include "table/readtab.hpp"
+#include "table_file.hpp"
 #include "table_maker/class_sets.hpp"
 #include "tavrine/table_maker.hpp"
 
@@ -273,17 +271,6 @@ std::string sample_data(int count, bool ties, std::uint64_t seed) {
   return text;
 }
 
-TransformTable load_table(const std::string& path, int variables) {
-  const int null_device = ::open("/dev/null", O_WRONLY);
-  text::Console console(null_device, false);
-  TransformTable table;
-  text::FileIdentity identity;
-  READTAB(variables, path, console, table, identity);
-  console.flush();
-  ::close(null_device);
-  return table;
-}
-
 // The numbers of every line after a header of `header_lines` lines.
 std::vector<std::vector<float>> numbers_after(const std::string& text, int header_lines) {
   std::istringstream stream(text);
@@ -353,7 +340,7 @@ TEST(TableMakerProgram, ScoresBackTransformToTheSamples) {
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(run.out.find("error"), std::string::npos);
 
-    const TransformTable table = load_table((folder.path() / "t.trn").string(), c.variables);
+    const TransformTable table = load_table_file((folder.path() / "t.trn").string(), c.variables);
     EXPECT_FALSE(table.first_variable_passthrough);
     const auto samples = numbers_after(data, 9);
     const auto scored = numbers_after(folder.read("s.dat"), 9 + c.variables);
@@ -409,7 +396,7 @@ TEST(TableMakerProgram, SameTableAsTheLibraryBitForBit) {
   options.tails = std::pair{-1.0, 40.0};
   const std::vector<std::span<const float>> variables(columns.begin(), columns.begin() + 3);
   const MadeTable made = make_table(variables, columns[3], options);
-  const TransformTable table = load_table((folder.path() / "t.trn").string(), 3);
+  const TransformTable table = load_table_file((folder.path() / "t.trn").string(), 3);
   ASSERT_EQ(static_cast<std::size_t>(table.value_count), made.values.size());
   EXPECT_TRUE(
       std::equal(made.values.begin(), made.values.end(), table.values.get(), [](float a, float b) {

@@ -1,8 +1,6 @@
 #include "table/writetab.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <bit>
 #include <cstdint>
@@ -12,7 +10,7 @@
 #include <vector>
 
 #include "run_helper.hpp"
-#include "table/readtab.hpp"
+#include "table_file.hpp"
 #include "text/run_failure.hpp"
 
 namespace tavrine {
@@ -32,18 +30,6 @@ TransformTable table_of(std::int32_t variables, std::int32_t classes, std::int32
   table.class_limits[1] = limits;
   table.values.reset(static_cast<float*>(std::calloc(values.size() + 1, sizeof(float))));
   std::copy(values.begin(), values.end(), table.values.get());
-  return table;
-}
-
-// Loads a table file with the program's own reader.
-TransformTable load(const std::string& path, std::int32_t variables) {
-  const int null_device = ::open("/dev/null", O_WRONLY);
-  text::Console console(null_device, false);
-  TransformTable table;
-  text::FileIdentity identity;
-  READTAB(variables, path, console, table, identity);
-  console.flush();
-  ::close(null_device);
   return table;
 }
 
@@ -92,7 +78,7 @@ TEST(Writetab, ReadBackToTheSameBits) {
     TempFolder folder;
     const std::string path = (folder.path() / "t.trn").string();
     WRITETAB(table_of(c.variables, c.classes, c.quantiles, limits, values), {"a", "b", "c"}, path);
-    const TransformTable back = load(path, c.variables);
+    const TransformTable back = testing::load_table_file(path, c.variables);
     EXPECT_EQ(back.class_count, c.classes);
     EXPECT_EQ(back.quantile_count, c.quantiles);
     EXPECT_EQ(bits(back.values.get(), static_cast<std::size_t>(back.value_count)),

@@ -1,9 +1,9 @@
 """back_transform on numpy arrays, pandas objects or anything array-like."""
-import operator
 
 import numpy as np
 
 from . import _core
+from ._arguments import whole_number
 
 WEIGHT_MODES = ("density", "equal")
 
@@ -19,14 +19,6 @@ def _float32(values, name):
     if any(stride % array.itemsize for stride in array.strides):
         array = np.ascontiguousarray(array)
     return array
-
-
-def _whole_number(value, name, allowed):
-    try:
-        number = operator.index(value)
-    except TypeError:
-        raise ValueError(f"{name} must be a whole number {allowed}; got {value!r}") from None
-    return number
 
 
 def _checked_shapes(table, estimates, variances):
@@ -96,7 +88,7 @@ def back_transform(table, estimates, variances, discretization, weights="density
     """
     if not isinstance(table, _core.Table):
         raise ValueError(f"table must be a tavrine.Table; got {type(table).__name__}")
-    discretization = _whole_number(discretization, "discretization", "of 1 or more")
+    discretization = whole_number(discretization, "discretization", "of 1 or more")
     if discretization < 1:
         raise ValueError(f"discretization must be 1 or more; got {discretization}")
     if weights not in WEIGHT_MODES:
@@ -104,7 +96,7 @@ def back_transform(table, estimates, variances, discretization, weights="density
     if threads is None:
         threads = 0
     else:
-        threads = _whole_number(threads, "threads", "of 1 or more, or None")
+        threads = whole_number(threads, "threads", "of 1 or more, or None")
         if threads < 1:
             raise ValueError(f"threads must be 1 or more, or None for every processor; "
                              f"got {threads}")

@@ -1,10 +1,10 @@
 """make_table: from sample data to a transformation table and normal scores."""
-import operator
 
 import numpy as np
 import pandas as pd
 
 from . import _core
+from ._arguments import whole_number
 
 
 def _variables(data, columns):
@@ -50,10 +50,7 @@ def _weights(data, weights, count):
 
 
 def _count(value, name, least):
-    try:
-        number = operator.index(value)
-    except TypeError:
-        raise ValueError(f"{name} must be a whole number; got {value!r}") from None
+    number = whole_number(value, name)
     if number < least:
         raise ValueError(f"{name} must be {least} or more; got {number}")
     return number
