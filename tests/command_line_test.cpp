@@ -22,10 +22,11 @@ TEST(CommandLine, OptionsAndTheParameterFile) {
     Action action;
     std::optional<std::string> file;
     std::optional<int> threads;
-    PointWeights weights;
+    IntegrationMode integration;
   };
-  const auto density = PointWeights::density;
-  const auto equal = PointWeights::equal;
+  const auto density = IntegrationMode::density;
+  const auto equal = IntegrationMode::equal;
+  const auto exact = IntegrationMode::exact;
   const Case cases[] = {
       {{}, Action::run, std::nullopt, std::nullopt, density},
       {{"run.par"}, Action::run, "run.par", std::nullopt, density},
@@ -45,6 +46,11 @@ TEST(CommandLine, OptionsAndTheParameterFile) {
       {{"--weights=equal", "--weights=density"}, Action::run, std::nullopt, std::nullopt, density},
       {{"--weights=equal", "-j1", "--", "-odd.par"}, Action::run, "-odd.par", 1, equal},
       {{"--", "-odd.par", "-x"}, Action::run, "-odd.par", std::nullopt, density},
+      {{"--integration", "exact", "run.par"}, Action::run, "run.par", std::nullopt, exact},
+      {{"--integration=equal"}, Action::run, std::nullopt, std::nullopt, equal},
+      {{"--integration=exact", "--weights", "density"}, Action::run, std::nullopt, std::nullopt,
+       density},
+      {{"--weights=equal", "--integration", "exact"}, Action::run, std::nullopt, std::nullopt, exact},
       {{"--"}, Action::run, std::nullopt, std::nullopt, density},
   };
   for (const Case& c : cases) {
@@ -55,7 +61,7 @@ TEST(CommandLine, OptionsAndTheParameterFile) {
     EXPECT_EQ(line.action, c.action);
     EXPECT_EQ(line.parameter_file, c.file);
     EXPECT_EQ(line.threads, c.threads);
-    EXPECT_EQ(line.weights, c.weights);
+    EXPECT_EQ(line.integration, c.integration);
     EXPECT_EQ(line.error, "");
   }
 }

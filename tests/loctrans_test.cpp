@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "location/equal_weights.hpp"
+#include "memory_table.hpp"
 #include "normal/gauinv.hpp"
 #include "table/tabkelmor.hpp"
 #include "text/run_failure.hpp"
@@ -16,17 +17,7 @@ namespace {
 
 TransformTable make_table(std::int32_t variables, std::int32_t classes, std::int32_t quantiles,
                           const std::vector<float>& limits, const std::vector<float>& values) {
-  TransformTable table;
-  table.table_variable_count = variables;
-  table.class_count = classes;
-  table.quantile_count = quantiles;
-  table.class_limits[0] = limits;
-  table.class_limits[1] = limits;
-  table.value_count = static_cast<std::int32_t>(values.size());
-  table.row_count = table.value_count / quantiles;
-  table.values.reset(static_cast<float*>(std::calloc(values.size(), sizeof(float))));
-  std::memcpy(table.values.get(), values.data(), values.size() * sizeof(float));
-  return table;
+  return testing::memory_table(variables, classes, quantiles, limits, values);
 }
 
 Location location_of(std::initializer_list<std::pair<float, float>> values) {
@@ -138,7 +129,7 @@ TEST(Loctrans, EqualWeightsGiveTheMomentsOfTheUniformRow) {
   for (std::int32_t variables : {1, 2, 3}) {
     const TransformTable table = uniform_table(variables);
     for (std::int32_t n : {2, 10, 200}) {
-      SCOPED_TRACE(testing::Message() << variables << " variables, discretization " << n);
+      SCOPED_TRACE(::testing::Message() << variables << " variables, discretization " << n);
       Location location = location_of({{0.0f, 1.0f}, {0.0f, 1.0f}, {0.0f, 1.0f}});
       LOCTRANS(variables, discretisation_counts(variables, n), table, location,
                PointWeights::equal);
@@ -167,7 +158,7 @@ TEST(Loctrans, EqualWeightsTakeTheRowEndsBeyondTheTable) {
       {3, -8.0f, 0.0f, 2, 0.0f}, {3, 9.0f, 0.0f, 7, 10.0f},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.variables << " variables, estimate " << c.estimate
+    SCOPED_TRACE(::testing::Message() << c.variables << " variables, estimate " << c.estimate
                                     << ", discretization " << c.discretization);
     const TransformTable table = uniform_table(c.variables);
     Location location =

@@ -144,6 +144,11 @@ TEST(Options, UsageErrorsTouchNoFile) {
       {{"run.par", "--weights=equal"},
        "tavrine: option '--weights=equal' after the parameter file's name; options come first"},
       {{"-j"}, "tavrine: option '-j' needs a thread count"},
+      {{"--integration", "grid", "run.par"},
+       "tavrine: option '--integration': 'grid' is not 'density', 'equal' or 'exact'"},
+      {{"--weights", "exact", "run.par"},
+       "tavrine: option '--weights': 'exact' is neither 'density' nor 'equal'"},
+      {{"--integration"}, "tavrine: option '--integration' needs 'density', 'equal' or 'exact'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.first_line);

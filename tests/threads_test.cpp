@@ -2,6 +2,7 @@
 // status and output file, byte for byte, clean or faulty.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -70,7 +71,8 @@ struct Outcome {
   std::string output;
 };
 
-Outcome run_with_threads(const Case& c, int threads) {
+Outcome run_with_threads(const Case& c, int threads,
+                         const std::vector<std::string>& options = {}) {
   TempFolder folder;
   folder.write("run.par", parameter_text(c.variables, 4, c.output));
   folder.write("table.trn", table_text(c.variables));
@@ -79,7 +81,9 @@ Outcome run_with_threads(const Case& c, int threads) {
                  estimation_file(c.data[k], k == 0 ? c.header_count : 5));
   }
   ::setenv("TAVRINE_THREADS", std::to_string(threads).c_str(), 1);
-  Outcome outcome{folder.run({"run.par"}), folder.read("out.dat")};
+  std::vector<std::string> arguments = options;
+  arguments.push_back("run.par");
+  Outcome outcome{folder.run(arguments), folder.read("out.dat")};
   ::unsetenv("TAVRINE_THREADS");
   return outcome;
 }
@@ -145,17 +149,21 @@ std::vector<Case> cases() {
 }
 
 TEST(Threads, EveryCountGivesTheSameBytes) {
-  for (const Case& c : cases()) {
-    SCOPED_TRACE(c.title);
-    const Outcome one = run_with_threads(c, 1);
-    EXPECT_EQ(one.result.status, c.status) << one.result.out << one.result.err;
-    for (int threads : kThreadCounts) {
-      SCOPED_TRACE("threads " + std::to_string(threads));
-      const Outcome many = run_with_threads(c, threads);
-      EXPECT_EQ(many.result.out, one.result.out);
-      EXPECT_EQ(many.result.err, one.result.err);
-      EXPECT_EQ(many.result.status, one.result.status);
-      EXPECT_EQ(many.output, one.output);
+  const std::vector<std::string> integrations[] = {{}, {"--integration", "exact"}};
+  for (const std::vector<std::string>& options : integrations) {
+    SCOPED_TRACE(options.empty() ? "grid" : "exact");
+    for (const Case& c : cases()) {
+      SCOPED_TRACE(c.title);
+      const Outcome one = run_with_threads(c, 1, options);
+      EXPECT_EQ(one.result.status, c.status) << one.result.out << one.result.err;
+      for (int threads : kThreadCounts) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        const Outcome many = run_with_threads(c, threads, options);
+        EXPECT_EQ(many.result.out, one.result.out);
+        EXPECT_EQ(many.result.err, one.result.err);
+        EXPECT_EQ(many.result.status, one.result.status);
+        EXPECT_EQ(many.output, one.output);
+      }
     }
   }
 }
@@ -206,9 +214,16 @@ TEST(Threads, FourVariablesSayWhere) {
   for (auto& file : c.data) {
     for (int i = 0; i < 30; ++i) file[i] = "1 2 3 12.0 0.5";
   }
-  EXPECT_EQ(run_with_threads(c, 3).result.err,
-            "tavrine: est1.dat:38: the first location in range; 4 variables are read, but only 1 "
-            "to 3 can be back-transformed\n");
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, std::vector<std::string>{"--integration", "exact"}}) {
+    const Outcome run = run_with_threads(c, 3, options);
+    EXPECT_EQ(run.result.err,
+              "tavrine: est1.dat:38: the first location in range; 4 variables are read, but "
+              "only 1 to 3 can be back-transformed\n");
+    EXPECT_NE(run.result.out.find(" more than three not implemented "), std::string::npos);
+    const std::string records = run.output.substr(output_header(4).size());
+    EXPECT_EQ(std::count(records.begin(), records.end(), '\n'), 30);
+  }
 }
 
 TEST(Threads, WarningsForFilesOfDifferentLengthsAndAWrongHeaderCount) {

@@ -14,6 +14,7 @@
 // tavrine::Error with a message that says what was expected.
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -34,6 +35,12 @@ class Error : public std::runtime_error {
 // every point the same weight: the mean and variance of the back-transformed
 // values of the grid.
 enum class Weights { density, equal };
+
+// How each location is integrated: over the grid with density or equal
+// point weights (as `Weights` says), or `exact`: the conditional mean and
+// variance of the model itself, without a grid (the discretization is not
+// used), to within 1e-6 of the range of each variable's table rows.
+enum class Integration { density, equal, exact };
 
 // The missing value: the result of a rejected location.
 inline constexpr float kMissingValue = -999.0f;
@@ -82,6 +89,8 @@ struct BackTransformOptions {
   int discretization = 10;  // points per dimension, 1 or more
   int threads = 0;          // 0: every processor the process may run on
   Weights weights = Weights::density;
+  // When set, decides the integration (and `weights` is not looked at).
+  std::optional<Integration> integration;
 };
 
 // One variable's values: `size` floats, `stride` floats apart (a column of a

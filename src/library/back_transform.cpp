@@ -46,12 +46,23 @@ void check_columns(std::span<const C> columns, std::size_t variables, std::size_
   }
 }
 
-PointWeights point_weights(Weights weights) {
-  switch (weights) {
+IntegrationMode integration_of(const BackTransformOptions& options) {
+  if (options.integration) {
+    switch (*options.integration) {
+      case Integration::density:
+        return IntegrationMode::density;
+      case Integration::equal:
+        return IntegrationMode::equal;
+      case Integration::exact:
+        return IntegrationMode::exact;
+    }
+    throw Error("the integration must be density, equal or exact");
+  }
+  switch (options.weights) {
     case Weights::density:
-      return PointWeights::density;
+      return IntegrationMode::density;
     case Weights::equal:
-      return PointWeights::equal;
+      return IntegrationMode::equal;
   }
   throw Error("weights must be density or equal");
 }
@@ -106,7 +117,7 @@ void back_transform(const Table& table, std::span<const Column> estimates,
   check_columns(result_variances, variables, size, "result variances");
   require(options.discretization >= 1, "the discretization must be 1 or more, not " +
                                            std::to_string(options.discretization));
-  const PointWeights weights = point_weights(options.weights);
+  const IntegrationMode integration = integration_of(options);
   const std::size_t chunks = (size + kChunk - 1) / kChunk;
   const std::size_t threads =
       std::min<std::size_t>(static_cast<std::size_t>(thread_count(options.threads)), chunks);
@@ -114,7 +125,7 @@ void back_transform(const Table& table, std::span<const Column> estimates,
 
   const std::int32_t k = static_cast<std::int32_t>(variables);
   const LocationEngine engine(k, discretisation_counts(k, options.discretization),
-                              table.internal(), weights);
+                              table.internal(), integration);
   std::atomic<std::size_t> next_chunk{0};
   std::exception_ptr failure;
   std::mutex failure_lock;

@@ -20,6 +20,14 @@ struct Location {
 // their deviates (the program's own integration), or all alike.
 enum class PointWeights { density, equal };
 
+// How a location is integrated: over the grid of discretisation points,
+// weighted by the density or all alike, or exactly, without a grid.
+enum class IntegrationMode { density, equal, exact };
+
+inline PointWeights grid_weights(IntegrationMode integration) {
+  return integration == IntegrationMode::equal ? PointWeights::equal : PointWeights::density;
+}
+
 // The grid of discretisation points: n1 x n2 x n3 points, one dimension per
 // variable; the third dimension only exists for three variables.
 struct DiscretisationCounts {

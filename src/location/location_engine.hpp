@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 
+#include "integration/exact_integration.hpp"
 #include "location/fast_loctrans.hpp"
 #include "location/location.hpp"
 #include "table/transform_table.hpp"
@@ -20,7 +21,7 @@ class LocationEngine {
   // Keeps references to `table`, which must outlive the engine.
   // `fast` false: every location through LOCTRANS (the reference).
   LocationEngine(std::int32_t variable_count, const DiscretisationCounts& counts,
-                 const TransformTable& table, PointWeights weights, bool fast = true);
+                 const TransformTable& table, IntegrationMode integration, bool fast = true);
 
   std::int32_t variable_count() const { return variable_count_; }
 
@@ -35,8 +36,11 @@ class LocationEngine {
     std::size_t transform(std::span<Location> locations, std::exception_ptr& stop);
 
    private:
+    bool exact(std::span<Location> locations, std::size_t at, std::exception_ptr& stop);
+
     const LocationEngine& engine_;
     std::optional<FastLoctrans> fast_;
+    integration::ExactIntegration::Workspace exact_work_;
   };
 
  private:
@@ -45,6 +49,7 @@ class LocationEngine {
   const TransformTable& table_;
   PointWeights weights_;
   std::optional<FastLoctransPlan> plan_;
+  std::optional<integration::ExactIntegration> exact_;
 };
 
 }  // namespace tavrine

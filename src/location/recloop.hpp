@@ -29,7 +29,7 @@ struct LoopProgress {
 
 struct LoopOptions {
   int threads = 1;  // 1 or more
-  PointWeights weights = PointWeights::density;
+  IntegrationMode integration = IntegrationMode::density;
   // Called from the thread that writes, now and then and once at the end.
   std::function<void(const LoopProgress&)> progress;
   // Called with each warning ("est2.dat: warning: ..."), from the thread

@@ -85,19 +85,25 @@ bool read_option(std::string_view argument, ArgumentList& arguments, CommandLine
     line.threads = threads;
     return true;
   }
-  if (name == "--weights") {
+  if (name == "--weights" || name == "--integration") {
+    const bool exact_allowed = name == "--integration";
+    const std::string choices =
+        exact_allowed ? "'density', 'equal' or 'exact'" : "'density' or 'equal'";
+    const std::string refusal =
+        exact_allowed ? "is not 'density', 'equal' or 'exact'" : "is neither 'density' nor 'equal'";
     std::string_view value;
     if (!option_value(glued, has_glued, arguments, value)) {
-      line = usage_error("option '--weights' needs 'density' or 'equal'");
+      line = usage_error("option " + quoted(name) + " needs " + choices);
       return false;
     }
     if (value == "density") {
-      line.weights = PointWeights::density;
+      line.integration = IntegrationMode::density;
     } else if (value == "equal") {
-      line.weights = PointWeights::equal;
+      line.integration = IntegrationMode::equal;
+    } else if (value == "exact" && exact_allowed) {
+      line.integration = IntegrationMode::exact;
     } else {
-      line =
-          usage_error("option '--weights': " + quoted(value) + " is neither 'density' nor 'equal'");
+      line = usage_error("option " + quoted(name) + ": " + quoted(value) + " " + refusal);
       return false;
     }
     return true;
@@ -164,6 +170,10 @@ std::string help_text() {
          "                           density (the default, as tavrine has always done)\n"
          "      --weights equal      give every point the same weight (the mean and\n"
          "                           variance of the back-transformed points)\n"
+         "      --integration exact  the conditional mean and variance themselves,\n"
+         "                           integrated without a grid (the discretization is\n"
+         "                           not used); also --integration density|equal,\n"
+         "                           the same as --weights\n"
          "  -h, --help               show this help and end\n"
          "  -V, --version            show the version and end\n"
          "      --                   end of the options (for a name that begins with '-')\n"

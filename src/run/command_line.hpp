@@ -17,14 +17,16 @@ struct CommandLine {
   std::optional<std::string> parameter_file;
   // -j / --threads; none when not given.
   std::optional<int> threads;
-  PointWeights weights = PointWeights::density;
+  // --weights or --integration, the later of them when both are given.
+  IntegrationMode integration = IntegrationMode::density;
   // What is wrong, for a usage error ("unknown option '-x'").
   std::string error;
 };
 
 // Reads the arguments after the program's name. Options come before the
 // parameter file's name: -h/--help, -V/--version, -j N/-jN/--threads N/
-// --threads=N, --weights density|equal (or --weights=...); "--" ends them.
+// --threads=N, --weights density|equal, --integration density|equal|exact
+// (each also as --name=value); "--" ends them.
 // Any other argument that begins with '-' before the name, and any
 // argument after the name that begins with '-' (an option out of place),
 // is a usage error; other arguments after the name are ignored. The first

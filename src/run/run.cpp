@@ -43,7 +43,7 @@ constexpr int kUsageError = 2;
 // What the command line and the environment choose for the record loop.
 struct RunOptions {
   int threads = 1;
-  PointWeights weights = PointWeights::density;
+  IntegrationMode integration = IntegrationMode::density;
 };
 
 // The three records of a banner: an empty line, the text with the version
@@ -77,7 +77,7 @@ void record_loop(const RunParameters& parameters, const TransformTable& table,
                  const RunOptions& options, text::Console& console, RecordLoopFiles& files) {
   LoopOptions loop_options;
   loop_options.threads = options.threads;
-  loop_options.weights = options.weights;
+  loop_options.integration = options.integration;
   std::optional<ProgressDisplay> display;
   if (::isatty(STDERR_FILENO) == 1) {
     display.emplace(standard_error_progress());
@@ -243,7 +243,7 @@ int MAIN(int argc, char** argv) {
   if (command.action != CommandLine::Action::run) return answer_without_run(command);
   const std::optional<int> threads = thread_count_of(command);
   if (!threads) return kErrorReport;
-  const RunOptions options{*threads, command.weights};
+  const RunOptions options{*threads, command.integration};
 
   text::Console console(STDOUT_FILENO, ::isatty(STDOUT_FILENO) == 1);
   RecordLoopFiles files;

@@ -1,0 +1,62 @@
+#pragma once
+// The exact integration of one location: the conditional mean and variance
+// of every variable in its own units, without a grid.
+//
+// Model: Y(k) = e(k) + s(k) U(k), s(k) = sqrt(v(k)) in 64 bits, U(1..3)
+// independent standard normal. Z(1) is Y(1) through row 1 (or Y(1) itself
+// when the table passes variable 1 through); Z(2) is Y(2) through the row
+// of Y(1)'s class; Z(3) is Y(3) through the row of the pair of classes of
+// Y(1) and Y(2). A row maps y to the linear interpolation in Φ(y) between
+// its values, which stand at probabilities (j - 1) / (Q - 1).
+//
+// Since Z(2) depends on Y(1) only through its class, each result is a sum
+// over classes (and pairs of classes) of class probabilities times one
+// row's integral against Y's segment moments, which are computed once per
+// variable and location. Accuracy: see segment_moments.hpp; the results
+// are rounded to 32 bits at the end.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "integration/probability_pieces.hpp"
+#include "integration/row_integral.hpp"
+#include "integration/segment_moments.hpp"
+#include "table/transform_table.hpp"
+
+namespace tavrine::integration {
+
+// One location's Gaussian values and its results, variables from 0.
+struct LocationValues {
+  std::span<const float> estimate;
+  std::span<const float> variance;
+  std::span<float> mean;
+  std::span<float> result_variance;
+};
+
+class ExactIntegration {
+ public:
+  // For 1 to 3 variables; keeps a reference to `table`.
+  ExactIntegration(std::int32_t variable_count, const TransformTable& table);
+
+  // A thread's scratch space.
+  struct Workspace {
+    SegmentMoments moments[3];
+    std::vector<double> classes[2];
+  };
+
+  // Integrates an accepted location (every estimate and variance in range).
+  void transform(const LocationValues& location, Workspace& work) const;
+
+ private:
+  RowMoments variable_one(const LocationValues& location, Workspace& work) const;
+  RowMoments mixture(std::size_t first_row, std::span<const double> weights,
+                     std::size_t variable, const SegmentMoments& moments) const;
+
+  std::int32_t variable_count_;
+  const TransformTable& table_;
+  std::optional<ProbabilityPieces> pieces_;  // none for rows of one value
+  std::vector<RowCoefficients> rows_;        // per variable
+};
+
+}  // namespace tavrine::integration

@@ -1,0 +1,58 @@
+#pragma once
+// The Gaussian axis as the rows of a table see it. A row of Q values
+// interpolates linearly in the probability p = Φ(y) between values that
+// stand at p = j / (Q - 1), so it is linear in Φ(y) on each of its Q - 1
+// segments [b(j), b(j + 1)], b(j) = Φ^-1(j / (Q - 1)) (j from 0), and every
+// row of the table shares these segments.
+//
+// Each segment is cut into pieces short enough that the offset of Φ within
+// the segment, δ(y) = Φ(y) - j / (Q - 1), is a Taylor polynomial about the
+// piece's centre to within 1e-14 on the whole piece (the degree is chosen
+// per piece from a bound on the derivatives of Φ). Beyond ±kOuterLimit
+// (where Φ is within 7e-16 of 0 or 1) the two outer pieces take δ constant.
+// Built once per table shape; read only afterwards.
+#include <array>
+#include <cstddef>
+#include <span>
+#include <vector>
+
+namespace tavrine::integration {
+
+inline constexpr int kMaxPieceDegree = 10;
+inline constexpr double kOuterLimit = 8.0;
+
+struct ProbabilityPiece {
+  double lo = 0.0;  // -infinity for the first piece
+  double hi = 0.0;  // +infinity for the last piece
+  double centre = 0.0;
+  int segment = 0;  // from 0
+  int degree = 0;
+  // δ(y) = sum of coefficient[n] (y - centre)^n, n = 0 .. degree.
+  std::array<double, kMaxPieceDegree + 1> coefficient{};
+
+  double offset(double y) const {
+    const double t = y - centre;
+    double sum = coefficient[static_cast<std::size_t>(degree)];
+    for (int n = degree - 1; n >= 0; --n) sum = sum * t + coefficient[static_cast<std::size_t>(n)];
+    return sum;
+  }
+};
+
+class ProbabilityPieces {
+ public:
+  // quantile_count >= 2.
+  explicit ProbabilityPieces(int quantile_count);
+
+  int segment_count() const { return segment_count_; }
+  // The probability at which segment j (from 0) starts: j / (Q - 1).
+  double segment_probability(int segment) const;
+  std::span<const ProbabilityPiece> pieces() const { return pieces_; }
+  // The first piece whose upper end is at or above y.
+  std::size_t piece_at(double y) const;
+
+ private:
+  int segment_count_;
+  std::vector<ProbabilityPiece> pieces_;
+};
+
+}  // namespace tavrine::integration

@@ -1,0 +1,49 @@
+#pragma once
+// A row's integral against one variable's segment moments. On segment j a
+// row of Q values is T(y) = v(j) + (Q - 1)(v(j + 1) - v(j)) δ(y), so
+// E[T] and E[T^2] are dot products of the row's coefficients with the
+// segment moments. Values are taken relative to a centre (the middle of the
+// range of the rows a variable uses), so that the variance E[(T - c)^2] -
+// E[T - c]^2 loses no digits to a large mean.
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "integration/segment_moments.hpp"
+
+namespace tavrine::integration {
+
+// E[T - centre] and E[(T - centre)^2].
+struct RowMoments {
+  double first = 0.0;
+  double second = 0.0;
+};
+
+class RowCoefficients {
+ public:
+  // `rows` rows of `quantile_count` values each, row after row.
+  RowCoefficients(std::span<const float> values, int quantile_count, double centre);
+
+  double centre() const { return centre_; }
+  std::size_t row_count() const { return rows_; }
+
+  // Row `row` (from 0) integrated over Y's distribution.
+  RowMoments integral(std::size_t row, const SegmentMoments& moments) const;
+
+  // The row's value at y, with δ(y) given for y's segment (point masses).
+  double value(std::size_t row, int segment, double offset) const;
+
+ private:
+  std::size_t rows_;
+  std::size_t segments_;
+  double centre_;
+  // Per row and segment: a = v(j) - centre, b = (Q - 1)(v(j + 1) - v(j)),
+  // and a^2, 2 a b, b^2 for the second moment. A row of one value keeps a
+  // single a.
+  std::vector<double> a_, b_, aa_, ab_, bb_;
+};
+
+// The middle of the range of the values (0 when any is not finite).
+double centre_of(std::span<const float> values);
+
+}  // namespace tavrine::integration

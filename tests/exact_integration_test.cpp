@@ -1,0 +1,363 @@
+// The exact integration against closed forms and against a slow, plain
+// quadrature of the test's own, on random tables of one, two and three
+// variables.
+#include "integration/exact_integration.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "memory_table.hpp"
+#include "normal/normal_quantile.hpp"
+
+namespace tavrine::testing {
+namespace {
+
+double normal_cdf(double x) { return 0.5 * std::erfc(-x / std::numbers::sqrt2); }
+double normal_density(double x) { return std::exp(-0.5 * x * x) / std::sqrt(2.0 * std::numbers::pi); }
+
+struct Result {
+  std::vector<float> mean, variance;
+};
+
+Result integrate(const TransformTable& table, int variables, const std::vector<float>& e,
+                 const std::vector<float>& v) {
+  const integration::ExactIntegration exact(variables, table);
+  integration::ExactIntegration::Workspace work;
+  Result result{std::vector<float>(e.size(), -999.0f), std::vector<float>(e.size(), -999.0f)};
+  exact.transform({e, v, result.mean, result.variance}, work);
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// The slow reference: plain loops, Φ from erfc at every node, no pruning.
+
+// The row's value at y: linear interpolation in Φ(y).
+double row_value(const float* row, int q, double y) {
+  if (q == 1) return row[0];
+  const double x = normal_cdf(y) * (q - 1);
+  const int j = std::clamp(static_cast<int>(std::floor(x)), 0, q - 2);
+  return row[j] + (x - j) * (static_cast<double>(row[j + 1]) - row[j]);
+}
+
+// E[T - centre] and E[(T - centre)^2] over Y = e + s U, Y in (from, to].
+struct Sums {
+  double first = 0.0, second = 0.0;
+};
+
+Sums slow_row(const float* row, int q, double centre, double e, double s, double from,
+              double to) {
+  Sums sums;
+  if (s == 0.0) {
+    if (e > from && e <= to) {
+      const double t = row_value(row, q, e) - centre;
+      sums = {t, t * t};
+    }
+    return sums;
+  }
+  static const double kNode[8] = {-0.9602898564975363, -0.7966664774136267, -0.5255324099163290,
+                                  -0.1834346424956498, 0.1834346424956498,  0.5255324099163290,
+                                  0.7966664774136267,  0.9602898564975363};
+  static const double kWeight[8] = {0.1012285362903763, 0.2223810344533745, 0.3137066458778873,
+                                    0.3626837833783620, 0.3626837833783620, 0.3137066458778873,
+                                    0.2223810344533745, 0.1012285362903763};
+  const double lo = std::max(from, e - 10.0 * s);
+  const double hi = std::min(to, e + 10.0 * s);
+  std::vector<double> cuts{lo};
+  for (int j = 1; j + 1 < q; ++j) {
+    const double b = normal_quantile(static_cast<double>(j) / (q - 1));
+    if (b > lo && b < hi) cuts.push_back(b);
+  }
+  cuts.push_back(hi);
+  const double step = std::min(s, 1.0) / 16.0;
+  for (std::size_t c = 0; c + 1 < cuts.size(); ++c) {
+    if (!(cuts[c] < cuts[c + 1])) continue;
+    const int parts = static_cast<int>(std::ceil((cuts[c + 1] - cuts[c]) / step));
+    const double width = (cuts[c + 1] - cuts[c]) / parts;
+    for (int p = 0; p < parts; ++p) {
+      const double middle = cuts[c] + (p + 0.5) * width;
+      for (int n = 0; n < 8; ++n) {
+        const double y = middle + 0.5 * width * kNode[n];
+        const double w = 0.5 * width * kWeight[n] * normal_density((y - e) / s) / s;
+        const double t = row_value(row, q, y) - centre;
+        sums.first += w * t;
+        sums.second += w * t * t;
+      }
+    }
+  }
+  return sums;
+}
+
+// The class of y by the program's rule: the first limit not below it.
+std::size_t class_of(double y, const std::vector<float>& limits) {
+  for (std::size_t k = 0; k < limits.size(); ++k) {
+    if (y <= limits[k]) return k;
+  }
+  return limits.size();
+}
+
+// Each class's probability: the axis cut at every limit, each interval's
+// class found at its upper end (the class is constant on (l(i), l(i+1)]).
+std::vector<double> slow_classes(const std::vector<float>& limits, double e, double s) {
+  std::vector<double> cuts(limits.begin(), limits.end());
+  std::sort(cuts.begin(), cuts.end());
+  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+  std::vector<double> probability(limits.size() + 1, 0.0);
+  double lower = -INFINITY;
+  for (std::size_t i = 0; i <= cuts.size(); ++i) {
+    const double upper = i < cuts.size() ? cuts[i] : INFINITY;
+    const std::size_t c = class_of(i < cuts.size() ? upper : lower + 1.0, limits);
+    if (s == 0.0) {
+      probability[c] += e > lower && e <= upper ? 1.0 : 0.0;
+    } else {
+      probability[c] += normal_cdf((upper - e) / s) - normal_cdf((lower - e) / s);
+    }
+    lower = upper;
+  }
+  return probability;
+}
+
+struct Expected {
+  double mean = 0.0, variance = 0.0, range = 0.0;
+};
+
+// Variable k's expected results from the slow reference.
+Expected slow_variable(const TransformTable& table, int k, const std::vector<float>& e,
+                       const std::vector<float>& v) {
+  const int q = table.quantile_count;
+  const std::size_t classes = static_cast<std::size_t>(table.class_count);
+  const std::size_t first_row[3] = {0, 1, 1 + classes};
+  const std::size_t rows[3] = {1, classes, classes * classes};
+  const float* values = table.values.get() + first_row[k] * static_cast<std::size_t>(q);
+  const auto [low, high] = std::minmax_element(values, values + rows[k] * static_cast<std::size_t>(q));
+  const double centre = *low;
+  std::vector<double> weight(rows[k], 1.0);
+  if (k >= 1) {
+    const auto p1 = slow_classes(table.class_limits[0], e[0], std::sqrt(double{v[0]}));
+    if (k == 1) weight = p1;
+    if (k == 2) {
+      const auto p2 = slow_classes(table.class_limits[1], e[1], std::sqrt(double{v[1]}));
+      for (std::size_t c1 = 0; c1 < classes; ++c1) {
+        for (std::size_t c2 = 0; c2 < classes; ++c2) weight[c1 * classes + c2] = p1[c1] * p2[c2];
+      }
+    }
+  }
+  Sums total;
+  for (std::size_t r = 0; r < rows[k]; ++r) {
+    if (weight[r] == 0.0) continue;
+    const Sums row = slow_row(values + r * static_cast<std::size_t>(q), q, centre, e[k],
+                              std::sqrt(double{v[k]}), -INFINITY, INFINITY);
+    total.first += weight[r] * row.first;
+    total.second += weight[r] * row.second;
+  }
+  return {centre + total.first, total.second - total.first * total.first, *high - *low};
+}
+
+void expect_close(float mean, float variance, const Expected& expected) {
+  // The accuracy promised, plus the rounding of the results to 32 bits.
+  const double mean_error = 1e-6 * expected.range + 1.2e-7 * std::fabs(expected.mean);
+  const double variance_error = std::max(1e-5 * expected.variance,
+                                         1e-10 * expected.range * expected.range) +
+                                1.2e-7 * expected.variance;
+  EXPECT_NEAR(mean, expected.mean, mean_error);
+  EXPECT_NEAR(variance, expected.variance, variance_error);
+}
+
+// ---------------------------------------------------------------------------
+// Closed forms.
+
+// A row linear in Φ: the uniform distribution on 0 .. 10. With e = 0 the
+// variance is 100 asin(v / (1 + v)) / (2 pi); for any e the mean is
+// 10 Φ(e / sqrt(1 + v)).
+TEST(ExactIntegration, UniformRowClosedForms) {
+  const TransformTable table = memory_table(1, 1, 2, {}, {0.0f, 10.0f});
+  struct Case {
+    float e, v;
+  };
+  const Case cases[] = {{0.0f, 1.0f},  {0.0f, 0.25f}, {0.0f, 2.0f},   {0.0f, 1e-8f},
+                        {-3.0f, 0.5f}, {0.7f, 1.7f},  {8.9f, 0.01f},  {-9.0f, 2.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.e) + " " + std::to_string(c.v));
+    const Result r = integrate(table, 1, {c.e}, {c.v});
+    const double v = c.v;
+    EXPECT_NEAR(r.mean[0], 10.0 * normal_cdf(c.e / std::sqrt(1.0 + v)), 1e-6);
+    if (c.e == 0.0f) {
+      EXPECT_NEAR(r.variance[0], 100.0 * std::asin(v / (1.0 + v)) / (2.0 * std::numbers::pi),
+                  1e-6 * 100.0 * std::asin(v / (1.0 + v)) + 1e-10);
+    }
+  }
+  const Result standard = integrate(table, 1, {0.0f}, {1.0f});
+  EXPECT_EQ(standard.mean[0], 5.0f);
+  EXPECT_EQ(standard.variance[0], static_cast<float>(100.0 / 12.0));
+}
+
+// Rows of variables 2 and 3 that are the uniform row shifted by their class
+// (pair): Z(2) = shift(c1) + 10 Φ(Y(2)), so with e(2) = 0 the mean and the
+// variance split into the shifts' and the uniform row's.
+TEST(ExactIntegration, ShiftedRowsMixAsTheirClasses) {
+  const std::vector<float> limits = {-0.5f, 0.8f};
+  const std::vector<float> limits2 = {0.2f, 1.0f};
+  std::vector<float> values = {0.0f, 10.0f};
+  for (int c = 0; c < 3; ++c) values.insert(values.end(), {3.0f * c, 3.0f * c + 10.0f});
+  for (int pair = 0; pair < 9; ++pair) values.insert(values.end(), {5.0f * pair, 5.0f * pair + 10.0f});
+  const TransformTable table = memory_table(3, 3, 2, limits, values, limits2);
+  const std::vector<float> e = {0.3f, -0.4f, 0.0f};
+  const std::vector<float> v = {0.6f, 1.3f, 0.9f};
+  const Result r = integrate(table, 3, e, v);
+
+  auto classes = [](const std::vector<float>& l, double e1, double v1) {
+    const double s = std::sqrt(v1);
+    const double a = normal_cdf((l[0] - e1) / s);
+    const double b = normal_cdf((l[1] - e1) / s);
+    return std::array<double, 3>{a, b - a, 1.0 - b};
+  };
+  const auto p1 = classes(limits, e[0], v[0]);
+  const auto p2 = classes(limits2, e[1], v[1]);
+  // Variable 2: shift 3 c1, uniform part with mean 10 Φ(e2 / sqrt(1 + v2)).
+  double shift = 0.0, shift_square = 0.0;
+  for (int c = 0; c < 3; ++c) {
+    shift += p1[c] * 3.0 * c;
+    shift_square += p1[c] * 9.0 * c * c;
+  }
+  const double uniform2 = 10.0 * normal_cdf(e[1] / std::sqrt(1.0 + v[1]));
+  EXPECT_NEAR(r.mean[1], shift + uniform2, 1e-5);
+  // Variable 3: shift 5 (3 c1 + c2), uniform part centred (e3 = 0).
+  double shift3 = 0.0, shift3_square = 0.0;
+  for (int c1 = 0; c1 < 3; ++c1) {
+    for (int c2 = 0; c2 < 3; ++c2) {
+      const double s = 5.0 * (3 * c1 + c2);
+      shift3 += p1[c1] * p2[c2] * s;
+      shift3_square += p1[c1] * p2[c2] * s * s;
+    }
+  }
+  const double rho = v[2] / (1.0 + v[2]);
+  const double uniform_variance = 100.0 * std::asin(rho) / (2.0 * std::numbers::pi);
+  EXPECT_NEAR(r.mean[2], shift3 + 5.0, 4e-5);
+  const double variance3 = shift3_square - shift3 * shift3 + uniform_variance;
+  EXPECT_NEAR(r.variance[2], variance3, 1e-5 * variance3);
+  (void)shift_square;
+}
+
+// Special shapes: pass-through, a variance of 0 (the row's value at e), a
+// row of one value, and unsorted and repeated limits, whose classes that
+// cannot occur get no weight.
+TEST(ExactIntegration, SpecialShapes) {
+  {
+    SCOPED_TRACE("variable 1 passed through");
+    const TransformTable table =
+        memory_table(2, 2, 2, {0.0f}, {0.0f, 1.0f, 0.0f, 10.0f, 100.0f, 110.0f}, {}, true);
+    const Result r = integrate(table, 2, {0.4f, 0.0f}, {0.7f, 1.0f});
+    EXPECT_EQ(r.mean[0], 0.4f);
+    EXPECT_EQ(r.variance[0], 0.7f);
+    const double p = normal_cdf(-0.4 / std::sqrt(0.7));  // class 1
+    EXPECT_NEAR(r.mean[1], 5.0 + (1.0 - p) * 100.0, 1e-4);
+  }
+  {
+    SCOPED_TRACE("variance 0");
+    const TransformTable table = memory_table(1, 1, 3, {}, {0.0f, 10.0f, 30.0f});
+    const Result r = integrate(table, 1, {0.3f}, {0.0f});
+    const double x = normal_cdf(double{0.3f}) * 2.0;
+    EXPECT_EQ(r.mean[0], static_cast<float>(10.0 + (x - 1.0) * 20.0));
+    EXPECT_EQ(r.variance[0], 0.0f);
+  }
+  {
+    SCOPED_TRACE("rows of one value");
+    const TransformTable table = memory_table(2, 2, 1, {0.0f}, {7.5f, 1.0f, 2.0f});
+    const Result r = integrate(table, 2, {0.0f, 1.0f}, {1.0f, 0.5f});
+    EXPECT_EQ(r.mean[0], 7.5f);
+    EXPECT_EQ(r.variance[0], 0.0f);
+    EXPECT_NEAR(r.mean[1], 1.5, 1e-7);
+    EXPECT_NEAR(r.variance[1], 0.25, 1e-7);
+  }
+  {
+    SCOPED_TRACE("unsorted and repeated limits");
+    // Classes 2 ((0.5, -0.5]) and 3 ((0.5, 0.5]) are empty.
+    const std::vector<float> limits = {0.5f, -0.5f, 0.5f};
+    const std::vector<float> values = {0, 1, 0, 1, 1000, 1001, 1000, 1001, 3, 4};
+    const TransformTable table = memory_table(2, 4, 2, limits, values);
+    const Result r = integrate(table, 2, {0.5f, 0.0f}, {1.0f, 1.0f});
+    EXPECT_NEAR(r.mean[1], 0.5 * 0.5 + 0.5 * 3.5, 1e-6);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Random tables against the slow reference.
+
+struct RandomTable {
+  TransformTable table;
+  int variables;
+};
+
+std::vector<float> random_row(std::mt19937& random, int q, int kind) {
+  std::uniform_real_distribution<double> base(-50.0, 50.0), span(0.1, 100.0), unit(0.0, 1.0);
+  const double low = base(random), width = span(random);
+  std::vector<float> row(static_cast<std::size_t>(q));
+  for (float& x : row) x = static_cast<float>(low + width * unit(random));
+  if (kind == 0) std::sort(row.begin(), row.end());
+  if (kind == 1) std::sort(row.rbegin(), row.rend());
+  return row;
+}
+
+RandomTable random_table(std::mt19937& random, int variables, int classes, int q) {
+  std::uniform_real_distribution<double> limit(-2.5, 2.5);
+  std::uniform_int_distribution<int> kind(0, 2);
+  std::vector<float> limits1, limits2;
+  for (int c = 1; c < classes; ++c) {
+    limits1.push_back(static_cast<float>(limit(random)));
+    limits2.push_back(static_cast<float>(limit(random)));
+  }
+  // Mostly sorted, as tables are; now and then as they come.
+  if (kind(random) != 2) {
+    std::sort(limits1.begin(), limits1.end());
+    std::sort(limits2.begin(), limits2.end());
+  }
+  int rows = 1;
+  if (variables >= 2) rows += classes;
+  if (variables >= 3) rows += classes * classes;
+  std::vector<float> values;
+  for (int r = 0; r < rows; ++r) {
+    const auto row = random_row(random, q, kind(random));
+    values.insert(values.end(), row.begin(), row.end());
+  }
+  return {memory_table(variables, classes, q, limits1, values, limits2), variables};
+}
+
+TEST(ExactIntegration, RandomTablesAgreeWithTheSlowQuadrature) {
+  std::mt19937 random(20261216);
+  const int quantiles[] = {2, 3, 5, 11, 51, 101, 201, 1001};
+  const float estimates[] = {-9.0f, -8.99f, 9.0f, 8.99f, 0.0f};
+  const float variances[] = {0.0f, 1e-12f, 1e-6f, 1e-3f, 2.0f, 1.999f};
+  std::uniform_real_distribution<float> any_estimate(-9.0f, 9.0f), any_variance(0.0f, 2.0f);
+  std::uniform_int_distribution<int> pick(0, 9);
+  for (int trial = 0; trial < 90; ++trial) {
+    const int variables = 1 + trial % 3;
+    const int q = quantiles[trial % 8];
+    const int classes = 1 + (trial / 3) % (q > 300 && variables == 3 ? 3 : 10);
+    const RandomTable t = random_table(random, variables, classes, q);
+    std::vector<float> e, v;
+    for (int k = 0; k < variables; ++k) {
+      const int which = pick(random);
+      e.push_back(which < 5 ? estimates[which] : any_estimate(random) / (which < 8 ? 3.0f : 1.0f));
+      const int spread = pick(random);
+      v.push_back(spread < 6 ? variances[spread] : any_variance(random));
+    }
+    SCOPED_TRACE("trial " + std::to_string(trial) + ": " + std::to_string(variables) +
+                 " variables, " + std::to_string(classes) + " classes, " + std::to_string(q) +
+                 " values per row");
+    const Result r = integrate(t.table, variables, e, v);
+    for (int k = 0; k < variables; ++k) {
+      SCOPED_TRACE("variable " + std::to_string(k + 1) + ": e " + std::to_string(e[k]) + ", v " +
+                   std::to_string(v[k]));
+      expect_close(r.mean[k], r.variance[k], slow_variable(t.table, k, e, v));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavrine::testing
