@@ -28,7 +28,10 @@ void write(double centre, const RowMoments& moments, float& mean, float& varianc
 
 ExactIntegration::ExactIntegration(std::int32_t variable_count, const TransformTable& table)
     : variable_count_(variable_count), table_(table) {
-  if (table.quantile_count >= 2) pieces_.emplace(table.quantile_count);
+  if (table.quantile_count >= 2) {
+    pieces_.emplace(table.quantile_count);
+    node_sets_.emplace(*pieces_);
+  }
   const std::size_t classes = static_cast<std::size_t>(table.class_count);
   const std::size_t first_rows[3] = {0, 1, 1 + classes};
   const std::size_t row_counts[3] = {1, classes, classes * classes};
@@ -68,7 +71,7 @@ void ExactIntegration::transform(const LocationValues& location, Workspace& work
     e[k] = location.estimate[static_cast<std::size_t>(k)];
     s[k] = std::sqrt(static_cast<double>(location.variance[static_cast<std::size_t>(k)]));
     if (pieces_ && !(k == 0 && table_.first_variable_passthrough)) {
-      segment_moments(*pieces_, e[k], s[k], work.moments[k]);
+      segment_moments(*pieces_, *node_sets_, e[k], s[k], work.moments[k]);
     }
   }
   write(rows_[0].centre(), variable_one(location, work), location.mean[0],

@@ -19,6 +19,7 @@
 #include <span>
 #include <vector>
 
+#include "integration/node_sets.hpp"
 #include "integration/probability_pieces.hpp"
 #include "integration/row_integral.hpp"
 #include "integration/segment_moments.hpp"
@@ -56,6 +57,7 @@ class ExactIntegration {
   std::int32_t variable_count_;
   const TransformTable& table_;
   std::optional<ProbabilityPieces> pieces_;  // none for rows of one value
+  std::optional<NodeSets> node_sets_;
   std::vector<RowCoefficients> rows_;        // per variable
 };
 

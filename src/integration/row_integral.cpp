@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "integration/vector_kernels.hpp"
+
 namespace tavrine::integration {
 
 double centre_of(std::span<const float> values) {
@@ -16,6 +18,7 @@ RowCoefficients::RowCoefficients(std::span<const float> values, int quantile_cou
                                  double centre)
     : rows_(quantile_count > 0 ? values.size() / static_cast<std::size_t>(quantile_count) : 0),
       segments_(quantile_count > 1 ? static_cast<std::size_t>(quantile_count - 1) : 0),
+      stride_((segments_ + kLanes - 1) / kLanes * kLanes),
       centre_(centre) {
   const std::size_t q = static_cast<std::size_t>(std::max(quantile_count, 1));
   const double intervals = static_cast<double>(segments_);
@@ -34,6 +37,8 @@ RowCoefficients::RowCoefficients(std::span<const float> values, int quantile_cou
       ab_.push_back(2.0 * a * b);
       bb_.push_back(b * b);
     }
+    // Padding up to a whole number of vectors.
+    for (auto* list : {&a_, &b_, &aa_, &ab_, &bb_}) list->resize((r + 1) * stride_, 0.0);
   }
 }
 
@@ -44,27 +49,21 @@ RowMoments RowCoefficients::integral(std::size_t row, const SegmentMoments& mome
     const double t = value(row, moments.point_segment, moments.point_offset);
     return {t, t * t};
   }
-  const std::size_t at = row * segments_;
-  const double* a = a_.data() + at;
-  const double* b = b_.data() + at;
-  const double* aa = aa_.data() + at;
-  const double* ab = ab_.data() + at;
-  const double* bb = bb_.data() + at;
-  const double* mass = moments.mass.data();
-  const double* offset = moments.offset.data();
-  const double* square = moments.offset_square.data();
+  const std::size_t at = row * stride_ + moments.begin;
+  const double* const coefficients[5] = {a_.data() + at, b_.data() + at, aa_.data() + at,
+                                         ab_.data() + at, bb_.data() + at};
+  const double* const sums[3] = {moments.mass.data() + moments.begin,
+                                 moments.offset.data() + moments.begin,
+                                 moments.offset_square.data() + moments.begin};
   double first = 0.0;
   double second = 0.0;
-  for (std::size_t j = 0; j < segments_; ++j) {
-    first += a[j] * mass[j] + b[j] * offset[j];
-    second += aa[j] * mass[j] + ab[j] * offset[j] + bb[j] * square[j];
-  }
+  node_kernels().row_sums(coefficients, sums, moments.end - moments.begin, first, second);
   return {first / moments.total_mass, second / moments.total_mass};
 }
 
 double RowCoefficients::value(std::size_t row, int segment, double offset) const {
   if (segments_ == 0) return a_[row];
-  const std::size_t at = row * segments_ + static_cast<std::size_t>(segment);
+  const std::size_t at = row * stride_ + static_cast<std::size_t>(segment);
   return a_[at] + b_[at] * offset;
 }
 

@@ -36,6 +36,7 @@ class RowCoefficients {
  private:
   std::size_t rows_;
   std::size_t segments_;
+  std::size_t stride_;  // segments rounded up to whole vectors
   double centre_;
   // Per row and segment: a = v(j) - centre, b = (Q - 1)(v(j + 1) - v(j)),
   // and a^2, 2 a b, b^2 for the second moment. A row of one value keeps a

@@ -1,0 +1,47 @@
+#pragma once
+// The Gauss-Legendre rules of the exact integration, 3 to 6 nodes on
+// [-1, 1], and the choice among them by a cell's width against the length
+// on which its integrand varies (the choice measured in segment_moments.hpp).
+#include <cstddef>
+
+namespace tavrine::integration {
+
+struct QuadratureRule {
+  int count;
+  double node[6];
+  double weight[6];
+};
+
+inline constexpr int kRuleLevels = 4;
+
+inline constexpr QuadratureRule kGaussLegendre[kRuleLevels] = {
+    {3,
+     {-0.77459666924148337704, 0.0, 0.77459666924148337704},
+     {0.55555555555555555556, 0.88888888888888888889, 0.55555555555555555556}},
+    {4,
+     {-0.86113631159405257522, -0.33998104358485626480, 0.33998104358485626480,
+      0.86113631159405257522},
+     {0.34785484513745385737, 0.65214515486254614263, 0.65214515486254614263,
+      0.34785484513745385737}},
+    {5,
+     {-0.90617984593866399280, -0.53846931010568309104, 0.0, 0.53846931010568309104,
+      0.90617984593866399280},
+     {0.23692688505618908751, 0.47862867049936646804, 0.56888888888888888889,
+      0.47862867049936646804, 0.23692688505618908751}},
+    {6,
+     {-0.93246951420315202781, -0.66120938646626451366, -0.23861918608319690863,
+      0.23861918608319690863, 0.66120938646626451366, 0.93246951420315202781},
+     {0.17132449237917034504, 0.36076157304813860757, 0.46791393457269104739,
+      0.46791393457269104739, 0.36076157304813860757, 0.17132449237917034504}},
+};
+
+// The rule level for a cell `width` wide, `scale` the integrand's length.
+inline int rule_level(double width, double scale) {
+  const double relative = width / scale;
+  if (relative < 0.02) return 0;
+  if (relative < 0.1) return 1;
+  if (relative < 0.3) return 2;
+  return 3;
+}
+
+}  // namespace tavrine::integration
