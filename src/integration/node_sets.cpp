@@ -17,39 +17,98 @@ constexpr int kBands = 13;
 // Estimates lie within ±9: the farthest any location reaches.
 constexpr double kEstimateBound = 9.0;
 
+struct Node {
+  double y, weight, offset;
+};
+
+struct SegmentNodes {
+  std::vector<Node> nodes;
+  int cells = 0;
+};
+
+// The nodes of segment j's cells within ±reach.
+SegmentNodes segment_nodes(const ProbabilityPieces& pieces, int segment, double reach,
+                           double cell, double scale) {
+  SegmentNodes made;
+  std::vector<Node>& nodes = made.nodes;
+  const double a = std::fmax(pieces.segment_start(segment), -reach);
+  const double b = std::fmin(pieces.segment_start(segment + 1), reach);
+  if (!(a < b)) return made;
+  const int cells = static_cast<int>(std::ceil((b - a) / cell));
+  made.cells = cells;
+  const double width = (b - a) / cells;
+  const QuadratureRule& rule = kGaussLegendre[rule_level(width, scale)];
+  const double half = 0.5 * width;
+  for (int c = 0; c < cells; ++c) {
+    const double middle = a + (c + 0.5) * width;
+    for (int n = 0; n < rule.count; ++n) {
+      const double y = middle + half * rule.node[n];
+      nodes.push_back({y, half * rule.weight[n], pieces.exact_offset(y, segment)});
+    }
+  }
+  return made;
+}
+
+void add_to_group(NodeGroup& group, const std::vector<Node>& nodes) {
+  // Laid out slot by slot once the group is complete (finish_group).
+  for (const Node& node : nodes) {
+    group.y.push_back(node.y);
+    group.weight.push_back(node.weight);
+    group.offset.push_back(node.offset);
+  }
+  ++group.segments;
+}
+
+// From segment by segment to node slot by node slot, padded with nodes of
+// no weight.
+void finish_group(NodeGroup& group) {
+  group.stride = (static_cast<std::size_t>(group.segments) + kLanes - 1) / kLanes * kLanes;
+  const std::size_t nodes = static_cast<std::size_t>(group.nodes);
+  const auto transpose = [&](const std::vector<double>& by_segment, double padding) {
+    std::vector<double> by_slot(nodes * group.stride, padding);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(group.segments); ++i) {
+      for (std::size_t k = 0; k < nodes; ++k) by_slot[k * group.stride + i] = by_segment[i * nodes + k];
+    }
+    return by_slot;
+  };
+  const double centre = group.y[group.y.size() / 2];
+  group.y = transpose(group.y, centre);
+  group.weight = transpose(group.weight, 0.0);
+  group.offset = transpose(group.offset, 0.0);
+  group.offset_square = group.offset;
+  for (double& square : group.offset_square) square *= square;
+}
+
 NodeSet make_set(const ProbabilityPieces& pieces, double smallest_s) {
   NodeSet set;
   set.smallest_s = smallest_s;
   const double reach = kEstimateBound + kSpread * std::sqrt(2.0) * smallest_s;
   const double cell = 0.5 * smallest_s;
   const double scale = std::fmin(smallest_s, 1.0);
-  set.segment_start.assign(static_cast<std::size_t>(pieces.segment_count()) + 1, 0);
-  for (const ProbabilityPiece& piece : pieces.pieces()) {
-    const double a = std::fmax(piece.lo, -reach);
-    const double b = std::fmin(piece.hi, reach);
-    if (a < b) {
-      const int cells = static_cast<int>(std::ceil((b - a) / cell));
-      const double width = (b - a) / cells;
-      const QuadratureRule& rule = kGaussLegendre[rule_level(width, scale)];
-      const double half = 0.5 * width;
-      for (int c = 0; c < cells; ++c) {
-        const double middle = a + (c + 0.5) * width;
-        for (int n = 0; n < rule.count; ++n) {
-          const double y = middle + half * rule.node[n];
-          const double offset = piece.offset(y);
-          set.y.push_back(y);
-          set.weight.push_back(half * rule.weight[n]);
-          set.offset.push_back(offset);
-          set.offset_square.push_back(offset * offset);
-        }
+  for (int segment = 0; segment < pieces.segment_count(); ++segment) {
+    const SegmentNodes made = segment_nodes(pieces, segment, reach, cell, scale);
+    const std::vector<Node>& nodes = made.nodes;
+    if (made.cells == 1) {
+      const int count = static_cast<int>(nodes.size());
+      NodeGroup* group = set.groups.empty() ? nullptr : &set.groups.back();
+      if (!group || group->nodes != count ||
+          group->first_segment + group->segments != segment) {
+        if (group) finish_group(*group);
+        set.groups.push_back({segment, 0, count, 0, {}, {}, {}, {}});
+        group = &set.groups.back();
       }
+      add_to_group(*group, nodes);
+      continue;
     }
-    set.segment_start[static_cast<std::size_t>(piece.segment) + 1] = set.y.size();
+    for (const Node& node : nodes) {
+      set.y.push_back(node.y);
+      set.weight.push_back(node.weight);
+      set.offset.push_back(node.offset);
+      set.offset_square.push_back(node.offset * node.offset);
+      set.segment.push_back(segment);
+    }
   }
-  // Segments that got no node (beyond the reach) start where the last one ended.
-  for (std::size_t j = 1; j < set.segment_start.size(); ++j) {
-    set.segment_start[j] = std::max(set.segment_start[j], set.segment_start[j - 1]);
-  }
+  if (!set.groups.empty()) finish_group(set.groups.back());
   set.count = set.y.size();
   for (auto* list : {&set.y, &set.weight, &set.offset, &set.offset_square}) {
     list->resize(set.count + kLanes, 0.0);

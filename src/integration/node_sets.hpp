@@ -1,11 +1,17 @@
 #pragma once
 // Quadrature nodes laid out once per table shape. For a band of standard
 // deviations s in [smallest_s, smallest_s sqrt(2)) the nodes of every
-// piece are the same whatever the location: Gauss-Legendre rules on cells
+// segment are the same whatever the location: Gauss-Legendre rules on cells
 // at most smallest_s / 2 wide, the rule chosen for the band's smallest s.
-// A location then only picks the nodes within e ± 8.5 s and weighs them by
-// its density; the offsets δ and δ^2 at the nodes are stored. Below the
-// smallest band, the nodes are made per location (segment_moments.cpp).
+// A location only weighs the nodes of the segments within e ± 8 s by its
+// density; the offsets δ and δ^2 at the nodes are stored, exact (the cells
+// lie within the row segments). Below the smallest band the nodes are made
+// per location (segment_moments.cpp).
+//
+// Most segments are one cell: runs of such segments with the same number
+// of nodes form groups stored node slot by node slot, so that vectors run
+// across segments. The other segments (the outer ones, wider than a cell)
+// keep a plain list of nodes sorted by y.
 #include <cstddef>
 #include <vector>
 
@@ -13,13 +19,24 @@
 
 namespace tavrine::integration {
 
+// Segments [first_segment, first_segment + segments) of `nodes` nodes
+// each: node k of segment first_segment + i at k * stride + i. `stride`
+// is a whole number of vectors; the lanes past the segments weigh nothing.
+struct NodeGroup {
+  int first_segment = 0;
+  int segments = 0;
+  int nodes = 0;
+  std::size_t stride = 0;
+  std::vector<double> y, weight, offset, offset_square;
+};
+
 struct NodeSet {
   double smallest_s = 0.0;
-  // Sorted by y; each array holds kLanes entries more than there are
-  // nodes (weight 0), so that vectors may read past the last node.
+  std::vector<NodeGroup> groups;  // by segment
+  // The other segments' nodes, sorted by y, with their segments; each
+  // array holds kLanes entries more than there are nodes (weight 0).
   std::vector<double> y, weight, offset, offset_square;
-  // The nodes of segment j are [segment_start[j], segment_start[j + 1]).
-  std::vector<std::size_t> segment_start;
+  std::vector<int> segment;
   std::size_t count = 0;
 };
 

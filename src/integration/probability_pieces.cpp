@@ -101,11 +101,14 @@ ProbabilityPiece constant_piece(double lo, double hi, int segment, double offset
 
 ProbabilityPieces::ProbabilityPieces(int quantile_count) : segment_count_(quantile_count - 1) {
   const double intervals = segment_count_;
+  starts_.push_back(-kInfinity);
+  for (int j = 1; j < segment_count_; ++j) starts_.push_back(normal_quantile(j / intervals));
+  starts_.push_back(kInfinity);
   for (int j = 0; j < segment_count_; ++j) {
     const double start = j / intervals;
     const double rest = (segment_count_ - j) / intervals;
-    double lo = j == 0 ? -kInfinity : normal_quantile(start);
-    double hi = j + 1 == segment_count_ ? kInfinity : normal_quantile((j + 1) / intervals);
+    double lo = segment_start(j);
+    double hi = segment_start(j + 1);
     // The outer ends: Φ within 7e-16 of 0 (first segment) or 1 (last).
     if (lo == -kInfinity) {
       const double cut = std::min(hi, -kOuterLimit);
@@ -124,8 +127,14 @@ ProbabilityPieces::ProbabilityPieces(int quantile_count) : segment_count_(quanti
   }
 }
 
-double ProbabilityPieces::segment_probability(int segment) const {
-  return static_cast<double>(segment) / segment_count_;
+int ProbabilityPieces::segment_at(double y) const {
+  const auto above = std::lower_bound(starts_.begin() + 1, starts_.end() - 1, y);
+  return static_cast<int>(above - starts_.begin()) - 1;
+}
+
+double ProbabilityPieces::exact_offset(double y, int segment) const {
+  const double intervals = segment_count_;
+  return offset_at(y, segment / intervals, (segment_count_ - segment) / intervals);
 }
 
 std::size_t ProbabilityPieces::piece_at(double y) const {

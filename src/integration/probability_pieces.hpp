@@ -44,14 +44,21 @@ class ProbabilityPieces {
   explicit ProbabilityPieces(int quantile_count);
 
   int segment_count() const { return segment_count_; }
-  // The probability at which segment j (from 0) starts: j / (Q - 1).
-  double segment_probability(int segment) const;
+  // Segment j (from 0) spans [segment_start(j), segment_start(j + 1)];
+  // segment_start(0) is -infinity and segment_start(Q - 1) +infinity.
+  double segment_start(int segment) const { return starts_[static_cast<std::size_t>(segment)]; }
+  // The segment that holds y (the lower one at a shared end).
+  int segment_at(double y) const;
+  // δ(y) on segment j from the C library's erfc (to about 1e-16), not the
+  // piece's polynomial: for tables of nodes made once.
+  double exact_offset(double y, int segment) const;
   std::span<const ProbabilityPiece> pieces() const { return pieces_; }
   // The first piece whose upper end is at or above y.
   std::size_t piece_at(double y) const;
 
  private:
   int segment_count_;
+  std::vector<double> starts_;
   std::vector<ProbabilityPiece> pieces_;
 };
 

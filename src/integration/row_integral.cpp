@@ -18,53 +18,43 @@ RowCoefficients::RowCoefficients(std::span<const float> values, int quantile_cou
                                  double centre)
     : rows_(quantile_count > 0 ? values.size() / static_cast<std::size_t>(quantile_count) : 0),
       segments_(quantile_count > 1 ? static_cast<std::size_t>(quantile_count - 1) : 0),
-      stride_((segments_ + kLanes - 1) / kLanes * kLanes),
+      stride_((segments_ + kLanes - 1) / kLanes * kLanes + 1),
       centre_(centre) {
   const std::size_t q = static_cast<std::size_t>(std::max(quantile_count, 1));
-  const double intervals = static_cast<double>(segments_);
   for (std::size_t r = 0; r < rows_; ++r) {
     const float* row = values.data() + r * q;
-    if (segments_ == 0) {
-      a_.push_back(row[0] - centre);
-      continue;
-    }
-    for (std::size_t j = 0; j < segments_; ++j) {
-      const double a = static_cast<double>(row[j]) - centre;
-      const double b = intervals * (static_cast<double>(row[j + 1]) - static_cast<double>(row[j]));
-      a_.push_back(a);
-      b_.push_back(b);
-      aa_.push_back(a * a);
-      ab_.push_back(2.0 * a * b);
-      bb_.push_back(b * b);
-    }
-    // Padding up to a whole number of vectors.
-    for (auto* list : {&a_, &b_, &aa_, &ab_, &bb_}) list->resize((r + 1) * stride_, 0.0);
+    values_.insert(values_.end(), row, row + q);
+    values_.resize((r + 1) * stride_, row[q - 1]);
   }
 }
 
 RowMoments RowCoefficients::integral(std::size_t row, const SegmentMoments& moments) const {
-  if (segments_ == 0) return {a_[row], a_[row] * a_[row]};
+  const float* values = values_.data() + row * stride_;
+  if (segments_ == 0) {
+    const double a = values[0] - centre_;
+    return {a, a * a};
+  }
   // A point: its value and square, so that the variance is exactly 0.
   if (moments.point) {
     const double t = value(row, moments.point_segment, moments.point_offset);
     return {t, t * t};
   }
-  const std::size_t at = row * stride_ + moments.begin;
-  const double* const coefficients[5] = {a_.data() + at, b_.data() + at, aa_.data() + at,
-                                         ab_.data() + at, bb_.data() + at};
   const double* const sums[3] = {moments.mass.data() + moments.begin,
                                  moments.offset.data() + moments.begin,
                                  moments.offset_square.data() + moments.begin};
   double first = 0.0;
   double second = 0.0;
-  node_kernels().row_sums(coefficients, sums, moments.end - moments.begin, first, second);
+  node_kernels().row_sums(values + moments.begin, centre_, static_cast<double>(segments_), sums,
+                          moments.end - moments.begin, first, second);
   return {first / moments.total_mass, second / moments.total_mass};
 }
 
 double RowCoefficients::value(std::size_t row, int segment, double offset) const {
-  if (segments_ == 0) return a_[row];
-  const std::size_t at = row * stride_ + static_cast<std::size_t>(segment);
-  return a_[at] + b_[at] * offset;
+  const float* values = values_.data() + row * stride_;
+  if (segments_ == 0) return values[0] - centre_;
+  const std::size_t j = static_cast<std::size_t>(segment);
+  const double b = static_cast<double>(segments_) * (static_cast<double>(values[j + 1]) - values[j]);
+  return values[j] - centre_ + b * offset;
 }
 
 }  // namespace tavrine::integration

@@ -36,12 +36,10 @@ class RowCoefficients {
  private:
   std::size_t rows_;
   std::size_t segments_;
-  std::size_t stride_;  // segments rounded up to whole vectors
+  std::size_t stride_;  // values kept per row: segments rounded up to whole vectors, and one
   double centre_;
-  // Per row and segment: a = v(j) - centre, b = (Q - 1)(v(j + 1) - v(j)),
-  // and a^2, 2 a b, b^2 for the second moment. A row of one value keeps a
-  // single a.
-  std::vector<double> a_, b_, aa_, ab_, bb_;
+  // Every row's values, each padded with its last value (a flat end).
+  std::vector<float> values_;
 };
 
 // The middle of the range of the values (0 when any is not finite).

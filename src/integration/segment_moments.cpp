@@ -15,7 +15,8 @@ std::size_t round_up(std::size_t n) { return (n + kLanes - 1) / kLanes * kLanes;
 
 // Sizes the arrays and zeroes the whole vectors around segments [first, last].
 void open_window(SegmentMoments& moments, int segments, int first, int last) {
-  const std::size_t size = round_up(static_cast<std::size_t>(segments));
+  // Room past the last segment for a group's last vector.
+  const std::size_t size = round_up(static_cast<std::size_t>(segments)) + kLanes;
   if (moments.mass.size() != size) {
     moments.mass.assign(size, 0.0);
     moments.offset.assign(size, 0.0);
@@ -49,54 +50,56 @@ void point_moments(const ProbabilityPieces& pieces, double e, SegmentMoments& mo
   moments.total_mass = 1.0;
 }
 
-// The nodes of a node set within e ± 8.5 s.
-void stored_node_moments(const NodeSet& set, double e, double s, SegmentMoments& moments,
-                         int segments) {
-  const double* y = set.y.data();
-  const std::size_t first = static_cast<std::size_t>(
-      std::lower_bound(y, y + set.count, e - kSpread * s) - y);
-  const std::size_t last = static_cast<std::size_t>(
-      std::upper_bound(y, y + set.count, e + kSpread * s) - y);
-  if (first >= last) {  // not reached when s is at least the set's smallest
-    open_window(moments, segments, 0, 0);
-    return;
+// The nodes of a node set for the segments within e ± 8 s.
+void stored_node_moments(const ProbabilityPieces& pieces, const NodeSet& set, double e,
+                         double s, SegmentMoments& moments) {
+  const double lo = e - kSpread * s;
+  const double hi = e + kSpread * s;
+  const int first_segment = pieces.segment_at(lo);
+  const int last_segment = pieces.segment_at(hi);
+  open_window(moments, pieces.segment_count(), first_segment, last_segment);
+  const double factor = kInverseSqrtTwoPi / s;
+  const NodeKernels& kernels = node_kernels();
+  for (const NodeGroup& group : set.groups) {
+    const int from = std::max(first_segment, group.first_segment) - group.first_segment;
+    const int to = std::min(last_segment + 1, group.first_segment + group.segments) - group.first_segment;
+    if (from >= to) continue;
+    const std::size_t at = static_cast<std::size_t>(group.first_segment);
+    kernels.group_moments(group.y.data(), group.weight.data(), group.offset.data(),
+                          group.offset_square.data(), group.stride, group.nodes,
+                          static_cast<std::size_t>(from) / kLanes * kLanes,
+                          round_up(static_cast<std::size_t>(to)), e, 1.0 / s, factor,
+                          moments.mass.data() + at, moments.offset.data() + at,
+                          moments.offset_square.data() + at);
   }
-  const auto segment_of = [&set](std::size_t node) {
-    return static_cast<int>(std::upper_bound(set.segment_start.begin(), set.segment_start.end(),
-                                             node) -
-                            set.segment_start.begin()) -
-           1;
-  };
-  const int first_segment = segment_of(first);
-  const int last_segment = segment_of(last - 1);
-  open_window(moments, segments, first_segment, last_segment);
-
+  // The outer segments' nodes within e ± 8 s, one by one.
+  const double* y = set.y.data();
+  const std::size_t first = static_cast<std::size_t>(std::lower_bound(y, y + set.count, lo) - y);
+  const std::size_t last = static_cast<std::size_t>(std::upper_bound(y, y + set.count, hi) - y);
+  if (first >= last) return;
   const std::size_t count = last - first;
   moments.density.resize(round_up(count));
-  node_kernels().gaussian_weights(y + first, set.weight.data() + first, round_up(count), e,
-                                  1.0 / s, moments.density.data());
-  const double factor = kInverseSqrtTwoPi / s;
+  kernels.gaussian_weights(y + first, set.weight.data() + first, round_up(count), e, 1.0 / s,
+                           moments.density.data());
+  // Node after node of one segment at a time (the outer segments hold many).
   const double* density = moments.density.data() - first;  // indexed by node
-  const double* offset = set.offset.data();
-  const double* square = set.offset_square.data();
-  for (int segment = first_segment; segment <= last_segment; ++segment) {
-    const std::size_t j = static_cast<std::size_t>(segment);
-    const std::size_t from = std::max(set.segment_start[j], first);
-    const std::size_t to = std::min(set.segment_start[j + 1], last);
+  for (std::size_t i = first; i < last;) {
+    const int segment = set.segment[i];
     double mass = 0.0, offset_sum = 0.0, square_sum = 0.0;
-    for (std::size_t i = from; i < to; ++i) {
+    for (; i < last && set.segment[i] == segment; ++i) {
       mass += density[i];
-      offset_sum += density[i] * offset[i];
-      square_sum += density[i] * square[i];
+      offset_sum += density[i] * set.offset[i];
+      square_sum += density[i] * set.offset_square[i];
     }
-    moments.mass[j] = factor * mass;
-    moments.offset[j] = factor * offset_sum;
-    moments.offset_square[j] = factor * square_sum;
+    const std::size_t j = static_cast<std::size_t>(segment);
+    moments.mass[j] += factor * mass;
+    moments.offset[j] += factor * offset_sum;
+    moments.offset_square[j] += factor * square_sum;
   }
 }
 
 // For s below every node set: the nodes made here, on cells of the pieces
-// within e ± 8.5 s.
+// within e ± 8 s.
 void made_node_moments(const ProbabilityPieces& pieces, double e, double s,
                        SegmentMoments& moments) {
   const double lo = e - kSpread * s;
@@ -141,7 +144,7 @@ void segment_moments(const ProbabilityPieces& pieces, const NodeSets& sets, doub
     return;
   }
   if (const NodeSet* set = sets.for_deviation(s)) {
-    stored_node_moments(*set, e, s, moments, pieces.segment_count());
+    stored_node_moments(pieces, *set, e, s, moments);
   } else {
     made_node_moments(pieces, e, s, moments);
   }

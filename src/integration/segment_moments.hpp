@@ -7,8 +7,8 @@
 // any row (row_integral.hpp).
 //
 // How: Gauss-Legendre rules on the pieces, cut further into cells at most
-// half a standard deviation wide, over e ± 8.5 s (the mass beyond is below
-// 2e-17 and is left out; the moments are divided by the total mass found).
+// half a standard deviation wide, over e ± 8 s (the mass beyond is below
+// 1.3e-15 and is left out; the moments are divided by the total mass found).
 // A cell gets 3 to 6 nodes by its width against min(s, 1), the scale on
 // which δ φ_Y varies; the nodes come from the table's node sets
 // (node_sets.hpp), or are made here for s below them. Measured against a
@@ -42,7 +42,7 @@ struct SegmentMoments {
 };
 
 // Where Y is counted: e ± kSpread standard deviations.
-inline constexpr double kSpread = 8.5;
+inline constexpr double kSpread = 8.0;
 
 // Every segment's moments of Y = e + s U.
 void segment_moments(const ProbabilityPieces& pieces, const NodeSets& sets, double e, double s,

@@ -24,31 +24,29 @@ inline void store(double* p, V v) { std::memcpy(p, &v, sizeof v); }
 
 // exp(x) for x <= 0 (below -700 as at -700): 2^k exp(r), k the integer
 // nearest x / ln 2, r = x - k ln 2 in two parts, exp(r) by its Taylor
-// series to degree 13 (|r| <= 0.347: truncation below 2e-16). Within 3
-// units in the last place of the true value over [-700, 0] (measured
-// against the C library's exp in exact_integration_test.cpp).
+// series to degree 12 (|r| <= 0.347: truncation below 2e-16), evaluated by
+// Estrin's scheme so that the multiplications need not wait on each other.
+// Within 2e-16 relative of the C library's exp over [-40, 0] (measured in
+// exact_integration_test.cpp).
 inline V exp_of_negative(V x) {
   x = x < splat(-700.0) ? splat(-700.0) : x;
   const V shifter = splat(0x1.8p52);
   const V t = x * splat(1.44269504088896338700) + shifter;
   const V k = t - shifter;
   const V r = (x - k * splat(6.93147180369123816490e-01)) - k * splat(1.90821492927058770002e-10);
-  constexpr double kInverseFactorial[14] = {1.0,
-                                            1.0,
-                                            1.0 / 2,
-                                            1.0 / 6,
-                                            1.0 / 24,
-                                            1.0 / 120,
-                                            1.0 / 720,
-                                            1.0 / 5040,
-                                            1.0 / 40320,
-                                            1.0 / 362880,
-                                            1.0 / 3628800,
-                                            1.0 / 39916800,
-                                            1.0 / 479001600,
-                                            1.0 / 6227020800};
-  V p = splat(kInverseFactorial[13]);
-  for (int n = 12; n >= 0; --n) p = p * r + splat(kInverseFactorial[n]);
+  const V r2 = r * r;
+  const V r4 = r2 * r2;
+  const V r8 = r4 * r4;
+  const V q0 = splat(1.0) + r;
+  const V q1 = splat(1.0 / 2) + r * splat(1.0 / 6);
+  const V q2 = splat(1.0 / 24) + r * splat(1.0 / 120);
+  const V q3 = splat(1.0 / 720) + r * splat(1.0 / 5040);
+  const V q4 = splat(1.0 / 40320) + r * splat(1.0 / 362880);
+  const V q5 = splat(1.0 / 3628800) + r * splat(1.0 / 39916800);
+  const V q6 = splat(1.0 / 479001600);
+  const V low = (q0 + q1 * r2) + (q2 + q3 * r2) * r4;
+  const V high = (q4 + q5 * r2) + q6 * r4;
+  const V p = low + high * r8;
   const V biased = k + splat(0x1p52 + 1023.0);  // k + 1023 in the low bits
   return p * reinterpret_cast<V>(reinterpret_cast<I>(biased) << 52);
 }
@@ -63,28 +61,63 @@ inline void gaussian_weights(const double* y, const double* weight, std::size_t 
   }
 }
 
+inline void group_moments(const double* y, const double* weight, const double* offset,
+                          const double* offset_square, std::size_t stride, int nodes,
+                          std::size_t from, std::size_t to, double e, double inverse_s,
+                          double factor, double* mass, double* offset_sum, double* square_sum) {
+  const V centre = splat(e);
+  const V scale = splat(inverse_s);
+  for (std::size_t i = from; i < to; i += kLanes) {
+    V m = splat(0.0), d = splat(0.0), q = splat(0.0);
+    for (int k = 0; k < nodes; ++k) {
+      const std::size_t at = static_cast<std::size_t>(k) * stride + i;
+      const V u = (load(y + at) - centre) * scale;
+      const V w = load(weight + at) * exp_of_negative(splat(-0.5) * (u * u));
+      m += w;
+      d += w * load(offset + at);
+      q += w * load(offset_square + at);
+    }
+    store(mass + i, load(mass + i) + m * splat(factor));
+    store(offset_sum + i, load(offset_sum + i) + d * splat(factor));
+    store(square_sum + i, load(square_sum + i) + q * splat(factor));
+  }
+}
+
 inline double lane_sum(V v) {
   double sum = 0.0;
   for (std::size_t lane = 0; lane < kLanes; ++lane) sum += v[lane];
   return sum;
 }
 
-inline void row_sums(const double* const c[5], const double* const m[3], std::size_t count,
-                     double& first, double& second) {
+using F = float __attribute__((vector_size(32)));
+
+inline V load_floats(const float* p) {
+  F f;
+  std::memcpy(&f, p, sizeof f);
+  return __builtin_convertvector(f, V);
+}
+
+inline void row_sums(const float* values, double centre, double intervals,
+                     const double* const m[3], std::size_t count, double& first,
+                     double& second) {
   V one = splat(0.0);
   V two = splat(0.0);
+  const V c = splat(centre);
+  const V n = splat(intervals);
   for (std::size_t j = 0; j < count; j += kLanes) {
+    const V value = load_floats(values + j);
+    const V a = value - c;
+    const V b = (load_floats(values + j + 1) - value) * n;
     const V mass = load(m[0] + j);
-    const V offset = load(m[1] + j);
-    const V square = load(m[2] + j);
-    one += load(c[0] + j) * mass + load(c[1] + j) * offset;
-    two += load(c[2] + j) * mass + load(c[3] + j) * offset + load(c[4] + j) * square;
+    const V bd = b * load(m[1] + j);
+    one += a * mass + bd;
+    two += a * (a * mass + splat(2.0) * bd) + b * (b * load(m[2] + j));
   }
   first = lane_sum(one);
   second = lane_sum(two);
 }
 
-inline NodeKernels kernels() { return {gaussian_weights, row_sums}; }
+inline NodeKernels kernels() { return {gaussian_weights, group_moments, row_sums}; }
 
 }  // namespace
 }  // namespace tavrine::integration::kernel

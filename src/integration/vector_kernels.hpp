@@ -14,10 +14,20 @@ struct NodeKernels {
   // out[i] = weight[i] exp(-(y[i] - e)^2 inverse_s^2 / 2), i < count.
   void (*gaussian_weights)(const double* y, const double* weight, std::size_t count, double e,
                            double inverse_s, double* out);
-  // first = sum of a m + b d, second = sum of aa m + ab d + bb q over count
-  // entries (a, b, aa, ab, bb a row's coefficients; m, d, q the moments).
-  void (*row_sums)(const double* const coefficients[5], const double* const moments[3],
-                   std::size_t count, double& first, double& second);
+  // A group's segment moments (node_sets.hpp), for its segments [from, to)
+  // (whole vectors): mass, offset and square (pointing at the group's first
+  // segment) get the density-weighted sums of 1, δ and δ^2, times `factor`.
+  void (*group_moments)(const double* y, const double* weight, const double* offset,
+                        const double* offset_square, std::size_t stride, int nodes,
+                        std::size_t from, std::size_t to, double e, double inverse_s,
+                        double factor, double* mass, double* offset_sum, double* square_sum);
+  // A row's sums over `count` segments: with a = v(j) - centre and
+  // b = intervals (v(j + 1) - v(j)), first = sum of a m + b d and second =
+  // sum of a^2 m + 2 a b d + b^2 q (m, d, q the segment moments); `values`
+  // holds count + 1 values.
+  void (*row_sums)(const float* values, double centre, double intervals,
+                   const double* const moments[3], std::size_t count, double& first,
+                   double& second);
 };
 
 NodeKernels avx512_node_kernels();
