@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "location/loctrans.hpp"
 #include "memory_table.hpp"
 #include "normal/normal_quantile.hpp"
 
@@ -283,6 +284,51 @@ TEST(ExactIntegration, SpecialShapes) {
     const TransformTable table = memory_table(2, 4, 2, limits, values);
     const Result r = integrate(table, 2, {0.5f, 0.0f}, {1.0f, 1.0f});
     EXPECT_NEAR(r.mean[1], 0.5 * 0.5 + 0.5 * 3.5, 1e-6);
+  }
+}
+
+// A skewed row: 1001 values of a lognormal, exp(Φ^-1(p)) at p = j / 1000
+// held within [0.0005, 0.9995]. With e = 0 and v = 1, Φ(Y) is uniform, so
+// the exact mean and variance are the trapezoid sums of the row itself.
+std::vector<float> lognormal_row() {
+  std::vector<float> row;
+  for (int j = 0; j <= 1000; ++j) {
+    const double p = std::clamp(j / 1000.0, 0.0005, 0.9995);
+    row.push_back(static_cast<float>(std::exp(normal_quantile(p))));
+  }
+  return row;
+}
+
+TEST(ExactIntegration, LognormalRowAndTheGridsThatConvergeToIt) {
+  const std::vector<float> row = lognormal_row();
+  double mean = 0.0, square = 0.0;
+  for (std::size_t j = 0; j + 1 < row.size(); ++j) {
+    const double a = row[j], b = row[j + 1];
+    mean += (a + b) / 2.0 / 1000.0;
+    square += (a * a + a * b + b * b) / 3.0 / 1000.0;
+  }
+  const double variance = square - mean * mean;
+  const TransformTable table = memory_table(1, 1, 1001, {}, row);
+  const Result exact = integrate(table, 1, {0.0f}, {1.0f});
+  EXPECT_NEAR(exact.mean[0], mean, 1e-6 * mean);
+  EXPECT_NEAR(exact.variance[0], variance, 1e-6 * variance);
+
+  // Equal point weights converge to the same numbers: within the grid's own
+  // error at n = 200 (a heavy tail needs a fine grid), far closer at 1000.
+  struct Grid {
+    int n;
+    double mean_error, variance_error;
+  };
+  for (const Grid grid : {Grid{200, 0.005, 0.07}, Grid{1000, 2e-5, 2e-3}}) {
+    SCOPED_TRACE(grid.n);
+    Location location;
+    location.estimate[0] = 0.0f;
+    location.variance[0] = 1.0f;
+    LOCTRANS(1, discretisation_counts(1, grid.n), table, location, PointWeights::equal);
+    EXPECT_LT(location.mean[0], exact.mean[0]);
+    EXPECT_NEAR(location.mean[0], exact.mean[0], grid.mean_error * exact.mean[0]);
+    EXPECT_NEAR(location.result_variance[0], exact.variance[0],
+                grid.variance_error * exact.variance[0]);
   }
 }
 

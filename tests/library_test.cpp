@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -72,7 +73,8 @@ std::string output_lines(const std::vector<std::vector<float>>& means,
 }
 
 std::string library_output(const Table& table, const Columns& in, int discretization,
-                           int threads, Weights weights = Weights::density) {
+                           int threads, Weights weights = Weights::density,
+                           std::optional<Integration> integration = std::nullopt) {
   const std::size_t k = in.estimates.size();
   std::vector<std::vector<float>> means(k, std::vector<float>(in.estimates[0].size()));
   std::vector<std::vector<float>> variances = means;
@@ -88,6 +90,7 @@ std::string library_output(const Table& table, const Columns& in, int discretiza
   options.discretization = discretization;
   options.threads = threads;
   options.weights = weights;
+  options.integration = integration;
   back_transform(table, e, v, m, r, options);
   return output_lines(means, variances);
 }
@@ -110,6 +113,29 @@ TEST(Library, ExampleMatchesTheProgramsOutput) {
   for (int threads : {1, 2, 3, 7}) {
     SCOPED_TRACE(threads);
     EXPECT_EQ(library_output(table, in, 10, threads), expected);
+  }
+}
+
+// The exact integration: the program's file with --integration exact, the
+// library's arrays, at every thread count (the discretization not used).
+TEST(Library, ExactIntegrationMatchesTheProgramsOutput) {
+  TempFolder folder;
+  for (const char* name : {"table.trn", "est1.dat", "est2.dat", "est3.dat", "tavrine.par"}) {
+    folder.write(name, read_file(kExamples + name));
+  }
+  const RunResult run = folder.run({"--integration", "exact", "tavrine.par"});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const std::string expected = data_lines_of(folder.read("tavrine.out"), 3);
+  EXPECT_NE(expected, data_lines_of(read_file(kExamples + "expected_tavrine.out"), 3));
+  const Table table = Table::read(kExamples + "table.trn");
+  const Columns in = read_estimates({read_file(kExamples + "est1.dat"),
+                                     read_file(kExamples + "est2.dat"),
+                                     read_file(kExamples + "est3.dat")});
+  for (int threads : {1, 2, 3, 7}) {
+    SCOPED_TRACE(threads);
+    EXPECT_EQ(library_output(table, in, 1 + threads, threads, Weights::density,
+                             Integration::exact),
+              expected);
   }
 }
 

@@ -46,10 +46,12 @@ std::vector<OutputColumn> output_columns_of(Floats& array) {
   return columns;
 }
 
-Weights weights_named(const std::string& name) {
-  if (name == "density") return Weights::density;
-  if (name == "equal") return Weights::equal;
-  throw py::value_error("weights must be \"density\" or \"equal\", not \"" + name + "\"");
+Integration integration_named(const std::string& name) {
+  if (name == "density") return Integration::density;
+  if (name == "equal") return Integration::equal;
+  if (name == "exact") return Integration::exact;
+  throw py::value_error("integration must be \"density\", \"equal\" or \"exact\", not \"" +
+                        name + "\"");
 }
 
 struct Prepared {
@@ -60,10 +62,10 @@ struct Prepared {
 };
 
 Prepared prepare(const Floats& estimates, const Floats& variances, int discretization,
-                 const std::string& weights, int threads) {
+                 const std::string& integration, int threads) {
   if (estimates.ndim() != 2 || variances.ndim() != 2)
     throw py::value_error("estimates and variances must be two-dimensional (n, k) arrays");
-  Prepared prepared{{discretization, threads, weights_named(weights)},
+  Prepared prepared{{discretization, threads, Weights::density, integration_named(integration)},
                     columns_of(estimates),
                     columns_of(variances),
                     Floats({estimates.shape(0), estimates.shape(1)}),
@@ -77,8 +79,8 @@ Prepared prepare(const Floats& estimates, const Floats& variances, int discretiz
 
 std::pair<Floats, Floats> back_transform_arrays(const Table& table, const Floats& estimates,
                                                 const Floats& variances, int discretization,
-                                                const std::string& weights, int threads) {
-  Prepared prepared = prepare(estimates, variances, discretization, weights, threads);
+                                                const std::string& integration, int threads) {
+  Prepared prepared = prepare(estimates, variances, discretization, integration, threads);
   {
     py::gil_scoped_release unlocked;
     back_transform(table, prepared.estimates, prepared.variances, prepared.mean_columns,
@@ -90,8 +92,8 @@ std::pair<Floats, Floats> back_transform_arrays(const Table& table, const Floats
 // The seconds the library itself takes on the same arrays, outputs made
 // beforehand: what the Python door is measured against.
 double library_seconds(const Table& table, const Floats& estimates, const Floats& variances,
-                       int discretization, const std::string& weights, int threads) {
-  Prepared prepared = prepare(estimates, variances, discretization, weights, threads);
+                       int discretization, const std::string& integration, int threads) {
+  Prepared prepared = prepare(estimates, variances, discretization, integration, threads);
   py::gil_scoped_release unlocked;
   const auto start = std::chrono::steady_clock::now();
   back_transform(table, prepared.estimates, prepared.variances, prepared.mean_columns,
@@ -104,11 +106,11 @@ double library_seconds(const Table& table, const Floats& estimates, const Floats
 void bind_back_transform(py::module_& module) {
   module.def("back_transform", &back_transform_arrays, py::arg("table"),
              py::arg("estimates").noconvert(), py::arg("variances").noconvert(),
-             py::arg("discretization"), py::arg("weights"), py::arg("threads"),
+             py::arg("discretization"), py::arg("integration"), py::arg("threads"),
              "The library's back_transform on (n, k) float32 arrays (see tavrine.back_transform).");
   module.def("_library_seconds", &library_seconds, py::arg("table"),
              py::arg("estimates").noconvert(), py::arg("variances").noconvert(),
-             py::arg("discretization"), py::arg("weights"), py::arg("threads"),
+             py::arg("discretization"), py::arg("integration"), py::arg("threads"),
              "Seconds of the library's back_transform alone on these arrays (benchmarks).");
   module.def("thread_count", &thread_count, py::arg("threads"),
              "The number of threads a thread count of 0 (every processor) or more stands for.");

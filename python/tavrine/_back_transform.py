@@ -6,6 +6,7 @@ from . import _core
 from ._arguments import whole_number
 
 WEIGHT_MODES = ("density", "equal")
+INTEGRATIONS = ("density", "equal", "exact")
 
 
 def _float32(values, name):
@@ -37,14 +38,49 @@ def _checked_shapes(table, estimates, variances):
     return estimates, variances
 
 
-def back_transform(table, estimates, variances, discretization, weights="density", threads=None):
+def integration_of(integration, weights, discretization):
+    """The integration that `integration` and `weights` choose together, and
+    the discretization handed to the library (unused by "exact")."""
+    if weights is not None and weights not in WEIGHT_MODES:
+        raise ValueError(f'weights must be "density" or "equal"; got {weights!r}')
+    if integration is None:
+        integration = weights or "density"
+    elif integration not in INTEGRATIONS:
+        raise ValueError(f'integration must be "density", "equal" or "exact"; got {integration!r}')
+    elif weights is not None and weights != integration:
+        raise ValueError(f'weights={weights!r} and integration={integration!r} disagree: '
+                         'give integration only')
+    if discretization is None:
+        if integration != "exact":
+            raise ValueError(f'the {integration} integration needs a discretization (points per '
+                             'dimension, 1 or more)')
+        return integration, 1
+    discretization = whole_number(discretization, "discretization", "of 1 or more")
+    if discretization < 1:
+        raise ValueError(f"discretization must be 1 or more; got {discretization}")
+    return integration, discretization
+
+
+def thread_argument(threads):
+    """The library's thread count: 0 for None (every processor)."""
+    if threads is None:
+        return 0
+    threads = whole_number(threads, "threads", "of 1 or more, or None")
+    if threads < 1:
+        raise ValueError(f"threads must be 1 or more, or None for every processor; got {threads}")
+    return threads
+
+
+def back_transform(table, estimates, variances, discretization=None, weights=None, threads=None,
+                   integration=None):
     """Back-transform Gaussian estimates and variances through a table.
 
-    Every location is integrated over a grid of points of the standard
-    normal distribution (discretization**2 points for one or two variables,
-    discretization**3 for three), each point's Gaussian values
+    By default every location is integrated over a grid of points of the
+    standard normal distribution (discretization**2 points for one or two
+    variables, discretization**3 for three), each point's Gaussian values
     back-transformed through the table's rows, exactly as the tavrine
-    program does.
+    program does. ``integration="exact"`` computes the conditional mean and
+    variance themselves, without a grid.
 
     Parameters
     ----------
@@ -55,15 +91,21 @@ def back_transform(table, estimates, variances, discretization, weights="density
         with one column per variable of the table, or (n,) for a table of
         one variable. Converted to float32 once (no copy when they are
         float32 already).
-    discretization : int
-        Points per dimension, 1 or more (10 to 40 is usual).
+    discretization : int, optional
+        Points per dimension, 1 or more (10 to 40 is usual); needed by the
+        grid integrations, not used by "exact".
     weights : {"density", "equal"}, optional
-        "density" (the program's default): each point weighted again by the
-        normal density. "equal": every point the same weight, the mean and
-        variance of the back-transformed values.
+        The grid's point weights, the same as ``integration`` (kept for
+        earlier callers).
     threads : int, optional
         Threads to use; None uses every processor the process may run on.
         The results do not depend on it.
+    integration : {"density", "equal", "exact"}, optional
+        "density" (the program's default): each grid point weighted again by
+        the normal density, which underestimates the spread. "equal": every
+        point the same weight, the mean and variance of the back-transformed
+        values. "exact": the conditional mean and variance without a grid,
+        to within 1e-6 of the range of each variable's table rows.
 
     Returns
     -------
@@ -77,35 +119,26 @@ def back_transform(table, estimates, variances, discretization, weights="density
     ------
     ValueError
         When the shapes do not match each other or the table, the
-        discretization is below 1, `weights` is unknown or `threads` is
-        below 1.
+        discretization is below 1 (or missing for a grid integration),
+        `weights` or `integration` is unknown or they disagree, or `threads`
+        is below 1.
 
     Examples
     --------
     >>> table = tavrine.read_table("examples/table.trn")
     >>> means, variances = tavrine.back_transform(
-    ...     table, [[1.02, 0.5, -0.3]], [[0.78, 0.6, 0.9]], discretization=10)
+    ...     table, [[1.02, 0.5, -0.3]], [[0.78, 0.6, 0.9]], integration="exact")
     """
     if not isinstance(table, _core.Table):
         raise ValueError(f"table must be a tavrine.Table; got {type(table).__name__}")
-    discretization = whole_number(discretization, "discretization", "of 1 or more")
-    if discretization < 1:
-        raise ValueError(f"discretization must be 1 or more; got {discretization}")
-    if weights not in WEIGHT_MODES:
-        raise ValueError(f'weights must be "density" or "equal"; got {weights!r}')
-    if threads is None:
-        threads = 0
-    else:
-        threads = whole_number(threads, "threads", "of 1 or more, or None")
-        if threads < 1:
-            raise ValueError(f"threads must be 1 or more, or None for every processor; "
-                             f"got {threads}")
+    integration, discretization = integration_of(integration, weights, discretization)
+    threads = thread_argument(threads)
     estimates = _float32(estimates, "estimates")
     variances = _float32(variances, "variances")
     one_variable = estimates.ndim == 1
     estimates, variances = _checked_shapes(table, estimates, variances)
     means, result_variances = _core.back_transform(table, estimates, variances, discretization,
-                                                   weights, threads)
+                                                   integration, threads)
     if one_variable:
         return means[:, 0], result_variances[:, 0]
     return means, result_variances

@@ -27,11 +27,12 @@ def result_columns(variables):
     return names
 
 
-def _partition(frame, table, estimates, variances, discretization, weights):
+def _partition(frame, table, estimates, variances, discretization, integration):
     # One thread per partition: Dask runs the partitions side by side.
     means, result_variances = _back_transform.back_transform(
         table, frame[estimates].to_numpy(dtype=np.float32),
-        frame[variances].to_numpy(dtype=np.float32), discretization, weights=weights, threads=1)
+        frame[variances].to_numpy(dtype=np.float32), discretization, threads=1,
+        integration=integration)
     added = {}
     for k in range(len(estimates)):
         added[f"mean_{k + 1}"] = means[:, k]
@@ -46,7 +47,8 @@ def _names(names, what):
     return names
 
 
-def back_transform(ddf, table, estimates, variances, discretization, weights="density"):
+def back_transform(ddf, table, estimates, variances, discretization=None, weights=None,
+                   integration=None):
     """Back-transform the columns of a Dask DataFrame, partition by partition.
 
     Parameters
@@ -58,9 +60,11 @@ def back_transform(ddf, table, estimates, variances, discretization, weights="de
     estimates, variances : str or sequence of str
         The columns of `ddf` holding each variable's estimate and estimation
         variance in Gaussian units, one per variable of the table.
-    discretization : int
-        Points per dimension, 1 or more.
+    discretization : int, optional
+        Points per dimension, 1 or more; not used by the exact integration.
     weights : {"density", "equal"}, optional
+        As in ``tavrine.back_transform``.
+    integration : {"density", "equal", "exact"}, optional
         As in ``tavrine.back_transform``.
 
     Returns
@@ -102,10 +106,9 @@ def back_transform(ddf, table, estimates, variances, discretization, weights="de
     if taken:
         raise ValueError(f"the DataFrame already has the result columns {taken}")
     # The checks of the in-process call, made once here rather than on a worker.
-    _back_transform.back_transform(table, np.zeros((0, variables), np.float32),
-                                   np.zeros((0, variables), np.float32), discretization,
-                                   weights=weights)
+    integration, discretization = _back_transform.integration_of(integration, weights,
+                                                                 discretization)
     meta = ddf._meta.assign(**{name: pd.Series([], dtype=np.float32) for name in added})
     shared_table = dask.delayed(table, pure=True, traverse=False)
     return ddf.map_partitions(_partition, shared_table, estimates, variances, discretization,
-                              weights, meta=meta, align_dataframes=False)
+                              integration, meta=meta, align_dataframes=False)

@@ -61,7 +61,7 @@ def back_transform_by_program(folder, table, estimates, variances, discretizatio
     write_parameter_file(folder, names, "table.trn", discretization)
     options = ["--threads", str(threads)] if threads != 1 else []
     if weights != "density":
-        options += ["--weights", weights]
+        options += ["--integration", weights]
     result = run_program(folder, options)
     if result.returncode != 0 or "Finished" not in result.stdout:
         raise RuntimeError(f"tavrine failed ({result.returncode}): {result.stdout[-300:]}"

@@ -40,12 +40,12 @@ GENERATED_RUNS = [
 ]
 
 
-@pytest.mark.parametrize("weights", ["density", "equal"])
+@pytest.mark.parametrize("weights", ["density", "equal", "exact"])
 @pytest.mark.parametrize("variables,classes,quantiles,discretization,passthrough", GENERATED_RUNS)
 def test_generated_runs_equal_the_programs_file(tmp_path, variables, classes, quantiles,
                                                 discretization, passthrough, weights):
-    if weights == "equal" and not program_has_option("--weights"):
-        pytest.skip("the program has no --weights option to compare with")
+    if weights != "density" and not program_has_option("--integration"):
+        pytest.skip("the program has no --integration option to compare with")
     rng = np.random.default_rng(1000 * variables + classes)
     table = random_table(rng, variables, classes, quantiles, passthrough)
     assert table.passthrough == (passthrough and variables >= 2)
@@ -54,7 +54,7 @@ def test_generated_runs_equal_the_programs_file(tmp_path, variables, classes, qu
                                        weights)
     for threads in (1, 3):
         means, result_variances = tavrine.back_transform(
-            table, estimates, variances, discretization, weights=weights, threads=threads)
+            table, estimates, variances, discretization, threads=threads, integration=weights)
         assert same_as_program(fields, means, result_variances) == [], f"threads {threads}"
 
 
@@ -133,3 +133,18 @@ def test_nan_estimates_and_variances_touch_only_their_own_locations():
             assert np.isnan(means[row, k]) and np.isnan(result_variances[row, k])
         assert np.isnan(means[rows[3], 0])
         assert np.all(np.isnan(means[rows[4]]))
+
+
+def test_exact_needs_no_discretization_and_weights_still_choose_the_grid():
+    table = tavrine.read_table(EXAMPLES / "table.trn")
+    estimates, variances = example_inputs()
+    exact = tavrine.back_transform(table, estimates, variances, integration="exact")
+    assert np.array_equal(exact[0], tavrine.back_transform(table, estimates, variances, 3,
+                                                           integration="exact")[0])
+    equal = tavrine.back_transform(table, estimates, variances, 10, weights="equal")
+    assert np.array_equal(equal[1], tavrine.back_transform(table, estimates, variances, 10,
+                                                           integration="equal")[1])
+    # The exact variances are larger than the density-weighted grid's.
+    density = tavrine.back_transform(table, estimates, variances, 10)
+    accepted = exact[1][:, 0] != tavrine.MISSING_VALUE
+    assert np.all(exact[1][accepted] > density[1][accepted])

@@ -28,6 +28,12 @@ BAD_CALLS = [
      "discretization must be a whole number of 1 or more; got 2.5"),
     ("unknown weights", dict(weights="uniform"),
      "weights must be \"density\" or \"equal\"; got 'uniform'"),
+    ("unknown integration", dict(integration="grid"),
+     "integration must be \"density\", \"equal\" or \"exact\"; got 'grid'"),
+    ("weights and integration disagree", dict(weights="equal", integration="exact"),
+     "weights='equal' and integration='exact' disagree"),
+    ("no discretization for the grid", dict(discretization=None),
+     "the density integration needs a discretization"),
     ("threads 0", dict(threads=0), "threads must be 1 or more, or None"),
     ("threads 1.5", dict(threads=1.5), "threads must be a whole number"),
 ]

@@ -23,9 +23,9 @@ def locations_frame(variables, count):
     return frame, estimates, variances
 
 
-def expected_frame(frame, table, estimates, variances, weights):
+def expected_frame(frame, table, estimates, variances, integration):
     means, result_variances = tavrine.back_transform(table, estimates, variances, 5,
-                                                     weights=weights)
+                                                     integration=integration)
     expected = frame.copy()
     for k in range(estimates.shape[1]):
         expected[f"mean_{k + 1}"] = means[:, k]
@@ -42,11 +42,11 @@ def test_local_cluster_of_two_processes_gives_the_in_process_values():
                                   host="127.0.0.1", dashboard_address=None,
                                   timeout=TIMEOUT) as cluster, \
             distributed.Client(cluster, timeout=TIMEOUT) as client:
-        for weights in ("density", "equal"):
-            result = tavrine.dask.back_transform(ddf, table, discretization=5, weights=weights,
-                                                 **names)
+        for integration in ("density", "equal", "exact"):
+            result = tavrine.dask.back_transform(ddf, table, discretization=5,
+                                                 integration=integration, **names)
             computed = client.compute(result).result(timeout=TIMEOUT)
-            expected = expected_frame(frame, table, estimates, variances, weights)
+            expected = expected_frame(frame, table, estimates, variances, integration)
             pd.testing.assert_frame_equal(computed, expected, check_exact=True)
 
 
@@ -91,6 +91,7 @@ BAD_CALLS = [
      "the table is for 1 variable(s)"),
     ("discretization 0", dict(discretization=0), "discretization must be 1 or more"),
     ("unknown weights", dict(weights="flat"), "weights must be"),
+    ("unknown integration", dict(integration="grid"), "integration must be"),
 ]
 
 

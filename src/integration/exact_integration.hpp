@@ -39,6 +39,9 @@ class ExactIntegration {
  public:
   // For 1 to 3 variables; keeps a reference to `table`.
   ExactIntegration(std::int32_t variable_count, const TransformTable& table);
+  // The node sets refer to the pieces: made in place, never moved.
+  ExactIntegration(const ExactIntegration&) = delete;
+  ExactIntegration& operator=(const ExactIntegration&) = delete;
 
   // A thread's scratch space.
   struct Workspace {

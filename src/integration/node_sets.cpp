@@ -118,15 +118,18 @@ NodeSet make_set(const ProbabilityPieces& pieces, double smallest_s) {
 
 }  // namespace
 
-NodeSets::NodeSets(const ProbabilityPieces& pieces) {
-  for (int band = 0; band < kBands; ++band) {
-    sets_.push_back(make_set(pieces, std::pow(2.0, -0.5 * band)));
-  }
+NodeSets::NodeSets(const ProbabilityPieces& pieces)
+    : pieces_(pieces), bands_(std::make_unique<Band[]>(kBands)) {
+  for (int band = 0; band < kBands; ++band) bands_[band].smallest_s = std::pow(2.0, -0.5 * band);
 }
 
 const NodeSet* NodeSets::for_deviation(double s) const {
-  for (const NodeSet& set : sets_) {
-    if (s >= set.smallest_s) return &set;
+  for (int band = 0; band < kBands; ++band) {
+    const Band& chosen = bands_[band];
+    if (s >= chosen.smallest_s) {
+      std::call_once(chosen.made, [&] { chosen.set = make_set(pieces_, chosen.smallest_s); });
+      return &chosen.set;
+    }
   }
   return nullptr;
 }

@@ -13,6 +13,8 @@
 // across segments. The other segments (the outer ones, wider than a cell)
 // keep a plain list of nodes sorted by y.
 #include <cstddef>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "integration/probability_pieces.hpp"
@@ -40,15 +42,24 @@ struct NodeSet {
   std::size_t count = 0;
 };
 
+// Each band's set is made the first time a location needs it (a run
+// rarely meets them all), by whichever thread asks first.
 class NodeSets {
  public:
+  // Keeps a reference to `pieces`.
   explicit NodeSets(const ProbabilityPieces& pieces);
 
   // The set for standard deviation s, or none when s is below every band.
   const NodeSet* for_deviation(double s) const;
 
  private:
-  std::vector<NodeSet> sets_;  // largest smallest_s first
+  struct Band {
+    double smallest_s = 0.0;
+    mutable std::once_flag made;
+    mutable NodeSet set;
+  };
+  const ProbabilityPieces& pieces_;
+  std::unique_ptr<Band[]> bands_;  // largest smallest_s first
 };
 
 }  // namespace tavrine::integration
