@@ -82,6 +82,7 @@ generate io_small 1 1 101 1 500000
 compare mv3 100000 3
 compare mv2 50000 4
 compare fine1 20000 4
+bash "$root/bench/integration.sh" "$fast" "$work"
 
 echo "== io (5,000,000 locations, discretization 1)"
 io="$work/io"

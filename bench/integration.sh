@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The exact integration against the default grid on the same workloads, one
+# thread, runs alternated so that a drift in the machine's speed falls on
+# both alike. Usage: bash bench/integration.sh PROGRAM WORKLOADS-FOLDER
+# (the folders mv3, mv2 and fine1 that bench/run.sh generates).
+set -euo pipefail
+program=$1
+work=$2
+
+echo "== exact integration against the default grid (one thread)"
+python3 - "$program" "$work" <<'PY'
+import os, subprocess, sys, time
+program, work = sys.argv[1:]
+# workload, locations, the target: exact at most this many times the grid
+workloads = [("mv3", 100000, 3.0), ("mv2", 50000, 3.0), ("fine1", 20000, 1.0)]
+
+def timed(folder, options):
+    env = dict(os.environ, TAVRINE_THREADS="1")
+    start = time.perf_counter()
+    subprocess.run([program, *options, "tavrine.par"], cwd=folder, stdout=subprocess.DEVNULL,
+                   check=True, env=env)
+    return time.perf_counter() - start
+
+for name, locations, target in workloads:
+    folder = os.path.join(work, name)
+    timed(folder, ["--integration", "exact"])  # warm-up
+    grid, exact = [], []
+    for _ in range(5):
+        grid.append(timed(folder, []))
+        exact.append(timed(folder, ["--integration", "exact"]))
+    g, e = sorted(grid)[2], sorted(exact)[2]  # medians
+    print(f"{name}: grid {g:.3f} s ({g / locations * 1e6:.2f} us per location), exact {e:.3f} s "
+          f"({e / locations * 1e6:.2f} us per location): exact {e / g:.2f}x the grid "
+          f"(target at most {target:g}x)")
+PY

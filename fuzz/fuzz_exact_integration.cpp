@@ -1,0 +1,111 @@
+// The exact integration on random tables and locations. Input: a header of
+// 6 bytes, then the table's limits and values and the location's values.
+//   0       variable count (1 .. 3): b % 3 + 1
+//   1       class count (1 .. 6): b % 6 + 1
+//   2       values per row: one of 1, 2, 3, 5, 11, 51, 201
+//   3       row kind: ascending, descending, as they come; b % 3
+//   4       pass-through of variable 1 (b % 2, for two or more variables)
+//   5       value scale: 1, 1e3, 1e-3, 1e30
+//   then    limits (int8 over 40), values (int16 over 300 times the
+//           scale), per variable an estimate (int16 over 3500) and a
+//           variance (uint16 over 32000), missing bytes read as 0.
+// Every result must be finite for finite table values, the variances not
+// below zero, the means within the range of the rows the variable uses; and
+// for values of moderate scale, within the promised accuracy of the slow
+// reference quadrature (1e-6 of the range for means; 1e-5 relative or 1e-10
+// of the range squared for variances, plus the 32-bit rounding).
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "../tests/memory_table.hpp"
+#include "../tests/slow_quadrature.hpp"
+#include "fuzz_support.hpp"
+#include "integration/exact_integration.hpp"
+
+namespace {
+
+using namespace tavrine;
+using fuzzing::require;
+
+class Bytes {
+ public:
+  Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  std::uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
+  std::int16_t int16() {
+    const std::uint16_t low = byte();
+    return static_cast<std::int16_t>(low | static_cast<std::uint16_t>(byte() << 8));
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t at_ = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Bytes in(data, size);
+  const int variables = in.byte() % 3 + 1;
+  const int classes = in.byte() % 6 + 1;
+  static const int kQuantiles[] = {1, 2, 3, 5, 11, 51, 201};
+  const int q = kQuantiles[in.byte() % 7];
+  const int kind = in.byte() % 3;
+  const bool passthrough = variables >= 2 && in.byte() % 2 == 1;
+  static const double kScales[] = {1.0, 1e3, 1e-3, 1e30};
+  const double scale = kScales[in.byte() % 4];
+
+  std::vector<float> limits1, limits2;
+  for (int c = 1; c < classes; ++c) limits1.push_back(static_cast<std::int8_t>(in.byte()) / 40.0f);
+  for (int c = 1; c < classes; ++c) limits2.push_back(static_cast<std::int8_t>(in.byte()) / 40.0f);
+  int rows = 1;
+  if (variables >= 2) rows += classes;
+  if (variables >= 3) rows += classes * classes;
+  std::vector<float> values;
+  for (int r = 0; r < rows; ++r) {
+    std::vector<float> row;
+    for (int j = 0; j < q; ++j) row.push_back(static_cast<float>(in.int16() / 300.0 * scale));
+    if (kind == 0) std::sort(row.begin(), row.end());
+    if (kind == 1) std::sort(row.rbegin(), row.rend());
+    values.insert(values.end(), row.begin(), row.end());
+  }
+  const TransformTable table =
+      testing::memory_table(variables, classes, q, limits1, values, limits2, passthrough);
+  std::vector<float> e, v;
+  for (int k = 0; k < variables; ++k) {
+    e.push_back(std::clamp(in.int16() / 3500.0f, -9.0f, 9.0f));
+    v.push_back(static_cast<float>(static_cast<std::uint16_t>(in.int16())) / 32000.0f);
+  }
+
+  const integration::ExactIntegration exact(variables, table);
+  integration::ExactIntegration::Workspace work;
+  std::vector<float> mean(static_cast<std::size_t>(variables)), variance = mean;
+  exact.transform({e, v, mean, variance}, work);
+
+  for (int k = 0; k < variables; ++k) {
+    require(std::isfinite(mean[k]) && std::isfinite(variance[k]), "a result is not finite");
+    require(variance[k] >= 0.0f, "a variance is below zero");
+    if (k == 0 && passthrough) continue;
+    const std::size_t first_row[3] = {0, 1, 1 + static_cast<std::size_t>(classes)};
+    const std::size_t row_count[3] = {1, static_cast<std::size_t>(classes),
+                                      static_cast<std::size_t>(classes * classes)};
+    const auto begin = values.begin() + static_cast<std::ptrdiff_t>(first_row[k] * q);
+    const auto [low, high] =
+        std::minmax_element(begin, begin + static_cast<std::ptrdiff_t>(row_count[k] * q));
+    const double slack = 1e-6 * (static_cast<double>(*high) - *low) + 1e-7 * std::fabs(*high);
+    require(mean[k] >= *low - slack && mean[k] <= *high + slack, "a mean is outside its rows");
+    if (scale > 1e6) continue;  // the reference loses digits to the squares there
+    const testing::Expected expected = testing::slow_variable(table, k, e, v);
+    const double mean_error = 1e-6 * expected.range + 1.2e-7 * std::fabs(expected.mean);
+    const double variance_error =
+        std::max(1e-5 * expected.variance, 1e-10 * expected.range * expected.range) +
+        1.2e-7 * expected.variance + 1e-30;
+    require(std::fabs(mean[k] - expected.mean) <= mean_error, "a mean is off the reference");
+    require(std::fabs(variance[k] - expected.variance) <= variance_error,
+            "a variance is off the reference");
+  }
+  return 0;
+}
