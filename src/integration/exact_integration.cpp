@@ -41,60 +41,89 @@ ExactIntegration::ExactIntegration(std::int32_t variable_count, const TransformT
   }
 }
 
-RowMoments ExactIntegration::variable_one(const LocationValues& location,
-                                          Workspace& work) const {
-  const double e = location.estimate[0];
+RowMoments ExactIntegration::variable_one(const Workspace& work) const {
   if (table_.first_variable_passthrough) {
     // Y(1) itself: mean e, variance v, relative to the row's centre.
-    const double first = e - rows_[0].centre();
-    return {first, first * first + static_cast<double>(location.variance[0])};
+    const double first = work.e[0] - rows_[0].centre();
+    return {first, first * first + static_cast<double>(work.v[0])};
   }
   return rows_[0].integral(0, work.moments[0]);
 }
 
 RowMoments ExactIntegration::mixture(std::size_t first_row, std::span<const double> weights,
-                                     std::size_t variable, const SegmentMoments& moments) const {
+                                     std::size_t variable, const SegmentMoments& moments,
+                                     std::vector<double>& row_first) const {
   RowMoments sum;
   for (std::size_t c = 0; c < weights.size(); ++c) {
     if (weights[c] < kNegligible) continue;
     const RowMoments row = rows_[variable].integral(first_row + c, moments);
+    row_first[first_row + c] = row.first;
     sum.first += weights[c] * row.first;
     sum.second += weights[c] * row.second;
   }
   return sum;
 }
 
-void ExactIntegration::transform(const LocationValues& location, Workspace& work) const {
-  double e[3] = {};
-  double s[3] = {};
+void ExactIntegration::prepare(std::span<const float> estimate, std::span<const float> variance,
+                               Workspace& work) const {
   for (std::int32_t k = 0; k < variable_count_; ++k) {
-    e[k] = location.estimate[static_cast<std::size_t>(k)];
-    s[k] = std::sqrt(static_cast<double>(location.variance[static_cast<std::size_t>(k)]));
+    const std::size_t at = static_cast<std::size_t>(k);
+    work.e[k] = estimate[at];
+    work.v[k] = variance[at];
+    work.s[k] = std::sqrt(static_cast<double>(variance[at]));
     if (pieces_ && !(k == 0 && table_.first_variable_passthrough)) {
-      segment_moments(*pieces_, *node_sets_, e[k], s[k], work.moments[k]);
+      segment_moments(*pieces_, *node_sets_, work.e[k], work.s[k], work.moments[k]);
     }
   }
-  write(rows_[0].centre(), variable_one(location, work), location.mean[0],
-        location.result_variance[0]);
+  if (variable_count_ >= 2) class_probabilities(table_.class_limits[0], work.e[0], work.s[0], work.classes[0]);
+  if (variable_count_ >= 3) class_probabilities(table_.class_limits[1], work.e[1], work.s[1], work.classes[1]);
+}
+
+void ExactIntegration::results(Workspace& work, std::span<float> mean,
+                               std::span<float> result_variance) const {
+  // The row integrals are kept for the local distributions.
+  for (std::int32_t k = 0; k < variable_count_; ++k) {
+    work.row_first[k].assign(rows_[static_cast<std::size_t>(k)].row_count(), 0.0);
+  }
+  const RowMoments one = variable_one(work);
+  if (!table_.first_variable_passthrough) work.row_first[0][0] = one.first;
+  write(rows_[0].centre(), one, mean[0], result_variance[0]);
   if (variable_count_ < 2) return;
 
-  class_probabilities(table_.class_limits[0], e[0], s[0], work.classes[0]);
-  write(rows_[1].centre(), mixture(0, work.classes[0], 1, work.moments[1]), location.mean[1],
-        location.result_variance[1]);
+  write(rows_[1].centre(), mixture(0, work.classes[0], 1, work.moments[1], work.row_first[1]),
+        mean[1], result_variance[1]);
   if (variable_count_ < 3) return;
 
-  class_probabilities(table_.class_limits[1], e[1], s[1], work.classes[1]);
   const std::size_t classes = work.classes[1].size();
-  std::vector<double>& pair = work.classes[1];
   RowMoments sum;
   for (std::size_t c1 = 0; c1 < work.classes[0].size(); ++c1) {
     const double p1 = work.classes[0][c1];
     if (p1 < kNegligible) continue;
-    const RowMoments part = mixture(c1 * classes, pair, 2, work.moments[2]);
+    const RowMoments part =
+        mixture(c1 * classes, work.classes[1], 2, work.moments[2], work.row_first[2]);
     sum.first += p1 * part.first;
     sum.second += p1 * part.second;
   }
-  write(rows_[2].centre(), sum, location.mean[2], location.result_variance[2]);
+  write(rows_[2].centre(), sum, mean[2], result_variance[2]);
+}
+
+void ExactIntegration::transform(const LocationValues& location, Workspace& work) const {
+  prepare(location.estimate, location.variance, work);
+  results(work, location.mean, location.result_variance);
+}
+
+void ExactIntegration::row_weights(std::size_t variable, const Workspace& work,
+                                   std::vector<double>& weights) const {
+  if (variable == 0) {
+    weights.assign(1, 1.0);
+  } else if (variable == 1) {
+    weights = work.classes[0];
+  } else {
+    weights.clear();
+    for (double p1 : work.classes[0]) {
+      for (double p2 : work.classes[1]) weights.push_back(p1 * p2);
+    }
+  }
 }
 
 }  // namespace tavrine::integration

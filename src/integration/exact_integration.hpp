@@ -43,19 +43,44 @@ class ExactIntegration {
   ExactIntegration(const ExactIntegration&) = delete;
   ExactIntegration& operator=(const ExactIntegration&) = delete;
 
-  // A thread's scratch space.
+  // A thread's scratch space, and what prepare() leaves in it for one
+  // location: per variable e, s and the segment moments; the class
+  // probabilities of Y(1) and Y(2); per variable and row, E[T - centre]
+  // for the rows of non-negligible weight (0 for the others).
   struct Workspace {
+    double e[3] = {};
+    float v[3] = {};
+    double s[3] = {};
     SegmentMoments moments[3];
     std::vector<double> classes[2];
+    std::vector<double> row_first[3];
   };
 
   // Integrates an accepted location (every estimate and variance in range).
   void transform(const LocationValues& location, Workspace& work) const;
 
+  // The two steps of transform(): the location's moments, then its means
+  // and variances.
+  void prepare(std::span<const float> estimate, std::span<const float> variance,
+               Workspace& work) const;
+  void results(Workspace& work, std::span<float> mean, std::span<float> result_variance) const;
+
+  std::int32_t variable_count() const { return variable_count_; }
+  const TransformTable& table() const { return table_; }
+  // None for rows of one value.
+  const ProbabilityPieces* pieces() const { return pieces_ ? &*pieces_ : nullptr; }
+  const RowCoefficients& rows(std::size_t variable) const { return rows_[variable]; }
+  // The rows (from 0, within the variable's rows) of variable k and their
+  // weights in the location's mixture: 1 for variable 1, the class
+  // probabilities of Y(1) for variable 2, their products with Y(2)'s for
+  // variable 3.
+  void row_weights(std::size_t variable, const Workspace& work, std::vector<double>& weights) const;
+
  private:
-  RowMoments variable_one(const LocationValues& location, Workspace& work) const;
+  RowMoments variable_one(const Workspace& work) const;
   RowMoments mixture(std::size_t first_row, std::span<const double> weights,
-                     std::size_t variable, const SegmentMoments& moments) const;
+                     std::size_t variable, const SegmentMoments& moments,
+                     std::vector<double>& row_first) const;
 
   std::int32_t variable_count_;
   const TransformTable& table_;

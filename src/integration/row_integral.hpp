@@ -30,8 +30,13 @@ class RowCoefficients {
   // Row `row` (from 0) integrated over Y's distribution.
   RowMoments integral(std::size_t row, const SegmentMoments& moments) const;
 
-  // The row's value at y, with δ(y) given for y's segment (point masses).
+  // The row's value at y, with δ(y) given for y's segment (point masses),
+  // relative to the centre.
   double value(std::size_t row, int segment, double offset) const;
+
+  // Row `row`'s values (quantile_count of them).
+  const float* values(std::size_t row) const { return values_.data() + row * stride_; }
+  std::size_t segment_count() const { return segments_; }
 
  private:
   std::size_t rows_;

@@ -86,17 +86,22 @@ void BlockWorker::work(RecordBlock& block) {
     }
   }
 
+  const std::size_t further = engine_.extra_columns();
+  further_.resize(std::max(further_.size(), block.records * further));
   std::exception_ptr transform_stop;
-  const std::size_t done = engine_.transform(std::span(locations_.data(), parsed), transform_stop);
+  const std::size_t done =
+      engine_.transform(std::span(locations_.data(), parsed), transform_stop, further_.data());
   if (transform_stop) stop = with_detail(transform_stop, block, done);
 
   const std::int32_t variables = context_.variable_count;
-  const std::size_t line_size = 30 * static_cast<std::size_t>(std::max(variables, 0)) + kLineEnd;
+  const std::size_t line_size =
+      30 * static_cast<std::size_t>(std::max(variables, 0)) + 15 * further + kLineEnd;
   if (block.output.size() < done * line_size) block.output.resize(done * line_size);
   char* const start = block.output.data();
   char* at = start;
   for (std::size_t i = 0; i < done; ++i) {
-    at = format_location_line(variables, locations_[i], at);
+    at = format_location_line(variables, locations_[i], at,
+                              std::span(further_.data() + i * further, further));
     *at++ = '\r';
     *at++ = '\n';
     block.rejected += !internal::location_in_range(variables, locations_[i]);

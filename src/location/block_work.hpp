@@ -44,6 +44,7 @@ class BlockWorker {
   const BlockContext& context_;
   LocationEngine::Worker engine_;
   std::vector<Location> locations_;
+  std::vector<float> further_;  // the local distributions' columns, location after location
 };
 
 }  // namespace tavrine

@@ -1,19 +1,26 @@
 #include "location/location_engine.hpp"
 
+#include <algorithm>
+
 #include "location/loctrans.hpp"
 #include "text/run_failure.hpp"
 
 namespace tavrine {
 
 LocationEngine::LocationEngine(std::int32_t variable_count, const DiscretisationCounts& counts,
-                               const TransformTable& table, IntegrationMode integration, bool fast)
+                               const TransformTable& table, IntegrationMode integration, bool fast,
+                               const integration::DistributionRequest* request)
     : variable_count_(variable_count),
       counts_(counts),
       table_(table),
       weights_(grid_weights(integration)) {
-  if (integration == IntegrationMode::exact) {
-    if (variable_count >= 1) exact_.emplace(variable_count, table);
-  } else if (fast && FastLoctransPlan::serves(variable_count, counts, table)) {
+  exact_means_ = integration == IntegrationMode::exact;
+  const bool distribution = request && !request->empty();
+  if ((exact_means_ || distribution) && variable_count >= 1 && variable_count <= 3) {
+    exact_.emplace(variable_count, table);
+    if (distribution) distribution_.emplace(*exact_, *request);
+  }
+  if (!exact_means_ && fast && FastLoctransPlan::serves(variable_count, counts, table)) {
     plan_.emplace(variable_count, counts, table, weights_);
   }
 }
@@ -42,14 +49,48 @@ bool LocationEngine::Worker::exact(std::span<Location> locations, std::size_t at
   return true;
 }
 
+// The cut-off and percentile columns of a location whose means and
+// variances are done: -999.0 throughout for a rejected one.
+void LocationEngine::Worker::distribution(const Location& location, float* columns) {
+  const std::size_t count = engine_.distribution_->column_count();
+  const std::int32_t variables = engine_.variable_count_;
+  if (!internal::location_in_range(variables, location)) {
+    std::fill(columns, columns + count, kMissing);
+    return;
+  }
+  const std::size_t k = static_cast<std::size_t>(variables);
+  if (!engine_.exact_means_) {
+    // The grid gave the means: the moments are the exact integration's own.
+    float mean[3], variance[3];
+    engine_.exact_->prepare(std::span(location.estimate).first(k),
+                            std::span(location.variance).first(k), exact_work_);
+    engine_.exact_->results(exact_work_, std::span(mean, k), std::span(variance, k));
+  }
+  engine_.distribution_->compute(exact_work_, std::span(columns, count));
+}
+
 std::size_t LocationEngine::Worker::transform(std::span<Location> locations,
-                                              std::exception_ptr& stop) {
-  if (engine_.exact_) {
+                                              std::exception_ptr& stop, float* extras) {
+  if (engine_.exact_means_) {
     for (std::size_t i = 0; i < locations.size(); ++i) {
       if (!exact(locations, i, stop)) return i;
+      if (engine_.distribution_) {
+        distribution(locations[i], extras + i * engine_.distribution_->column_count());
+      }
     }
     return locations.size();
   }
+  const std::size_t done = grid(locations, stop);
+  if (engine_.distribution_) {
+    for (std::size_t i = 0; i < done; ++i) {
+      distribution(locations[i], extras + i * engine_.distribution_->column_count());
+    }
+  }
+  return done;
+}
+
+std::size_t LocationEngine::Worker::grid(std::span<Location> locations,
+                                         std::exception_ptr& stop) {
   if (fast_) {
     for (std::size_t at = 0; at < locations.size(); at += FastLoctrans::kLanes) {
       fast_->transform(locations.subspan(at, std::min<std::size_t>(FastLoctrans::kLanes,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 
 #include "text/number_format.hpp"
 #include "text/run_failure.hpp"
@@ -28,7 +29,8 @@ void numbered_line(text::OutputFile& output, std::string_view label, std::int32_
 }  // namespace
 
 std::unique_ptr<text::OutputFile> OPENOUT(const std::string& name, std::int32_t variable_count,
-                                          std::span<const text::FileIdentity> inputs) {
+                                          std::span<const text::FileIdentity> inputs,
+                                          std::span<const std::string> further_columns) {
   if (name.find('\0') == std::string::npos && is_input(name, inputs)) {
     throw text::ErrorReport{"cannot open " + text::quoted_name(name) +
                             " for writing: it is an input file of this run"};
@@ -36,20 +38,27 @@ std::unique_ptr<text::OutputFile> OPENOUT(const std::string& name, std::int32_t 
   auto output = std::make_unique<text::OutputFile>(name);
   output->line("TAVRINE back transformed values");
   char* at = output->reserve(3);
-  output->commit(text::format_integer(2 * variable_count, 3, at));
+  const auto further = static_cast<std::int32_t>(further_columns.size());
+  output->commit(text::format_integer(2 * variable_count + further, 3, at));
   for (std::int32_t k = 1; k <= variable_count; ++k) {
     numbered_line(*output, "TAVRINE Est: ", k);
     numbered_line(*output, "TAVRINE Var: ", k);
   }
+  for (const std::string& column : further_columns) output->line(column);
   return output;
 }
 
-char* format_location_line(std::int32_t variable_count, const Location& location, char* at) {
+char* format_location_line(std::int32_t variable_count, const Location& location, char* at,
+                           std::span<const float> further) {
   for (std::int32_t k = 0; k < variable_count; ++k) {
     if (k != 0) *at++ = ' ';
     at = text::format_g14_8(location.mean[k], at);
     *at++ = ' ';
     at = text::format_g14_8(location.result_variance[k], at);
+  }
+  for (float value : further) {
+    *at++ = ' ';
+    at = text::format_g14_8(value, at);
   }
   return at;
 }

@@ -11,12 +11,14 @@
 namespace tavrine {
 
 // Creates the output file (emptying an existing one) and writes its header:
-// the title, the number of value columns in I3, and for every variable the
-// names "TAVRINE Est: " and "TAVRINE Var: " followed by its number in I3.
+// the title, the number of value columns in I3, for every variable the
+// names "TAVRINE Est: " and "TAVRINE Var: " followed by its number in I3,
+// then the names of any further columns (the local distributions).
 // Throws ErrorReport, before anything is emptied, when `name` is one of the
 // run's input files, and when the file cannot be opened or written.
 std::unique_ptr<text::OutputFile> OPENOUT(const std::string& name, std::int32_t variable_count,
-                                          std::span<const text::FileIdentity> inputs);
+                                          std::span<const text::FileIdentity> inputs,
+                                          std::span<const std::string> further_columns = {});
 
 // Writes one data line: mean and variance of every variable, each in G14.8,
 // one blank between two values and nothing after the last (15 n - 1
@@ -24,7 +26,10 @@ std::unique_ptr<text::OutputFile> OPENOUT(const std::string& name, std::int32_t 
 void WRITLOC(text::OutputFile& output, std::int32_t variable_count, const Location& location);
 
 // The text of WRITLOC's line (without its line end) at `at`, which has room
-// for 30 variable_count characters; returns its end.
-char* format_location_line(std::int32_t variable_count, const Location& location, char* at);
+// for 30 variable_count + 15 further.size() characters; returns its end.
+// `further` holds the values of the further columns, each written after a
+// blank in G14.8.
+char* format_location_line(std::int32_t variable_count, const Location& location, char* at,
+                           std::span<const float> further = {});
 
 }  // namespace tavrine

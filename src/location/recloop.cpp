@@ -140,7 +140,8 @@ void RECLOOP(std::int32_t variable_count, const DiscretisationCounts& counts,
   console.line(text::FreeFormatLine().text(" Starting main loop over the input data").view());
   console.flush();
 
-  const LocationEngine engine(variable_count, counts, table, options.integration, kFastEngine);
+  const LocationEngine engine(variable_count, counts, table, options.integration, kFastEngine,
+                              options.distribution);
   const BlockContext context(files.estimation, variable_count);
   RecordSplitter splitter(files.estimation);
   BlockWriter writer(files, options);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "integration/local_distribution.hpp"
 #include "location/estimation_files.hpp"
 #include "location/location.hpp"
 #include "table/transform_table.hpp"
@@ -30,6 +31,8 @@ struct LoopProgress {
 struct LoopOptions {
   int threads = 1;  // 1 or more
   IntegrationMode integration = IntegrationMode::density;
+  // Cut-offs and percentiles every location also gets (none when null).
+  const integration::DistributionRequest* distribution = nullptr;
   // Called from the thread that writes, now and then and once at the end.
   std::function<void(const LoopProgress&)> progress;
   // Called with each warning ("est2.dat: warning: ..."), from the thread

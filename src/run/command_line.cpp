@@ -1,6 +1,11 @@
 #include "run/command_line.hpp"
 
 #include <charconv>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "text/number_parse.hpp"
 
 namespace tavrine {
 
@@ -40,6 +45,75 @@ bool option_value(std::string_view glued, bool has_glued, ArgumentList& argument
   }
   if (arguments.done()) return false;
   value = arguments.take();
+  return true;
+}
+
+// The numbers of a comma-separated list, each in any form the program
+// reads; an error text when the list is empty or an item is not a number.
+std::optional<std::vector<float>> number_list(std::string_view text, std::string_view option,
+                                              std::string& error) {
+  std::vector<float> numbers;
+  if (text.empty()) {
+    error = "option " + quoted(option) + " needs a list of numbers separated by commas";
+    return std::nullopt;
+  }
+  while (true) {
+    const std::size_t comma = text.find(',');
+    const std::string_view item = text.substr(0, comma);
+    float value = 0.0f;
+    if (!text::parse_float(item, value)) {
+      error = "option " + quoted(option) + ": " + quoted(item) + " is not a number";
+      return std::nullopt;
+    }
+    numbers.push_back(value);
+    if (comma == std::string_view::npos) return numbers;
+    text = text.substr(comma + 1);
+  }
+}
+
+// --cutoffs [K:]c1,c2,...: K a variable from 1 to 3 (the run's own count is
+// checked once the parameter file is read).
+bool read_cutoffs(std::string_view value, CommandLine& line) {
+  integration::CutoffList list;
+  const std::size_t colon = value.find(':');
+  if (colon != std::string_view::npos) {
+    const std::string_view variable = value.substr(0, colon);
+    if (variable != "1" && variable != "2" && variable != "3") {
+      line = usage_error("option '--cutoffs': variable " + quoted(variable) +
+                         " is not 1, 2 or 3");
+      return false;
+    }
+    list.variable = variable[0] - '0';
+    value = value.substr(colon + 1);
+  }
+  std::string error;
+  auto numbers = number_list(value, "--cutoffs", error);
+  if (!numbers) {
+    line = usage_error(error);
+    return false;
+  }
+  list.values = std::move(*numbers);
+  line.distribution.cutoffs.push_back(std::move(list));
+  return true;
+}
+
+// --percentiles p1,p2,...: each strictly between 0 and 100.
+bool read_percentiles(std::string_view value, CommandLine& line) {
+  std::string error;
+  auto numbers = number_list(value, "--percentiles", error);
+  if (!numbers) {
+    line = usage_error(error);
+    return false;
+  }
+  for (float p : *numbers) {
+    if (!(p > 0.0f && p < 100.0f)) {
+      line = usage_error("option '--percentiles': " + integration::shortest_text(p) +
+                         " is not between 0 and 100");
+      return false;
+    }
+  }
+  line.distribution.percentiles.insert(line.distribution.percentiles.end(), numbers->begin(),
+                                       numbers->end());
   return true;
 }
 
@@ -108,6 +182,14 @@ bool read_option(std::string_view argument, ArgumentList& arguments, CommandLine
     }
     return true;
   }
+  if (name == "--cutoffs" || name == "--percentiles") {
+    std::string_view value;
+    if (!option_value(glued, has_glued, arguments, value)) {
+      line = usage_error("option " + quoted(name) + " needs a list of numbers separated by commas");
+      return false;
+    }
+    return name == "--cutoffs" ? read_cutoffs(value, line) : read_percentiles(value, line);
+  }
   line = usage_error("unknown option " + quoted(argument));
   return false;
 }
@@ -174,6 +256,10 @@ std::string help_text() {
          "                           integrated without a grid (the discretization is\n"
          "                           not used); also --integration density|equal,\n"
          "                           the same as --weights\n"
+         "      --cutoffs [K:]C,...  add, per cut-off C on variable K (default 1), the\n"
+         "                           probability that it is reached and every\n"
+         "                           variable's mean above it (repeatable)\n"
+         "      --percentiles P,...  add every variable's P-th percentiles (0 < P < 100)\n"
          "  -h, --help               show this help and end\n"
          "  -V, --version            show the version and end\n"
          "      --                   end of the options (for a name that begins with '-')\n"

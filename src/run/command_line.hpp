@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "integration/local_distribution.hpp"
 #include "location/location.hpp"
 
 namespace tavrine {
@@ -19,6 +20,8 @@ struct CommandLine {
   std::optional<int> threads;
   // --weights or --integration, the later of them when both are given.
   IntegrationMode integration = IntegrationMode::density;
+  // --cutoffs (each in the order given) and --percentiles.
+  integration::DistributionRequest distribution;
   // What is wrong, for a usage error ("unknown option '-x'").
   std::string error;
 };
@@ -26,7 +29,8 @@ struct CommandLine {
 // Reads the arguments after the program's name. Options come before the
 // parameter file's name: -h/--help, -V/--version, -j N/-jN/--threads N/
 // --threads=N, --weights density|equal, --integration density|equal|exact
-// (each also as --name=value); "--" ends them.
+// (each also as --name=value), --cutoffs [K:]c1,c2,... (repeatable),
+// --percentiles p1,p2,...; "--" ends them.
 // Any other argument that begins with '-' before the name, and any
 // argument after the name that begins with '-' (an option out of place),
 // is a usage error; other arguments after the name are ignored. The first

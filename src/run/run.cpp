@@ -44,6 +44,7 @@ constexpr int kUsageError = 2;
 struct RunOptions {
   int threads = 1;
   IntegrationMode integration = IntegrationMode::density;
+  const integration::DistributionRequest* distribution = nullptr;
 };
 
 // The three records of a banner: an empty line, the text with the version
@@ -78,6 +79,7 @@ void record_loop(const RunParameters& parameters, const TransformTable& table,
   LoopOptions loop_options;
   loop_options.threads = options.threads;
   loop_options.integration = options.integration;
+  loop_options.distribution = options.distribution;
   std::optional<ProgressDisplay> display;
   if (::isatty(STDERR_FILENO) == 1) {
     display.emplace(standard_error_progress());
@@ -94,6 +96,19 @@ void record_loop(const RunParameters& parameters, const TransformTable& table,
     throw;
   }
   if (display) display->finish();
+}
+
+// Cut-offs on a variable the run does not have: an error before the table
+// is read or the output file opened.
+void check_cutoff_variables(const integration::DistributionRequest& request,
+                            std::int32_t variable_count) {
+  for (const integration::CutoffList& list : request.cutoffs) {
+    if (list.variable > variable_count) {
+      throw text::ErrorReport{"option '--cutoffs': variable " + std::to_string(list.variable) +
+                              " is not one of the run's " + std::to_string(variable_count) +
+                              (variable_count == 1 ? " variable" : " variables")};
+    }
+  }
 }
 
 // The phases after READPAR.
@@ -116,7 +131,10 @@ void later_phases(const RunParameters& parameters, const RunOptions& options,
   for (const auto& input : files.estimation) {
     inputs.push_back(input->file.identity());
   }
-  files.output = OPENOUT(text::file_name_of(parameters.output_file), variable_count, inputs);
+  const std::vector<std::string> further =
+      integration::column_names(*options.distribution, variable_count);
+  files.output =
+      OPENOUT(text::file_name_of(parameters.output_file), variable_count, inputs, further);
 
   record_loop(parameters, table, options, console, files);
   banner(console, " KELMOR Version: ", " Finished");
@@ -128,6 +146,7 @@ void run_phases(const std::string& parameter_file, const RunOptions& options,
                 text::Console& console, RecordLoopFiles& files) {
   RunParameters parameters;
   READPAR(parameter_file, console, parameters);
+  check_cutoff_variables(*options.distribution, parameters.variable_count);
   try {
     later_phases(parameters, options, console, files);
   } catch (text::FaultMessage& fault) {
@@ -243,7 +262,7 @@ int MAIN(int argc, char** argv) {
   if (command.action != CommandLine::Action::run) return answer_without_run(command);
   const std::optional<int> threads = thread_count_of(command);
   if (!threads) return kErrorReport;
-  const RunOptions options{*threads, command.integration};
+  const RunOptions options{*threads, command.integration, &command.distribution};
 
   text::Console console(STDOUT_FILENO, ::isatty(STDOUT_FILENO) == 1);
   RecordLoopFiles files;

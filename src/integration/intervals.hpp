@@ -1,0 +1,40 @@
+#pragma once
+// Sets of Gaussian values as sorted lists of disjoint intervals [lo, hi]
+// (ends may be infinite): where a row reaches a cut-off, where a class
+// lies, and their intersections; and their probability under Y = e + s U.
+// An interval's ends have probability 0 unless s = 0, when the point e
+// counts in (lo, hi] (as a class counts a value equal to its limit).
+#include <span>
+#include <vector>
+
+#include "integration/probability_pieces.hpp"
+
+namespace tavrine::integration {
+
+struct Interval {
+  double lo = 0.0;
+  double hi = 0.0;
+};
+using IntervalSet = std::vector<Interval>;
+
+// Where a row of `quantile_count` values (linear in Φ(y) between values at
+// probabilities j / (Q - 1)) is at or above c, or (below_set) at or below
+// c. `pieces` is null for a row of one value.
+IntervalSet above_set(const float* row, int quantile_count, const ProbabilityPieces* pieces,
+                      double c);
+IntervalSet below_set(const float* row, int quantile_count, const ProbabilityPieces* pieces,
+                      double c);
+
+// Class k (from 0) of a list of limits, as the program finds classes: the
+// interval (highest of the limits before k, limit k], empty when limit k is
+// not above all of them; the last class lies above every limit.
+Interval class_interval(std::span<const float> limits, std::size_t k);
+
+// The part of `set` within [lo, hi].
+IntervalSet intersect(const IntervalSet& set, const Interval& within);
+
+// P(Y in the interval), from the C library's erfc (within about 1e-16).
+double interval_probability(const Interval& interval, double e, double s);
+double set_probability(const IntervalSet& set, double e, double s);
+
+}  // namespace tavrine::integration

@@ -1,0 +1,308 @@
+#include "integration/local_distribution.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "integration/normal_distribution.hpp"
+#include "integration/partial_moments.hpp"
+#include "normal/normal_quantile.hpp"
+
+namespace tavrine::integration {
+
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr Interval kEverywhere{-kInfinity, kInfinity};
+// Rows of a mixture with a smaller weight add less than 1e-17 of the range.
+constexpr double kNegligible = 1e-17;
+constexpr float kMissing = -999.0f;
+
+int monotony(const float* row, int count) {
+  bool up = true, down = true;
+  for (int j = 0; j + 1 < count; ++j) {
+    up = up && row[j] <= row[j + 1];
+    down = down && row[j] >= row[j + 1];
+  }
+  return up ? 1 : down ? -1 : 0;
+}
+
+}  // namespace
+
+std::string shortest_text(float value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+std::vector<std::string> column_names(const DistributionRequest& request, int variables) {
+  std::vector<std::string> names;
+  for (const CutoffList& list : request.cutoffs) {
+    const std::string variable = std::to_string(list.variable);
+    for (float value : list.values) {
+      const std::string reached = variable + " >= " + shortest_text(value);
+      names.push_back("TAVRINE Prob: " + reached);
+      for (int j = 1; j <= variables; ++j) {
+        names.push_back("TAVRINE Mean: " + std::to_string(j) + " | " + reached);
+      }
+    }
+  }
+  for (float p : request.percentiles) {
+    for (int j = 1; j <= variables; ++j) {
+      names.push_back("TAVRINE P" + shortest_text(p) + ": " + std::to_string(j));
+    }
+  }
+  return names;
+}
+
+std::size_t DistributionRequest::column_count(int variables) const {
+  std::size_t count = 0;
+  const std::size_t k = static_cast<std::size_t>(std::max(variables, 0));
+  for (const CutoffList& list : cutoffs) count += list.values.size() * (1 + k);
+  return count + percentiles.size() * k;
+}
+
+// What compute() works from: the workspace, the rows' weights per variable,
+// and per variable whether Y is a point (s = 0) with the rows' values there.
+struct LocalDistribution::Location {
+  ExactIntegration::Workspace& work;
+  std::vector<double> weights[3];
+};
+
+LocalDistribution::LocalDistribution(const ExactIntegration& exact,
+                                     const DistributionRequest& request)
+    : exact_(exact),
+      variables_(static_cast<std::size_t>(exact.variable_count())),
+      columns_(request.column_count(exact.variable_count())) {
+  const TransformTable& table = exact.table();
+  const int q = table.quantile_count;
+  for (std::size_t k = 0; k < variables_; ++k) {
+    const RowCoefficients& rows = exact.rows(k);
+    for (std::size_t r = 0; r < rows.row_count(); ++r) {
+      monotone_[k].push_back(monotony(rows.values(r), q));
+    }
+  }
+  for (const CutoffList& list : request.cutoffs) {
+    const std::size_t k = static_cast<std::size_t>(list.variable - 1);
+    for (float value : list.values) {
+      Cutoff cutoff{k, value, {}};
+      const RowCoefficients& rows = exact.rows(k);
+      for (std::size_t r = 0; r < rows.row_count(); ++r) {
+        if (k == 0 && table.first_variable_passthrough) {
+          cutoff.above.push_back({{static_cast<double>(value), kInfinity}});
+        } else {
+          cutoff.above.push_back(above_set(rows.values(r), q, exact.pieces(), value));
+        }
+      }
+      cutoffs_.push_back(std::move(cutoff));
+    }
+  }
+  for (float p : request.percentiles) percentiles_.push_back(static_cast<double>(p) / 100.0);
+  const std::size_t classes = static_cast<std::size_t>(table.class_count);
+  for (std::size_t list = 0; list < 2; ++list) {
+    for (std::size_t c = 0; c < classes; ++c) {
+      class_intervals_[list].push_back(class_interval(table.class_limits[list], c));
+    }
+  }
+}
+
+namespace {
+
+// Z's value for a row when Y is the point e (s = 0).
+double point_value(const ExactIntegration& exact, std::size_t k, std::size_t row,
+                   const ExactIntegration::Workspace& work) {
+  if (k == 0 && exact.table().first_variable_passthrough) return work.e[0];
+  const RowCoefficients& rows = exact.rows(k);
+  const SegmentMoments& moments = work.moments[k];
+  if (!exact.pieces()) return rows.values(row)[0];
+  return rows.centre() + rows.value(row, moments.point_segment, moments.point_offset);
+}
+
+bool in_interval(double e, const Interval& interval) {
+  return e > interval.lo && e <= interval.hi;
+}
+
+}  // namespace
+
+void LocalDistribution::cutoff_columns(const Cutoff& cutoff, const Location& at,
+                                       float* out) const {
+  const ExactIntegration::Workspace& work = at.work;
+  const std::size_t k = cutoff.variable;
+  const double e = work.e[k], s = work.s[k];
+  const std::size_t classes = class_intervals_[0].size();
+  // P(Y(k) reaches the cut-off through row r, and lies in `within`).
+  const auto above = [&](std::size_t row, const Interval& within) {
+    if (s == 0.0) {
+      return point_value(exact_, k, row, work) >= cutoff.value && in_interval(e, within) ? 1.0
+                                                                                         : 0.0;
+    }
+    if (within.lo == -kInfinity && within.hi == kInfinity) {
+      return set_probability(cutoff.above[row], e, s);
+    }
+    return set_probability(intersect(cutoff.above[row], within), e, s);
+  };
+  // E[Z(j) 1{Y(j) in within}] through row r of variable j.
+  const auto first_moment = [&](std::size_t j, std::size_t row, const Interval& within) {
+    const RowCoefficients& rows = exact_.rows(j);
+    const double p = interval_probability(within, work.e[j], work.s[j]);
+    if (j == 0 && exact_.table().first_variable_passthrough) {
+      return rows.centre() * p + identity_first_moment(rows.centre(), work.e[0], work.s[0], within);
+    }
+    return rows.centre() * p + partial_first_moment(rows, row, exact_.pieces(), work.moments[j],
+                                                    work.e[j], work.s[j], within);
+  };
+  // E[Z(j)] through row r (the full integral, kept by results()).
+  const auto row_mean = [&](std::size_t j, std::size_t row) {
+    return exact_.rows(j).centre() + work.row_first[j][row];
+  };
+
+  double probability = 0.0;
+  std::vector<double> above_sum(variables_, 0.0);  // E[Z(j) 1{Z(k) >= c}]
+  const std::vector<double>& weights = at.weights[k];
+  for (std::size_t r = 0; r < weights.size(); ++r) {
+    if (weights[r] < kNegligible) continue;
+    const double reached = above(r, kEverywhere);
+    probability += weights[r] * reached;
+    if (reached == 0.0) continue;
+    // Variable k itself: E[Z(k) 1{Z(k) >= c}] through row r, set by set.
+    double own = 0.0;
+    if (s == 0.0) {
+      own = point_value(exact_, k, r, work);
+    } else {
+      for (const Interval& interval : cutoff.above[r]) own += first_moment(k, r, interval);
+    }
+    above_sum[k] += weights[r] * own;
+  }
+  // The other variables, through the classes that tie them to variable k.
+  const std::vector<double>& p1 = work.classes[0];
+  const std::vector<double>& p2 = work.classes[1];
+  if (k == 0) {
+    for (std::size_t c1 = 0; c1 < classes && variables_ >= 2; ++c1) {
+      const double part = above(0, class_intervals_[0][c1]);
+      if (part < kNegligible) continue;
+      above_sum[1] += part * row_mean(1, c1);
+      for (std::size_t c2 = 0; c2 < classes && variables_ >= 3; ++c2) {
+        above_sum[2] += part * p2[c2] * row_mean(2, c1 * classes + c2);
+      }
+    }
+  } else if (k == 1) {
+    for (std::size_t c1 = 0; c1 < classes; ++c1) {
+      if (p1[c1] < kNegligible) continue;
+      above_sum[0] += above(c1, kEverywhere) * first_moment(0, 0, class_intervals_[0][c1]);
+      for (std::size_t c2 = 0; c2 < classes && variables_ >= 3; ++c2) {
+        if (p2[c2] < kNegligible) continue;
+        above_sum[2] +=
+            p1[c1] * above(c1, class_intervals_[1][c2]) * row_mean(2, c1 * classes + c2);
+      }
+    }
+  } else {
+    for (std::size_t c1 = 0; c1 < classes; ++c1) {
+      if (p1[c1] < kNegligible) continue;
+      const double z1 = first_moment(0, 0, class_intervals_[0][c1]);
+      for (std::size_t c2 = 0; c2 < classes; ++c2) {
+        if (p2[c2] < kNegligible) continue;
+        const double reached = above(c1 * classes + c2, kEverywhere);
+        if (reached == 0.0) continue;
+        above_sum[0] += reached * p2[c2] * z1;
+        above_sum[1] += reached * p1[c1] * first_moment(1, c1, class_intervals_[1][c2]);
+      }
+    }
+  }
+  *out++ = static_cast<float>(probability);
+  for (std::size_t j = 0; j < variables_; ++j) {
+    *out++ = probability < kSmallestProbability ? kMissing
+                                                : static_cast<float>(above_sum[j] / probability);
+  }
+}
+
+namespace {
+
+// P(T(Y) <= q) for a row: from the one crossing of a monotone row, else set
+// by set.
+double row_below(const float* row, int count, int monotone, const ProbabilityPieces* pieces,
+                 double q, double e, double s) {
+  if (count < 2 || !pieces || monotone == 0) {
+    return set_probability(below_set(row, count, pieces, q), e, s);
+  }
+  const double first = monotone > 0 ? row[0] : row[count - 1];
+  const double last = monotone > 0 ? row[count - 1] : row[0];
+  if (q < first) return 0.0;
+  if (q >= last) return 1.0;
+  // The segment where the row passes q, and the Gaussian value there.
+  int j;
+  if (monotone > 0) {
+    j = static_cast<int>(std::upper_bound(row, row + count, static_cast<float>(q) ) - row) - 1;
+    while (j > 0 && row[j] > q) --j;
+    while (j + 2 < count && row[j + 1] <= q) ++j;
+  } else {
+    j = 0;
+    while (j + 2 < count && row[j + 1] > q) ++j;
+  }
+  const double v0 = row[j], v1 = row[j + 1];
+  const double f = v1 == v0 ? 1.0 : std::clamp((q - v0) / (v1 - v0), 0.0, 1.0);
+  const double cross = normal_quantile((j + f) / (count - 1));
+  const Interval below = monotone > 0 ? Interval{-kInfinity, cross} : Interval{cross, kInfinity};
+  return interval_probability(below, e, s);
+}
+
+}  // namespace
+
+double LocalDistribution::percentile(std::size_t k, double p, const Location& at) const {
+  const ExactIntegration::Workspace& work = at.work;
+  const double e = work.e[k], s = work.s[k];
+  if (k == 0 && exact_.table().first_variable_passthrough) {
+    return s == 0.0 ? e : e + s * normal_quantile(p);
+  }
+  const RowCoefficients& rows = exact_.rows(k);
+  const int count = exact_.table().quantile_count;
+  const std::vector<double>& weights = at.weights[k];
+  double low = kInfinity, high = -kInfinity, total = 0.0;
+  for (std::size_t r = 0; r < weights.size(); ++r) {
+    if (weights[r] < kNegligible) continue;
+    const auto [least, most] = std::minmax_element(rows.values(r), rows.values(r) + count);
+    low = std::min(low, static_cast<double>(*least));
+    high = std::max(high, static_cast<double>(*most));
+    total += weights[r];
+  }
+  const auto distribution = [&](double q) {
+    double sum = 0.0;
+    for (std::size_t r = 0; r < weights.size(); ++r) {
+      if (weights[r] < kNegligible) continue;
+      const double below = s == 0.0 ? (point_value(exact_, k, r, work) <= q ? 1.0 : 0.0)
+                                    : row_below(rows.values(r), count, monotone_[k][r],
+                                                exact_.pieces(), q, e, s);
+      sum += weights[r] * below;
+    }
+    return sum / total;
+  };
+  if (!(low < high) || distribution(low) >= p) return low;
+  // distribution(low) < p <= distribution(high): halve until the bracket is
+  // within 1e-9 of the range.
+  const double tolerance = 1e-9 * (high - low);
+  for (int step = 0; step < 64 && high - low > tolerance; ++step) {
+    const double middle = 0.5 * (low + high);
+    if (distribution(middle) >= p) {
+      high = middle;
+    } else {
+      low = middle;
+    }
+  }
+  return high;
+}
+
+void LocalDistribution::compute(ExactIntegration::Workspace& work,
+                                std::span<float> columns) const {
+  Location at{work, {}};
+  for (std::size_t k = 0; k < variables_; ++k) exact_.row_weights(k, work, at.weights[k]);
+  float* out = columns.data();
+  for (const Cutoff& cutoff : cutoffs_) {
+    cutoff_columns(cutoff, at, out);
+    out += 1 + variables_;
+  }
+  for (double p : percentiles_) {
+    for (std::size_t k = 0; k < variables_; ++k) *out++ = static_cast<float>(percentile(k, p, at));
+  }
+}
+
+}  // namespace tavrine::integration

@@ -1,0 +1,86 @@
+#pragma once
+// What decisions are made with, per location, from the same model as the
+// exact integration (exact_integration.hpp), whatever integration gives the
+// means and variances:
+//
+// - a cut-off c on variable K: P(Z(K) >= c), and for every variable j the
+//   mean above it, E[Z(j) | Z(K) >= c] (-999.0 when the probability is
+//   below 1e-9);
+// - a percentile p of variable j: the smallest q with P(Z(j) <= q) >= p/100.
+//
+// Probabilities come from erfc at the ends of the sets where a row reaches
+// the cut-off (made once per run), the moments above from the segment
+// moments and, at the ends, Gauss-Legendre rules (partial_moments.hpp);
+// percentiles by bisection on q of the mixture's distribution function,
+// to within 1e-9 of the range of the variable's rows.
+#include <cstddef>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "integration/exact_integration.hpp"
+#include "integration/intervals.hpp"
+
+namespace tavrine::integration {
+
+// Cut-offs on one variable (from 1), in the order given.
+struct CutoffList {
+  int variable = 1;
+  std::vector<float> values;
+};
+
+struct DistributionRequest {
+  std::vector<CutoffList> cutoffs;
+  std::vector<float> percentiles;  // each in (0, 100)
+
+  bool empty() const { return cutoffs.empty() && percentiles.empty(); }
+  // The columns a location gets: per cut-off its probability and one mean
+  // per variable, then per percentile one value per variable.
+  std::size_t column_count(int variables) const;
+};
+
+// A cut-off or percentile as the column names write it: the shortest text
+// that reads back to the same 32-bit value.
+std::string shortest_text(float value);
+
+// The names of the columns, after the means and variances, for a run of
+// `variables` variables: "TAVRINE Prob: K >= c", "TAVRINE Mean: j | K >= c",
+// "TAVRINE P<p>: j".
+std::vector<std::string> column_names(const DistributionRequest& request, int variables);
+
+// The probability below which the means above a cut-off are not given.
+inline constexpr double kSmallestProbability = 1e-9;
+
+class LocalDistribution {
+ public:
+  // Keeps references to `exact` and `request`. Every cut-off's variable is
+  // one of the run's.
+  LocalDistribution(const ExactIntegration& exact, const DistributionRequest& request);
+
+  std::size_t column_count() const { return columns_; }
+
+  // The columns of a location after exact.prepare() and exact.results().
+  void compute(ExactIntegration::Workspace& work, std::span<float> columns) const;
+
+ private:
+  struct Cutoff {
+    std::size_t variable;  // from 0
+    double value;
+    std::vector<IntervalSet> above;  // per row of the variable
+  };
+  struct Location;
+
+  void cutoff_columns(const Cutoff& cutoff, const Location& at, float* out) const;
+  double percentile(std::size_t variable, double p, const Location& at) const;
+
+  const ExactIntegration& exact_;
+  std::size_t variables_;
+  std::size_t columns_;
+  std::vector<Cutoff> cutoffs_;
+  std::vector<double> percentiles_;  // as probabilities
+  std::vector<Interval> class_intervals_[2];
+  // Per variable and row: 1 increasing, -1 decreasing, 0 neither.
+  std::vector<int> monotone_[3];
+};
+
+}  // namespace tavrine::integration

@@ -1,0 +1,100 @@
+#include "integration/partial_moments.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "integration/gauss_legendre.hpp"
+#include "integration/normal_distribution.hpp"
+
+namespace tavrine::integration {
+
+namespace {
+
+struct PartMoments {
+  double mass = 0.0;
+  double offset = 0.0;
+};
+
+// Y's probability and E[δ(Y)] on [a, b], a part of one segment, by
+// Gauss-Legendre rules on cells of the pieces at most s / 2 wide.
+PartMoments segment_part(const ProbabilityPieces& pieces, double e, double s, double a,
+                         double b) {
+  PartMoments part;
+  const auto all = pieces.pieces();
+  const double cell = 0.5 * s;
+  const double scale = std::fmin(s, 1.0);
+  const double factor = kInverseSqrtTwoPi / s;
+  for (std::size_t p = pieces.piece_at(a); p < all.size() && all[p].lo < b; ++p) {
+    const ProbabilityPiece& piece = all[p];
+    const double lo = std::fmax(a, piece.lo);
+    const double hi = std::fmin(b, piece.hi);
+    if (!(lo < hi)) continue;
+    const int cells = static_cast<int>(std::ceil((hi - lo) / cell));
+    const double width = (hi - lo) / cells;
+    const QuadratureRule& rule = kGaussLegendre[rule_level(width, scale)];
+    const double half = 0.5 * width;
+    for (int c = 0; c < cells; ++c) {
+      const double middle = lo + (c + 0.5) * width;
+      for (int n = 0; n < rule.count; ++n) {
+        const double y = middle + half * rule.node[n];
+        const double u = (y - e) / s;
+        const double w = factor * half * rule.weight[n] * std::exp(-0.5 * u * u);
+        part.mass += w;
+        part.offset += w * piece.offset(y);
+      }
+    }
+  }
+  return part;
+}
+
+}  // namespace
+
+double partial_first_moment(const RowCoefficients& rows, std::size_t row,
+                            const ProbabilityPieces* pieces, const SegmentMoments& moments,
+                            double e, double s, const Interval& interval) {
+  if (!(interval.lo < interval.hi)) return 0.0;
+  const float* values = rows.values(row);
+  if (!pieces) {  // a row of one value
+    return (values[0] - rows.centre()) * interval_probability(interval, e, s);
+  }
+  if (s == 0.0) {
+    if (!(e > interval.lo && e <= interval.hi)) return 0.0;
+    return rows.value(row, moments.point_segment, moments.point_offset);
+  }
+  const double lo = std::fmax(interval.lo, e - kSpread * s);
+  const double hi = std::fmin(interval.hi, e + kSpread * s);
+  if (!(lo < hi)) return 0.0;
+  const double intervals = static_cast<double>(rows.segment_count());
+  const auto row_part = [&](int j, double mass, double offset) {
+    const double a = values[j] - rows.centre();
+    const double b = intervals * (static_cast<double>(values[j + 1]) - values[j]);
+    return a * mass + b * offset;
+  };
+  double sum = 0.0;
+  const int first = pieces->segment_at(lo);
+  const int last = pieces->segment_at(hi);
+  for (int j = first; j <= last; ++j) {
+    const double a = std::fmax(lo, pieces->segment_start(j));
+    const double b = std::fmin(hi, pieces->segment_start(j + 1));
+    if (!(a < b)) continue;
+    const std::size_t at = static_cast<std::size_t>(j);
+    const bool whole = a <= pieces->segment_start(j) || (j == first && a <= e - kSpread * s);
+    const bool whole_end = b >= pieces->segment_start(j + 1) || (j == last && b >= e + kSpread * s);
+    if (whole && whole_end && at >= moments.begin && at < moments.end) {
+      sum += row_part(j, moments.mass[at], moments.offset[at]);
+    } else {
+      const PartMoments part = segment_part(*pieces, e, s, a, b);
+      sum += row_part(j, part.mass, part.offset);
+    }
+  }
+  return sum / moments.total_mass;
+}
+
+double identity_first_moment(double centre, double e, double s, const Interval& interval) {
+  const double probability = interval_probability(interval, e, s);
+  if (s == 0.0) return (e - centre) * probability;
+  const auto density = [&](double y) { return std::isfinite(y) ? normal_density((y - e) / s) : 0.0; };
+  return (e - centre) * probability + s * (density(interval.lo) - density(interval.hi));
+}
+
+}  // namespace tavrine::integration

@@ -1,0 +1,23 @@
+#pragma once
+// A row's first moment over part of the Gaussian axis:
+// E[(T(Y) - centre) 1{Y in I}] for Y = e + s U and an interval I, from the
+// segment moments of Y for the segments I covers whole, and from
+// Gauss-Legendre rules on the pieces (as segment_moments.hpp does) for the
+// parts of the segments at I's ends. Divided by the same total mass as the
+// segment moments; with s = 0, the row's value at e when e lies in
+// (lo, hi].
+#include "integration/intervals.hpp"
+#include "integration/probability_pieces.hpp"
+#include "integration/row_integral.hpp"
+#include "integration/segment_moments.hpp"
+
+namespace tavrine::integration {
+
+double partial_first_moment(const RowCoefficients& rows, std::size_t row,
+                            const ProbabilityPieces* pieces, const SegmentMoments& moments,
+                            double e, double s, const Interval& interval);
+
+// The same for Y itself (a variable passed through): E[(Y - centre) 1{Y in I}].
+double identity_first_moment(double centre, double e, double s, const Interval& interval);
+
+}  // namespace tavrine::integration
