@@ -149,6 +149,16 @@ TEST(Options, UsageErrorsTouchNoFile) {
       {{"--weights", "exact", "run.par"},
        "tavrine: option '--weights': 'exact' is neither 'density' nor 'equal'"},
       {{"--integration"}, "tavrine: option '--integration' needs 'density', 'equal' or 'exact'"},
+      {{"--cutoffs", "4:1", "run.par"}, "tavrine: option '--cutoffs': variable '4' is not 1, 2 or 3"},
+      {{"--cutoffs", "x:1"}, "tavrine: option '--cutoffs': variable 'x' is not 1, 2 or 3"},
+      {{"--cutoffs", "1,abc", "run.par"}, "tavrine: option '--cutoffs': 'abc' is not a number"},
+      {{"--cutoffs", "2:"}, "tavrine: option '--cutoffs' needs a list of numbers separated by commas"},
+      {{"--cutoffs=0.5,,1"}, "tavrine: option '--cutoffs': '' is not a number"},
+      {{"--cutoffs"}, "tavrine: option '--cutoffs' needs a list of numbers separated by commas"},
+      {{"--percentiles", "0,50"}, "tavrine: option '--percentiles': 0 is not between 0 and 100"},
+      {{"--percentiles=10,100"}, "tavrine: option '--percentiles': 100 is not between 0 and 100"},
+      {{"--percentiles", "-5"}, "tavrine: option '--percentiles': -5 is not between 0 and 100"},
+      {{"--percentiles", "5%"}, "tavrine: option '--percentiles': '5%' is not a number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.first_line);
@@ -321,6 +331,57 @@ TEST(Progress, SummaryOnATerminalOnly) {
   ASSERT_TRUE(summary.starts_with(head) && summary.ends_with(" s\n")) << run.terminal;
   const std::string time = summary.substr(head.size(), summary.size() - head.size() - 3);
   EXPECT_EQ(time.find_first_not_of("0123456789."), std::string::npos) << run.terminal;
+}
+
+}  // namespace
+}  // namespace tavrine::testing
+
+namespace tavrine::testing {
+namespace {
+
+// Cut-offs and percentiles add their columns after the means and
+// variances; the means and variances stay as they are.
+TEST(Options, CutoffsAndPercentilesAddColumns) {
+  const Reference reference = reference_run();
+  TempFolder folder;
+  lay_out(folder);
+  const RunResult result =
+      folder.run({"--cutoffs", "5,2.5E1", "--percentiles=10,50.5", "run.par"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, reference.out);
+  const std::string output = folder.read("out.dat");
+  const std::string names =
+      "TAVRINE back transformed values\r\n  8\r\nTAVRINE Est:   1\r\nTAVRINE Var:   1\r\n"
+      "TAVRINE Prob: 1 >= 5\r\nTAVRINE Mean: 1 | 1 >= 5\r\nTAVRINE Prob: 1 >= 25\r\n"
+      "TAVRINE Mean: 1 | 1 >= 25\r\nTAVRINE P10: 1\r\nTAVRINE P50.5: 1\r\n";
+  ASSERT_EQ(output.substr(0, names.size()), names);
+  // Every data line: the reference's means and variances, then six values.
+  std::size_t at = names.size();
+  std::size_t reference_at = reference.output_file.find("TAVRINE Var:   1\r\n") + 18;
+  while (at < output.size()) {
+    const std::size_t end = output.find("\r\n", at);
+    const std::size_t reference_end = reference.output_file.find("\r\n", reference_at);
+    const std::string line = output.substr(at, end - at);
+    const std::string old = reference.output_file.substr(reference_at, reference_end - reference_at);
+    EXPECT_EQ(line.substr(0, old.size()), old);
+    EXPECT_EQ(line.size(), old.size() + 6 * 15);
+    at = end + 2;
+    reference_at = reference_end + 2;
+  }
+  EXPECT_EQ(reference_at, reference.output_file.size());
+}
+
+// A cut-off on a variable the parameter file does not have: an error report
+// before the table is read or the output file touched.
+TEST(Options, CutoffOnAVariableTheRunLacks) {
+  TempFolder folder;
+  lay_out(folder);
+  folder.write("out.dat", "precious");
+  const RunResult result = folder.run({"--cutoffs", "2:1", "run.par"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "tavrine: option '--cutoffs': variable 2 is not one of the run's 1 variable\n");
+  EXPECT_EQ(folder.read("out.dat"), "precious");
+  EXPECT_EQ(result.out.find("transformation table"), std::string::npos);
 }
 
 }  // namespace

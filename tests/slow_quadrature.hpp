@@ -140,4 +140,67 @@ inline Expected slow_variable(const TransformTable& table, int k, const std::vec
   return {centre + total.first, total.second - total.first * total.first, *high - *low};
 }
 
+// Where a row crosses the level c: in every segment where the row passes c,
+// the point found by halving on the row's own values (not by inverting Φ).
+inline std::vector<double> slow_crossings(const float* row, int q, double c) {
+  std::vector<double> points;
+  for (int j = 0; j + 1 < q; ++j) {
+    if ((row[j] < c) == (row[j + 1] < c)) continue;
+    double lo = j == 0 ? -40.0 : normal_quantile(static_cast<double>(j) / (q - 1));
+    double hi = j + 2 == q ? 40.0 : normal_quantile(static_cast<double>(j + 1) / (q - 1));
+    const bool rising = row[j] < c;
+    for (int step = 0; step < 200 && hi - lo > 1e-15 * (1.0 + std::fabs(lo)); ++step) {
+      const double middle = 0.5 * (lo + hi);
+      ((row_value(row, q, middle) < c) == rising ? lo : hi) = middle;
+    }
+    points.push_back(0.5 * (lo + hi));
+  }
+  return points;
+}
+
+// P(Y in S) and E[T(Y) 1{Y in S}] for Y = e + s U, S the set where
+// `inside(y)` holds, which changes only at the points `cuts`: the axis is
+// cut there and at every segment end, and each part is in S or not as its
+// middle is.
+struct SetMoments {
+  double probability = 0.0, first = 0.0;
+};
+
+template <class Inside>
+SetMoments slow_set(const float* row, int q, double e, double s, std::vector<double> cuts,
+                    const Inside& inside) {
+  SetMoments sums;
+  if (s == 0.0) {
+    if (inside(e)) sums = {1.0, row_value(row, q, e)};
+    return sums;
+  }
+  static const double kNode[8] = {-0.9602898564975363, -0.7966664774136267, -0.5255324099163290,
+                                  -0.1834346424956498, 0.1834346424956498,  0.5255324099163290,
+                                  0.7966664774136267,  0.9602898564975363};
+  static const double kWeight[8] = {0.1012285362903763, 0.2223810344533745, 0.3137066458778873,
+                                    0.3626837833783620, 0.3626837833783620, 0.3137066458778873,
+                                    0.2223810344533745, 0.1012285362903763};
+  const double lo = e - 10.0 * s, hi = e + 10.0 * s;
+  for (int j = 1; j + 1 < q; ++j) cuts.push_back(normal_quantile(static_cast<double>(j) / (q - 1)));
+  cuts.push_back(lo);
+  cuts.push_back(hi);
+  std::sort(cuts.begin(), cuts.end());
+  const double step = std::min(s, 1.0) / 16.0;
+  for (std::size_t c = 0; c + 1 < cuts.size(); ++c) {
+    const double a = std::max(cuts[c], lo), b = std::min(cuts[c + 1], hi);
+    if (!(a < b) || !inside(0.5 * (a + b))) continue;
+    const int parts = static_cast<int>(std::ceil((b - a) / step));
+    const double width = (b - a) / parts;
+    for (int p = 0; p < parts; ++p) {
+      for (int n = 0; n < 8; ++n) {
+        const double y = a + (p + 0.5) * width + 0.5 * width * kNode[n];
+        const double w = 0.5 * width * kWeight[n] * reference_density((y - e) / s) / s;
+        sums.probability += w;
+        sums.first += w * row_value(row, q, y);
+      }
+    }
+  }
+  return sums;
+}
+
 }  // namespace tavrine::testing

@@ -149,9 +149,10 @@ std::vector<Case> cases() {
 }
 
 TEST(Threads, EveryCountGivesTheSameBytes) {
-  const std::vector<std::string> integrations[] = {{}, {"--integration", "exact"}};
+  const std::vector<std::string> integrations[] = {
+      {}, {"--integration", "exact"}, {"--cutoffs", "5,20", "--percentiles", "10,90"}};
   for (const std::vector<std::string>& options : integrations) {
-    SCOPED_TRACE(options.empty() ? "grid" : "exact");
+    SCOPED_TRACE(options.empty() ? "grid" : options.front());
     for (const Case& c : cases()) {
       SCOPED_TRACE(c.title);
       const Outcome one = run_with_threads(c, 1, options);

@@ -16,6 +16,7 @@ LocationEngine::LocationEngine(std::int32_t variable_count, const Discretisation
       weights_(grid_weights(integration)) {
   exact_means_ = integration == IntegrationMode::exact;
   const bool distribution = request && !request->empty();
+  if (distribution) extra_columns_ = request->column_count(variable_count);
   if ((exact_means_ || distribution) && variable_count >= 1 && variable_count <= 3) {
     exact_.emplace(variable_count, table);
     if (distribution) distribution_.emplace(*exact_, *request);
@@ -52,9 +53,11 @@ bool LocationEngine::Worker::exact(std::span<Location> locations, std::size_t at
 // The cut-off and percentile columns of a location whose means and
 // variances are done: -999.0 throughout for a rejected one.
 void LocationEngine::Worker::distribution(const Location& location, float* columns) {
-  const std::size_t count = engine_.distribution_->column_count();
+  const std::size_t count = engine_.extra_columns_;
   const std::int32_t variables = engine_.variable_count_;
-  if (!internal::location_in_range(variables, location)) {
+  // Four or more variables stop at the first accepted location: only
+  // rejected ones come here.
+  if (!engine_.distribution_ || !internal::location_in_range(variables, location)) {
     std::fill(columns, columns + count, kMissing);
     return;
   }
@@ -74,17 +77,13 @@ std::size_t LocationEngine::Worker::transform(std::span<Location> locations,
   if (engine_.exact_means_) {
     for (std::size_t i = 0; i < locations.size(); ++i) {
       if (!exact(locations, i, stop)) return i;
-      if (engine_.distribution_) {
-        distribution(locations[i], extras + i * engine_.distribution_->column_count());
-      }
+      if (engine_.extra_columns_ > 0) distribution(locations[i], extras + i * engine_.extra_columns_);
     }
     return locations.size();
   }
   const std::size_t done = grid(locations, stop);
-  if (engine_.distribution_) {
-    for (std::size_t i = 0; i < done; ++i) {
-      distribution(locations[i], extras + i * engine_.distribution_->column_count());
-    }
+  if (engine_.extra_columns_ > 0) {
+    for (std::size_t i = 0; i < done; ++i) distribution(locations[i], extras + i * engine_.extra_columns_);
   }
   return done;
 }

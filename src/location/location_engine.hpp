@@ -29,7 +29,7 @@ class LocationEngine {
 
   std::int32_t variable_count() const { return variable_count_; }
   // The local distribution's columns of every location (0 without a request).
-  std::size_t extra_columns() const { return distribution_ ? distribution_->column_count() : 0; }
+  std::size_t extra_columns() const { return extra_columns_; }
 
   class Worker {
    public:
@@ -64,6 +64,7 @@ class LocationEngine {
   std::optional<integration::ExactIntegration> exact_;
   bool exact_means_ = false;  // the means and variances from exact_ too
   std::optional<integration::LocalDistribution> distribution_;
+  std::size_t extra_columns_ = 0;
 };
 
 }  // namespace tavrine
