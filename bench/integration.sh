@@ -21,6 +21,16 @@ def timed(folder, options):
                    check=True, env=env)
     return time.perf_counter() - start
 
+def compare(name, locations, slower, faster, target, what):
+    folder = os.path.join(work, name)
+    timed(folder, faster)  # warm-up
+    times = {"base": [], "more": []}
+    for _ in range(5):
+        times["base"].append(timed(folder, slower))
+        times["more"].append(timed(folder, faster))
+    b, m = sorted(times["base"])[2], sorted(times["more"])[2]
+    print(f"{name}: {what}: {m:.3f} s against {b:.3f} s: {m / b:.2f}x (target at most {target:g}x)")
+
 for name, locations, target in workloads:
     folder = os.path.join(work, name)
     timed(folder, ["--integration", "exact"])  # warm-up
@@ -32,4 +42,11 @@ for name, locations, target in workloads:
     print(f"{name}: grid {g:.3f} s ({g / locations * 1e6:.2f} us per location), exact {e:.3f} s "
           f"({e / locations * 1e6:.2f} us per location): exact {e / g:.2f}x the grid "
           f"(target at most {target:g}x)")
+
+print("== cut-offs and percentiles (one thread)")
+exact = ["--integration", "exact"]
+compare("mv3", 100000, exact, exact + ["--cutoffs", "0.5,1,2,4", "--percentiles", "10,50,90"], 2.0,
+        "exact with 4 cut-offs and 3 percentiles, against exact alone")
+compare("io1m", 1000000, [], ["--cutoffs", "0.5,1,2,4,8", "--percentiles", "10,50,90"], 3.0,
+        "5 cut-offs and 3 percentiles, against none")
 PY

@@ -78,6 +78,7 @@ generate mv2 2 8 201 20 50000
 generate fine1 1 1 1001 40 20000
 generate io 1 1 101 1 5000000
 generate io_small 1 1 101 1 500000
+generate io1m 1 1 101 1 1000000
 
 compare mv3 100000 3
 compare mv2 50000 4

@@ -89,6 +89,13 @@ def main(folder):
     tavrine.plot.results(means, result_variances, coords=nodes,
                          data=samples.loc[used, ["grade", "copper"]].to_numpy()
                          ).savefig(folder / "results.png", dpi=80)
+    # What the mine plan needs: the chance of reaching 2 g/t, the grade above
+    # it, and the 80 % interval of every block.
+    frame = tavrine.local_distribution(table, estimates, variances, cutoffs=[2.0],
+                                       percentiles=[10, 90])
+    print(f"blocks likely (> 50 %) to reach 2 g/t: {(frame['Prob: 1 >= 2'] > 0.5).sum()}")
+    tavrine.plot.local_distribution(frame, nodes).savefig(folder / "local_distribution.png",
+                                                           dpi=80)
     print(f"pictures in {folder}")
 
 

@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavrine {
 
@@ -85,12 +86,24 @@ class Table {
   std::shared_ptr<const TransformTable> table_;
 };
 
+// Cut-offs on one variable (from 1): for each, the probability that the
+// variable reaches it and every variable's mean above it.
+struct CutoffList {
+  int variable = 1;
+  std::vector<float> values;
+};
+
 struct BackTransformOptions {
   int discretization = 10;  // points per dimension, 1 or more
   int threads = 0;          // 0: every processor the process may run on
   Weights weights = Weights::density;
   // When set, decides the integration (and `weights` is not looked at).
   std::optional<Integration> integration;
+  // The local distributions every location also gets, always integrated
+  // exactly (see distribution_column_names): cut-offs in the order given,
+  // then percentiles, each strictly between 0 and 100.
+  std::vector<CutoffList> cutoffs;
+  std::vector<float> percentiles;
 };
 
 // One variable's values: `size` floats, `stride` floats apart (a column of a
@@ -115,6 +128,25 @@ void back_transform(const Table& table, std::span<const Column> estimates,
                     std::span<const Column> variances, std::span<const OutputColumn> means,
                     std::span<const OutputColumn> result_variances,
                     const BackTransformOptions& options);
+
+// The same with the local distributions: `distribution` holds one column
+// per name of distribution_column_names(table, options), in that order, for
+// the probability above each cut-off ("TAVRINE Prob: K >= c") and each
+// variable's mean above it ("TAVRINE Mean: j | K >= c", -999.0 when the
+// probability is below 1e-9), then each percentile of each variable
+// ("TAVRINE P<p>: j"); -999.0 throughout for a rejected location. Throws
+// Error for a cut-off on a variable the table lacks, a percentile outside
+// (0, 100) or a wrong number of columns.
+void back_transform(const Table& table, std::span<const Column> estimates,
+                    std::span<const Column> variances, std::span<const OutputColumn> means,
+                    std::span<const OutputColumn> result_variances,
+                    std::span<const OutputColumn> distribution,
+                    const BackTransformOptions& options);
+
+// The names of the local distributions' columns, as the program's output
+// file writes them.
+std::vector<std::string> distribution_column_names(const Table& table,
+                                                   const BackTransformOptions& options);
 
 // The same for contiguous arrays, one per variable.
 void back_transform(const Table& table, std::span<const std::span<const float>> estimates,

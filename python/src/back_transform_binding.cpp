@@ -3,6 +3,7 @@
 // array is a strided column), the results are written straight into the
 // two new (n, k) arrays, and the GIL is released while the library works.
 #include <pybind11/numpy.h>
+#include <pybind11/stl.h>
 
 #include <chrono>
 #include <string>
@@ -101,9 +102,41 @@ double library_seconds(const Table& table, const Floats& estimates, const Floats
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The local distributions' columns (cut-offs, percentiles) of (n, k)
+// float32 arrays: their names and an (n, m) float32 array. The means and
+// variances are integrated exactly on the way (the distributions need the
+// same moments) and not returned.
+std::pair<std::vector<std::string>, Floats> local_distribution_arrays(
+    const Table& table, const Floats& estimates, const Floats& variances,
+    const std::vector<std::pair<int, std::vector<float>>>& cutoffs,
+    const std::vector<float>& percentiles, int threads) {
+  Prepared prepared = prepare(estimates, variances, 1, "exact", threads);
+  for (const auto& [variable, values] : cutoffs) prepared.options.cutoffs.push_back({variable, values});
+  prepared.options.percentiles = percentiles;
+  std::vector<std::string> names;
+  try {
+    names = distribution_column_names(table, prepared.options);
+  } catch (const Error& error) {
+    throw py::value_error(error.what());
+  }
+  Floats columns({estimates.shape(0), static_cast<py::ssize_t>(names.size())});
+  std::vector<OutputColumn> outputs = output_columns_of(columns);
+  {
+    py::gil_scoped_release unlocked;
+    back_transform(table, prepared.estimates, prepared.variances, prepared.mean_columns,
+                   prepared.variance_columns, outputs, prepared.options);
+  }
+  return {names, std::move(columns)};
+}
+
 }  // namespace
 
 void bind_back_transform(py::module_& module) {
+  module.def("local_distribution", &local_distribution_arrays, py::arg("table"),
+             py::arg("estimates").noconvert(), py::arg("variances").noconvert(),
+             py::arg("cutoffs"), py::arg("percentiles"), py::arg("threads"),
+             "Names and (n, m) float32 values of the cut-off and percentile columns "
+             "(see tavrine.local_distribution).");
   module.def("back_transform", &back_transform_arrays, py::arg("table"),
              py::arg("estimates").noconvert(), py::arg("variances").noconvert(),
              py::arg("discretization"), py::arg("integration"), py::arg("threads"),

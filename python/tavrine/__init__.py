@@ -18,13 +18,14 @@ import importlib
 from ._core import Error, Table, version as __version__
 from ._back_transform import back_transform
 from ._geoeas import read_geoeas, write_geoeas
+from ._local_distribution import local_distribution
 from ._table import read_table
 from ._table_maker import make_table
 
 MISSING_VALUE = -999.0
 
-__all__ = ["Error", "MISSING_VALUE", "Table", "back_transform", "make_table", "read_geoeas",
-           "read_table", "write_geoeas"]
+__all__ = ["Error", "MISSING_VALUE", "Table", "back_transform", "local_distribution",
+           "make_table", "read_geoeas", "read_table", "write_geoeas"]
 
 _SUBMODULES = ("dask", "plot")
 

@@ -16,7 +16,7 @@ import dask
 import numpy as np
 import pandas as pd
 
-from . import _back_transform, _core
+from . import _back_transform, _core, _local_distribution
 
 
 def result_columns(variables):
@@ -112,3 +112,71 @@ def back_transform(ddf, table, estimates, variances, discretization=None, weight
     shared_table = dask.delayed(table, pure=True, traverse=False)
     return ddf.map_partitions(_partition, shared_table, estimates, variances, discretization,
                               integration, meta=meta, align_dataframes=False)
+
+
+def _distribution_partition(frame, table, estimates, variances, cutoffs, percentiles):
+    # One thread per partition, as back_transform's partitions.
+    added = _local_distribution.local_distribution(
+        table, frame[estimates].to_numpy(dtype=np.float32),
+        frame[variances].to_numpy(dtype=np.float32), cutoffs=cutoffs, percentiles=percentiles,
+        threads=1)
+    added.index = frame.index
+    return pd.concat([frame, added], axis=1)
+
+
+def local_distribution(ddf, table, estimates, variances, cutoffs=None, percentiles=None):
+    """Cut-off and percentile columns on a Dask DataFrame, partition by partition.
+
+    Parameters
+    ----------
+    ddf : dask.dataframe.DataFrame
+        The locations, one row each.
+    table : Table
+        The conditional transformation table.
+    estimates, variances : str or sequence of str
+        The columns of `ddf` holding each variable's estimate and estimation
+        variance in Gaussian units, one per variable of the table.
+    cutoffs, percentiles : optional
+        As in ``tavrine.local_distribution``.
+
+    Returns
+    -------
+    dask.dataframe.DataFrame
+        The columns of `ddf` followed by the float32 columns of
+        ``tavrine.local_distribution`` ("Prob: 1 >= 0.5", ...), the same
+        values as it gives in one process.
+
+    Raises
+    ------
+    ValueError
+        When a column is missing, the column counts do not match the table,
+        a result column's name is taken, or an option is bad.
+
+    Examples
+    --------
+    >>> result = tavrine.dask.local_distribution(
+    ...     ddf, table, ["e1"], ["v1"], cutoffs=[0.5, 1.0], percentiles=[10, 90])
+    """
+    if not isinstance(table, _core.Table):
+        raise ValueError(f"table must be a tavrine.Table; got {type(table).__name__}")
+    estimates = _names(estimates, "estimates")
+    variances = _names(variances, "variances")
+    variables = table.counts[0]
+    if len(estimates) != variables or len(variances) != variables:
+        raise ValueError(f"the table is for {variables} variable(s): name {variables} estimate "
+                         f"and {variables} variance column(s); got {len(estimates)} and "
+                         f"{len(variances)}")
+    missing = [name for name in estimates + variances if name not in ddf.columns]
+    if missing:
+        raise ValueError(f"columns {missing} are not in the DataFrame")
+    # The checks and the column names of the in-process call, made once here.
+    empty = np.zeros((0, variables), np.float32)
+    added = _local_distribution.local_distribution(table, empty, empty, cutoffs=cutoffs,
+                                                   percentiles=percentiles)
+    taken = [name for name in added.columns if name in ddf.columns]
+    if taken:
+        raise ValueError(f"the DataFrame already has the result columns {taken}")
+    meta = ddf._meta.assign(**{name: pd.Series([], dtype=np.float32) for name in added.columns})
+    shared_table = dask.delayed(table, pure=True, traverse=False)
+    return ddf.map_partitions(_distribution_partition, shared_table, estimates, variances,
+                              cutoffs, percentiles, meta=meta, align_dataframes=False)

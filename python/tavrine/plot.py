@@ -207,3 +207,63 @@ def results(means, variances, coords=None, data=None):
             ax.set_ylabel("y")
             ax.set_aspect("equal", adjustable="datalim")
     return figure
+
+
+def local_distribution(frame, coords, cutoff=None, variable=1):
+    """Maps of a local distribution: the probability of reaching a cut-off,
+    and the width between the 10th and 90th percentiles.
+
+    Parameters
+    ----------
+    frame : pandas.DataFrame
+        What ``tavrine.local_distribution`` returns, with a "Prob: K >= c"
+        column and the "P10: j" and "P90: j" columns of `variable`.
+    coords : array_like
+        (n, 2) x and y of the locations.
+    cutoff : str, optional
+        The probability column to map ("Prob: 1 >= 0.5"); the first one
+        when not given.
+    variable : int, optional
+        The variable whose P90 - P10 width is mapped.
+
+    Returns
+    -------
+    matplotlib.figure.Figure
+        Two maps side by side; rejected locations (-999.0) are left out.
+
+    Examples
+    --------
+    >>> frame = tavrine.local_distribution(table, e, v, cutoffs=[1.0], percentiles=[10, 90])
+    >>> tavrine.plot.local_distribution(frame, xy).savefig("risk.png")
+    """
+    probabilities = [name for name in frame.columns if name.startswith("Prob: ")]
+    if cutoff is None:
+        if not probabilities:
+            raise ValueError("the frame has no probability column (\"Prob: K >= c\")")
+        cutoff = probabilities[0]
+    wanted = [cutoff, f"P10: {variable}", f"P90: {variable}"]
+    missing = [name for name in wanted if name not in frame.columns]
+    if missing:
+        raise ValueError(f"the frame has no columns {missing}")
+    coords = np.asarray(coords, dtype=np.float64)
+    if coords.shape != (len(frame), 2):
+        raise ValueError(f"coords must have shape ({len(frame)}, 2); got shape {coords.shape}")
+    probability = frame[cutoff].to_numpy()
+    low = frame[f"P10: {variable}"].to_numpy()
+    high = frame[f"P90: {variable}"].to_numpy()
+    kept = (probability != MISSING_VALUE) & (low != MISSING_VALUE) & ~np.isnan(probability)
+    figure = Figure(figsize=(10, 4.2), layout="constrained")
+    left, right = figure.subplots(1, 2)
+    points = left.scatter(coords[kept, 0], coords[kept, 1], c=probability[kept], s=6,
+                          cmap="magma", vmin=0.0, vmax=1.0)
+    figure.colorbar(points, ax=left, label=f"P({cutoff[len('Prob: '):]})")
+    left.set_title(f"probability: {cutoff[len('Prob: '):]}")
+    width = right.scatter(coords[kept, 0], coords[kept, 1], c=(high - low)[kept], s=6,
+                          cmap="viridis")
+    figure.colorbar(width, ax=right, label=f"P90 - P10 of variable {variable}")
+    right.set_title(f"uncertainty of variable {variable}: P90 - P10")
+    for ax in (left, right):
+        ax.set_xlabel("x")
+        ax.set_ylabel("y")
+        ax.set_aspect("equal", adjustable="datalim")
+    return figure

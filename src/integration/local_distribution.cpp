@@ -99,6 +99,9 @@ LocalDistribution::LocalDistribution(const ExactIntegration& exact,
     }
   }
   for (float p : request.percentiles) percentiles_.push_back(static_cast<double>(p) / 100.0);
+  for (std::size_t i = 0; i < percentiles_.size(); ++i) percentile_order_.push_back(i);
+  std::stable_sort(percentile_order_.begin(), percentile_order_.end(),
+                   [this](std::size_t a, std::size_t b) { return percentiles_[a] < percentiles_[b]; });
   const std::size_t classes = static_cast<std::size_t>(table.class_count);
   for (std::size_t list = 0; list < 2; ++list) {
     for (std::size_t c = 0; c < classes; ++c) {
@@ -246,6 +249,14 @@ double row_below(const float* row, int count, int monotone, const ProbabilityPie
   return interval_probability(below, e, s);
 }
 
+// The row's value at y: linear interpolation in Φ(y).
+double row_value_at(const float* row, int count, double y) {
+  if (count < 2) return row[0];
+  const double x = normal_cdf(y) * (count - 1);
+  const int j = std::clamp(static_cast<int>(x), 0, count - 2);
+  return row[j] + (x - j) * (static_cast<double>(row[j + 1]) - row[j]);
+}
+
 }  // namespace
 
 double LocalDistribution::percentile(std::size_t k, double p, const Location& at) const {
@@ -276,19 +287,60 @@ double LocalDistribution::percentile(std::size_t k, double p, const Location& at
     }
     return sum / total;
   };
-  if (!(low < high) || distribution(low) >= p) return low;
-  // distribution(low) < p <= distribution(high): halve until the bracket is
-  // within 1e-9 of the range.
+  if (!(low < high)) return low;
   const double tolerance = 1e-9 * (high - low);
-  for (int step = 0; step < 64 && high - low > tolerance; ++step) {
-    const double middle = 0.5 * (low + high);
-    if (distribution(middle) >= p) {
-      high = middle;
+  // Each monotone row's own percentile: the mixture's lies between the
+  // least and the greatest of them.
+  double a = kInfinity, b = -kInfinity;
+  bool bounded = s > 0.0;
+  for (std::size_t r = 0; r < weights.size() && bounded; ++r) {
+    if (weights[r] < kNegligible) continue;
+    const int monotone = count < 2 ? 1 : monotone_[k][r];
+    if (monotone == 0) bounded = false;
+    const double own = row_value_at(rows.values(r), count, e + s * normal_quantile(monotone > 0 ? p : 1.0 - p));
+    a = std::min(a, own);
+    b = std::max(b, own);
+  }
+  if (!bounded) {
+    a = low;
+    b = high;
+  }
+  a = std::max(low, a - tolerance);
+  b = std::min(high, b + tolerance);
+  double fa = distribution(a);
+  if (fa >= p) {
+    if (a == low) return low;
+    a = low;
+    fa = distribution(a);
+    if (fa >= p) return low;
+  }
+  double fb = distribution(b);
+  if (fb < p) {
+    b = high;
+    fb = 1.0;
+  }
+  // distribution(a) < p <= distribution(b): regula falsi with the Illinois
+  // halving (and a halving step now and then for the jumps of flat rows),
+  // until the bracket is within 1e-9 of the range or the value is found.
+  int kept_side = 0;
+  for (int step = 0; step < 100 && b - a > tolerance; ++step) {
+    double c = step % 4 == 3 ? 0.5 * (a + b) : b - (fb - p) * (b - a) / (fb - fa);
+    if (!(c > a && c < b)) c = 0.5 * (a + b);
+    const double fc = distribution(c);
+    if (std::fabs(fc - p) <= 1e-12) return c;
+    if (fc >= p) {
+      b = c;
+      fb = fc;
+      if (kept_side == -1) fa = p + 0.5 * (fa - p);
+      kept_side = -1;
     } else {
-      low = middle;
+      a = c;
+      fa = fc;
+      if (kept_side == 1) fb = p + 0.5 * (fb - p);
+      kept_side = 1;
     }
   }
-  return high;
+  return b;
 }
 
 void LocalDistribution::compute(ExactIntegration::Workspace& work,
@@ -300,8 +352,15 @@ void LocalDistribution::compute(ExactIntegration::Workspace& work,
     cutoff_columns(cutoff, at, out);
     out += 1 + variables_;
   }
-  for (double p : percentiles_) {
-    for (std::size_t k = 0; k < variables_; ++k) *out++ = static_cast<float>(percentile(k, p, at));
+  // Percentiles in increasing p, each at least the one before: within the
+  // search's tolerance a jump of the distribution function could otherwise
+  // put a higher p a hair below a lower one.
+  for (std::size_t k = 0; k < variables_; ++k) {
+    double floor = -kInfinity;
+    for (std::size_t i : percentile_order_) {
+      floor = std::max(floor, percentile(k, percentiles_[i], at));
+      out[i * variables_ + k] = static_cast<float>(floor);
+    }
   }
 }
 

@@ -78,6 +78,7 @@ class LocalDistribution {
   std::size_t columns_;
   std::vector<Cutoff> cutoffs_;
   std::vector<double> percentiles_;  // as probabilities
+  std::vector<std::size_t> percentile_order_;  // by increasing p
   std::vector<Interval> class_intervals_[2];
   // Per variable and row: 1 increasing, -1 decreasing, 0 neither.
   std::vector<int> monotone_[3];

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "integration/local_distribution.hpp"
 #include "location/location.hpp"
 #include "location/location_engine.hpp"
 #include "table/transform_table.hpp"
@@ -67,13 +68,37 @@ IntegrationMode integration_of(const BackTransformOptions& options) {
   throw Error("weights must be density or equal");
 }
 
+// The options' cut-offs and percentiles, checked against the table.
+integration::DistributionRequest request_of(const Table& table,
+                                            const BackTransformOptions& options) {
+  integration::DistributionRequest request;
+  for (const CutoffList& list : options.cutoffs) {
+    require(list.variable >= 1 && list.variable <= table.variable_count(),
+            "a cut-off's variable must be one of the table's " +
+                plural(static_cast<std::size_t>(table.variable_count()), "variable") + ", not " +
+                std::to_string(list.variable));
+    require(!list.values.empty(), "the cut-offs of variable " + std::to_string(list.variable) +
+                                      " are an empty list");
+    request.cutoffs.push_back({list.variable, list.values});
+  }
+  for (float p : options.percentiles) {
+    require(p > 0.0f && p < 100.0f, "a percentile must lie strictly between 0 and 100, not " +
+                                        integration::shortest_text(p));
+  }
+  request.percentiles = options.percentiles;
+  return request;
+}
+
 // One thread's share: chunk after chunk, until none is left.
 void work(const LocationEngine& engine, std::span<const Column> estimates,
           std::span<const Column> variances, std::span<const OutputColumn> means,
-          std::span<const OutputColumn> result_variances, std::size_t size,
+          std::span<const OutputColumn> result_variances,
+          std::span<const OutputColumn> distribution, std::size_t size,
           std::atomic<std::size_t>& next_chunk) {
   const std::size_t variables = estimates.size();
   std::vector<Location> locations(kChunk);
+  const std::size_t further = distribution.size();
+  std::vector<float> columns(kChunk * further);
   LocationEngine::Worker worker(engine);
   for (;;) {
     const std::size_t first = next_chunk.fetch_add(1) * kChunk;
@@ -90,7 +115,7 @@ void work(const LocationEngine& engine, std::span<const Column> estimates,
       }
     }
     std::exception_ptr stop;
-    worker.transform(std::span(locations.data(), count), stop);
+    worker.transform(std::span(locations.data(), count), stop, columns.data());
     if (stop) std::rethrow_exception(stop);
     for (std::size_t i = 0; i < count; ++i) {
       const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(first + i);
@@ -98,6 +123,9 @@ void work(const LocationEngine& engine, std::span<const Column> estimates,
         means[k].data[at * means[k].stride] = locations[i].mean[k];
         result_variances[k].data[at * result_variances[k].stride] =
             locations[i].result_variance[k];
+      }
+      for (std::size_t c = 0; c < further; ++c) {
+        distribution[c].data[at * distribution[c].stride] = columns[i * further + c];
       }
     }
   }
@@ -109,6 +137,19 @@ void back_transform(const Table& table, std::span<const Column> estimates,
                     std::span<const Column> variances, std::span<const OutputColumn> means,
                     std::span<const OutputColumn> result_variances,
                     const BackTransformOptions& options) {
+  back_transform(table, estimates, variances, means, result_variances, {}, options);
+}
+
+std::vector<std::string> distribution_column_names(const Table& table,
+                                                   const BackTransformOptions& options) {
+  return integration::column_names(request_of(table, options), table.variable_count());
+}
+
+void back_transform(const Table& table, std::span<const Column> estimates,
+                    std::span<const Column> variances, std::span<const OutputColumn> means,
+                    std::span<const OutputColumn> result_variances,
+                    std::span<const OutputColumn> distribution,
+                    const BackTransformOptions& options) {
   const std::size_t variables = static_cast<std::size_t>(table.variable_count());
   const std::size_t size = estimates.empty() ? 0 : estimates[0].size;
   check_columns(estimates, variables, size, "estimates");
@@ -118,6 +159,16 @@ void back_transform(const Table& table, std::span<const Column> estimates,
   require(options.discretization >= 1, "the discretization must be 1 or more, not " +
                                            std::to_string(options.discretization));
   const IntegrationMode integration = integration_of(options);
+  const integration::DistributionRequest request = request_of(table, options);
+  const std::size_t further = request.column_count(table.variable_count());
+  require(distribution.size() == further,
+          std::to_string(further) + " columns for the cut-offs and percentiles expected, not " +
+              std::to_string(distribution.size()));
+  for (const OutputColumn& column : distribution) {
+    require(column.size == size, "every column of the cut-offs and percentiles must hold " +
+                                     std::to_string(size) + " values, as many as the estimates");
+    require(size == 0 || column.data != nullptr, "a column of the cut-offs and percentiles has no data");
+  }
   const std::size_t chunks = (size + kChunk - 1) / kChunk;
   const std::size_t threads =
       std::min<std::size_t>(static_cast<std::size_t>(thread_count(options.threads)), chunks);
@@ -125,13 +176,13 @@ void back_transform(const Table& table, std::span<const Column> estimates,
 
   const std::int32_t k = static_cast<std::int32_t>(variables);
   const LocationEngine engine(k, discretisation_counts(k, options.discretization),
-                              table.internal(), integration);
+                              table.internal(), integration, true, &request);
   std::atomic<std::size_t> next_chunk{0};
   std::exception_ptr failure;
   std::mutex failure_lock;
   auto share = [&] {
     try {
-      work(engine, estimates, variances, means, result_variances, size, next_chunk);
+      work(engine, estimates, variances, means, result_variances, distribution, size, next_chunk);
     } catch (...) {
       next_chunk.store(chunks);  // the others stop at their next chunk
       const std::lock_guard lock(failure_lock);
