@@ -25,6 +25,17 @@ struct Ops {
   static void store_floats(float* p, V v) { _mm_storeu_ps(p, _mm256_cvtpd_ps(v)); }
   static V truncate(V v) { return _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
   static V round(V v) { return _mm256_cvtps_pd(_mm256_cvtpd_ps(v)); }
+  static constexpr bool kRoundsExactly = true;
+  static V round_exact(V v) { return round_to_float_bits(v); }
+  static V fma(V a, V b, V c) { return _mm256_fmadd_pd(a, b, c); }
+  using Addresses = __m256i;
+  static Addresses load_addresses(const std::int64_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  }
+  // The floats at four addresses.
+  static V gather_floats(Addresses at) {
+    return _mm256_cvtps_pd(_mm256_i64gather_ps(static_cast<const float*>(nullptr), at, 1));
+  }
   // A bit per lane where a and b differ (or either is not a number).
   static unsigned differ(V a, V b) {
     return static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(a, b, _CMP_NEQ_UQ)));

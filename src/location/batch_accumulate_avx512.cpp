@@ -25,6 +25,15 @@ struct Ops {
   static void store_floats(float* p, V v) { _mm256_storeu_ps(p, _mm512_cvtpd_ps(v)); }
   static V truncate(V v) { return _mm512_roundscale_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
   static V round(V v) { return _mm512_cvtps_pd(_mm512_cvtpd_ps(v)); }
+  static constexpr bool kRoundsExactly = true;
+  static V round_exact(V v) { return round_to_float_bits(v); }
+  static V fma(V a, V b, V c) { return _mm512_fmadd_pd(a, b, c); }
+  using Addresses = __m512i;
+  static Addresses load_addresses(const std::int64_t* p) { return _mm512_loadu_si512(p); }
+  // The floats at eight addresses.
+  static V gather_floats(Addresses at) {
+    return _mm512_cvtps_pd(_mm512_i64gather_ps(at, nullptr, 1));
+  }
   // A bit per lane where a and b differ (or either is not a number).
   static unsigned differ(V a, V b) { return _mm512_cmp_pd_mask(a, b, _CMP_NEQ_UQ); }
   // 2^k for integer-valued k in the range of normal doubles, built in the bits.

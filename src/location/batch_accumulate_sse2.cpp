@@ -24,6 +24,16 @@ struct Ops {
   }
   // To 32 bits and back: the rounding of every sum after each addition.
   static V round(V v) { return _mm_cvtps_pd(_mm_cvtpd_ps(v)); }
+  static constexpr bool kRoundsExactly = false;
+  using Addresses = __m128i;
+  static Addresses load_addresses(const std::int64_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  }
+  // The floats at two addresses, one at a time.
+  static V gather_floats(Addresses at) {
+    return _mm_setr_pd(*reinterpret_cast<const float*>(at[0]),
+                       *reinterpret_cast<const float*>(at[1]));
+  }
 };
 
 // Without wider vectors, placement goes one value at a time.

@@ -14,95 +14,108 @@
 
 namespace tavrine::internal {
 
-// Copies one lane's values, `stride` apart, (and their squares) into a
-// lane-by-lane column.
-inline void fill_lane(const float* values, std::int32_t count, std::int32_t stride, int lane,
-                      double* column, double* squares) {
-  for (std::int32_t i = 0; i < count; ++i) {
-    const double x = values[static_cast<std::int64_t>(i) * stride];
-    column[i * kLanes + lane] = x;
-    squares[i * kLanes + lane] = x * x;
+// Every lane of d rounded to the nearest 32-bit float (ties to even), kept in
+// a double, by Veltkamp's split: with g = d (2^29 + 1), g + (d - g) is d
+// with its 53 bits cut to the nearest 24. Two multiplies and adds run where
+// the conversions to 32 bits and back would queue for their one unit. It
+// gives the conversion's bits for d = 0 and 2^-126 <= |d| < 2^127, not for
+// 32-bit subnormals (which have fewer bits) nor where the conversion
+// overflows; sums_round_exactly keeps the sums inside that range.
+template <class V>
+inline V round_to_float_bits(V d) {
+  const V g = d * 536870913.0;
+  const V t = d - g;
+  return g + t;
+}
+
+// One step of a 32-bit sum in every lane, S1 += w x or S2 += x x w, formed
+// in double and rounded to 32 bits: through a conversion, or (kExact) by
+// Ops::round_exact, where w x is exact in double, so that one fused
+// multiply-add rounds as the multiply and the add do.
+template <class Ops, bool kExact>
+inline typename Ops::V add_weighted(typename Ops::V sum, typename Ops::V w, typename Ops::V x) {
+  if constexpr (kExact) {
+    return Ops::round_exact(Ops::fma(w, x, sum));
+  } else {
+    return Ops::round(sum + w * x);
   }
 }
 
-template <class Ops, int kVariables>
+template <class Ops, bool kExact>
+inline typename Ops::V add_squared(typename Ops::V sum, typename Ops::V w,
+                                   typename Ops::V x_squared) {
+  if constexpr (kExact) {
+    return Ops::round_exact(sum + x_squared * w);
+  } else {
+    return Ops::round(sum + x_squared * w);
+  }
+}
+
+template <class Ops, int kVariables, bool kExact>
 inline void accumulate_points(const BatchInput& in, BatchSums& out) {
   using V = typename Ops::V;
+  using Addresses = typename Ops::Addresses;
   constexpr int kWidth = Ops::kWidth;
   constexpr int kVectors = kLanes / kWidth;
   V s1[3][kVectors] = {};
   V s2[3][kVectors] = {};
-  alignas(64) double x1[kLanes];
-  const double* weight = in.weights;
   const std::int32_t n2 = in.n2;
   const std::int32_t n3 = in.n3;
-  // x(2) along i2 and x(3) along i3, lane by lane. A lane's column changes
-  // only with its class slots, so it is refilled only then.
-  double* const column2 = in.column;
-  double* const squares2 = column2 + static_cast<std::size_t>(n2) * kLanes;
-  double* const column3 = squares2 + static_cast<std::size_t>(n2) * kLanes;
-  double* const squares3 = column3 + static_cast<std::size_t>(n3) * kLanes;
-  std::int64_t filled2[kLanes];
-  std::int64_t filled3[kLanes];
-  for (int l = 0; l < kLanes; ++l) filled2[l] = filled3[l] = -1;
+  Addresses step2[kVectors];
+  Addresses step3[kVectors];
+#pragma GCC unroll 8
+  for (int v = 0; v < kVectors; ++v) {
+    step2[v] = Ops::load_addresses(in.x2_step + v * kWidth);
+    step3[v] = Ops::load_addresses(in.x3_step + v * kWidth);
+  }
 
   for (std::int32_t i1 = 0; i1 < in.n1; ++i1) {
-    for (int l = 0; l < kLanes; ++l) {
-      const LaneView& lane = in.lanes[l];
-      x1[l] = lane.x1[i1];
-      if constexpr (kVariables >= 2) {
-        const std::int32_t slot = lane.slot1[i1];
-        if (slot != filled2[l]) {
-          filled2[l] = slot;
-          fill_lane(lane.x2 + slot, n2, lane.classes1, l, column2, squares2);
-        }
-      }
-    }
     V x1v[kVectors];
     V x1_squared[kVectors];
+    Addresses at2[kVectors];
+    Addresses at3[kVectors];
 #pragma GCC unroll 8
     for (int v = 0; v < kVectors; ++v) {
-      x1v[v] = Ops::load(x1 + v * kWidth);
+      const std::int64_t lane = std::int64_t{i1} * kLanes + v * kWidth;
+      x1v[v] = Ops::load(in.x1 + lane);
       x1_squared[v] = x1v[v] * x1v[v];
+      if constexpr (kVariables >= 2) at2[v] = Ops::load_addresses(in.x2_at + lane);
+      if constexpr (kVariables >= 3) at3[v] = Ops::load_addresses(in.x3_at + lane);
     }
+    const double factor1 = in.factor1[i1];
     for (std::int32_t i2 = 0; i2 < n2; ++i2) {
+      const double w12 = weight12(in.factor2[i2], factor1);
       V x2v[kVectors];
       V x2_squared[kVectors];
-      if constexpr (kVariables >= 2) {
+      Addresses x3_at[kVectors];
 #pragma GCC unroll 8
-        for (int v = 0; v < kVectors; ++v) {
-          x2v[v] = Ops::load(column2 + i2 * kLanes + v * kWidth);
-          x2_squared[v] = Ops::load(squares2 + i2 * kLanes + v * kWidth);
+      for (int v = 0; v < kVectors; ++v) {
+        if constexpr (kVariables >= 2) {
+          x2v[v] = Ops::gather_floats(at2[v]);
+          x2_squared[v] = x2v[v] * x2v[v];
+          at2[v] += step2[v];
         }
-      }
-      if constexpr (kVariables >= 3) {
-        for (int l = 0; l < kLanes; ++l) {
-          const LaneView& lane = in.lanes[l];
-          // Where this pair of classes starts in the lane's x(3).
-          const std::int64_t start =
-              static_cast<std::int64_t>(lane.slot1[i1]) * n3 * lane.classes2 + lane.slot2[i2];
-          if (start != filled3[l]) {
-            filled3[l] = start;
-            fill_lane(lane.x3 + start, n3, lane.classes2, l, column3, squares3);
-          }
+        if constexpr (kVariables >= 3) {
+          x3_at[v] = at3[v] + Ops::load_addresses(in.x3_slot2 + std::int64_t{i2} * kLanes +
+                                                  v * kWidth);
         }
       }
       for (std::int32_t i3 = 0; i3 < n3; ++i3) {
-        const V w = Ops::splat(*weight++);
+        const V w = Ops::splat(weight_of(w12, in.factor3[i3]));
         // Unrolled, so that every sum stays in a register across the points.
 #pragma GCC unroll 8
         for (int v = 0; v < kVectors; ++v) {
-          s1[0][v] = Ops::round(s1[0][v] + w * x1v[v]);
-          s2[0][v] = Ops::round(s2[0][v] + x1_squared[v] * w);
+          s1[0][v] = add_weighted<Ops, kExact>(s1[0][v], w, x1v[v]);
+          s2[0][v] = add_squared<Ops, kExact>(s2[0][v], w, x1_squared[v]);
           if constexpr (kVariables >= 2) {
-            s1[1][v] = Ops::round(s1[1][v] + w * x2v[v]);
-            s2[1][v] = Ops::round(s2[1][v] + x2_squared[v] * w);
+            s1[1][v] = add_weighted<Ops, kExact>(s1[1][v], w, x2v[v]);
+            s2[1][v] = add_squared<Ops, kExact>(s2[1][v], w, x2_squared[v]);
           }
           if constexpr (kVariables >= 3) {
-            const V x3 = Ops::load(column3 + i3 * kLanes + v * kWidth);
-            const V x3_squared = Ops::load(squares3 + i3 * kLanes + v * kWidth);
-            s1[2][v] = Ops::round(s1[2][v] + w * x3);
-            s2[2][v] = Ops::round(s2[2][v] + x3_squared * w);
+            const V x3 = Ops::gather_floats(x3_at[v]);
+            x3_at[v] += step3[v];
+            s1[2][v] = add_weighted<Ops, kExact>(s1[2][v], w, x3);
+            s2[2][v] = add_squared<Ops, kExact>(s2[2][v], w, x3 * x3);
           }
         }
       }
@@ -122,19 +135,32 @@ inline void accumulate_points(const BatchInput& in, BatchSums& out) {
   }
 }
 
-template <class Ops>
-void accumulate_with(const BatchInput& input, BatchSums& sums) {
+template <class Ops, bool kExact>
+void accumulate_for_variables(const BatchInput& input, BatchSums& sums) {
   switch (input.variable_count) {
     case 1:
-      accumulate_points<Ops, 1>(input, sums);
+      accumulate_points<Ops, 1, kExact>(input, sums);
       break;
     case 2:
-      accumulate_points<Ops, 2>(input, sums);
+      accumulate_points<Ops, 2, kExact>(input, sums);
       break;
     default:
-      accumulate_points<Ops, 3>(input, sums);
+      accumulate_points<Ops, 3, kExact>(input, sums);
       break;
   }
+}
+
+// Rounding without conversions where the batch allows it and the
+// instruction set has it; otherwise through conversions.
+template <class Ops>
+void accumulate_with(const BatchInput& input, BatchSums& sums) {
+  if constexpr (Ops::kRoundsExactly) {
+    if (input.exact) {
+      accumulate_for_variables<Ops, true>(input, sums);
+      return;
+    }
+  }
+  accumulate_for_variables<Ops, false>(input, sums);
 }
 
 // place_on_grid for kChunk values at a time, several vectors side by side so

@@ -11,11 +11,10 @@ namespace tavrine {
 
 namespace {
 
-// Bounds on the tables the engine keeps: the weights of every point, the
-// rows stored by position, and per lane the x(2) or x(3) values of the
-// classes a location meets (1 MB each, so at most 64 MB for all lanes). A
-// location that would need more goes through LOCTRANS.
-constexpr std::int64_t kMostPoints = std::int64_t{1} << 22;
+// Bounds on the tables the engine keeps: the rows stored by position, and
+// per lane the x(2) or x(3) values of the classes a location meets (1 MB
+// each, so at most 64 MB for all lanes). A location that would need more
+// goes through LOCTRANS.
 constexpr std::int64_t kMostRowValues = std::int64_t{1} << 26;
 constexpr std::int64_t kMostLaneValues = std::int64_t{1} << 18;
 // Room past the end of a lane's x(2) and x(3) for a vector's overrun.
@@ -116,10 +115,9 @@ bool FastLoctransPlan::serves(std::int32_t variable_count, const DiscretisationC
   for (const std::vector<float>& limits : table.class_limits) {
     if (std::cmp_greater_equal(limits.size(), table.class_count)) return false;
   }
-  const std::int64_t points = std::int64_t{counts.n1} * counts.n2 * counts.n3;
   const std::int64_t row_values =
       block_count(variable_count, table.class_count) * table.class_count * table.quantile_count;
-  return points <= kMostPoints && row_values <= kMostRowValues;
+  return counts.n1 >= 0 && counts.n2 >= 0 && counts.n3 >= 0 && row_values <= kMostRowValues;
 }
 
 FastLoctransPlan::FastLoctransPlan(std::int32_t variable_count, const DiscretisationCounts& counts,
@@ -135,12 +133,14 @@ FastLoctransPlan::FastLoctransPlan(std::int32_t variable_count, const Discretisa
   }
   // Equal weights need no weight of their own.
   if (weights == PointWeights::density) {
-    for (float y1 : deviates_[0]) {
-      for (float y2 : deviates_[1]) {
-        for (float y3 : deviates_[2]) {
-          const float w = internal::point_weight(y1, y2, y3);
-          weights_.push_back(w);
-          weight_sum_ = internal::add_rounded(weight_sum_, w);
+    for (float y : deviates_[0]) factor1_.push_back(internal::density_factor(y));
+    for (float y : deviates_[1]) factor2_.push_back(static_cast<float>(internal::density_factor(y)));
+    for (float y : deviates_[2]) factor3_.push_back(internal::density_factor(y));
+    for (double factor1 : factor1_) {
+      for (float factor2 : factor2_) {
+        const double w12 = internal::weight12(factor2, factor1);
+        for (double factor3 : factor3_) {
+          weight_sum_ = internal::add_rounded(weight_sum_, internal::weight_of(w12, factor3));
         }
       }
     }
@@ -175,7 +175,10 @@ FastLoctrans::FastLoctrans(const FastLoctransPlan& plan) : plan_(plan) {
     lane.slot1.assign(counts.n1, 0);
     lane.slot2.assign(counts.n2, 0);
   }
-  column_.resize(2 * (static_cast<std::size_t>(counts.n2) + counts.n3) * kLanes);
+  x1_.resize(static_cast<std::size_t>(counts.n1) * kLanes);
+  x2_at_.resize(x1_.size());
+  x3_at_.resize(x1_.size());
+  x3_slot2_.resize(static_cast<std::size_t>(counts.n2) * kLanes);
 }
 
 const float* FastLoctransPlan::rows_by_position(std::int32_t block) const {
@@ -326,15 +329,83 @@ void FastLoctrans::equal_weight_moments(const internal::LaneView& lane, Location
   }
 }
 
-void FastLoctrans::transform(std::span<Location> batch) {
+// Whether the sums of this lane may be rounded without conversions.
+bool FastLoctrans::sums_round_exactly(const LaneTables& lane) const {
+  using internal::sums_round_exactly;
+  const DiscretisationCounts& counts = plan_.counts_;
+  const std::int32_t variables = plan_.variable_count_;
+  return sums_round_exactly(lane.x1.data(), counts.n1) &&
+         (variables < 2 ||
+          sums_round_exactly(lane.x2.data(), std::int64_t{lane.classes1} * counts.n2)) &&
+         (variables < 3 ||
+          sums_round_exactly(lane.x3.data(),
+                             std::int64_t{lane.classes1} * lane.classes2 * counts.n3));
+}
+
+// Lane l of what the sums read: the lane's x(1), and the addresses of its
+// x(2) and x(3), which stay in the lane's own tables.
+void FastLoctrans::set_lane(int l, const LaneTables& lane) {
+  const DiscretisationCounts& counts = plan_.counts_;
+  const auto address = [](const float* at) {
+    return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(at));
+  };
+  const std::int64_t per_slot1 = std::int64_t{counts.n3} * lane.classes2;
+  for (std::int32_t i1 = 0; i1 < counts.n1; ++i1) {
+    const std::size_t at = static_cast<std::size_t>(i1) * kLanes + l;
+    x1_[at] = lane.x1[i1];
+    if (plan_.variable_count_ >= 2) x2_at_[at] = address(lane.x2.data() + lane.slot1[i1]);
+    if (plan_.variable_count_ >= 3) {
+      x3_at_[at] = address(lane.x3.data() + lane.slot1[i1] * per_slot1);
+    }
+  }
+  if (plan_.variable_count_ >= 3) {
+    for (std::int32_t i2 = 0; i2 < counts.n2; ++i2) {
+      x3_slot2_[static_cast<std::size_t>(i2) * kLanes + l] =
+          std::int64_t{lane.slot2[i2]} * static_cast<std::int64_t>(sizeof(float));
+    }
+  }
+  x2_step_[l] = std::int64_t{lane.classes1} * static_cast<std::int64_t>(sizeof(float));
+  x3_step_[l] = std::int64_t{lane.classes2} * static_cast<std::int64_t>(sizeof(float));
+}
+
+// The density-weighted means and variances of the lanes in use; idle lanes
+// repeat the first one, and their sums are not used.
+void FastLoctrans::density_moments(int in_lanes, const int* accepted, std::span<Location> batch) {
   internal::BatchInput input{};
   input.variable_count = plan_.variable_count_;
   input.n1 = plan_.counts_.n1;
   input.n2 = plan_.counts_.n2;
   input.n3 = plan_.counts_.n3;
-  input.weights = plan_.weights_.data();
-  input.column = column_.data();
+  input.factor1 = plan_.factor1_.data();
+  input.factor2 = plan_.factor2_.data();
+  input.factor3 = plan_.factor3_.data();
+  input.exact = true;
+  for (int l = 0; l < kLanes; ++l) {
+    const LaneTables& lane = *in_lanes_[l < in_lanes ? l : 0];
+    set_lane(l, lane);
+    if (l < in_lanes) input.exact = input.exact && sums_round_exactly(lane);
+  }
+  input.x1 = x1_.data();
+  input.x2_at = x2_at_.data();
+  input.x2_step = x2_step_;
+  input.x3_at = x3_at_.data();
+  input.x3_slot2 = x3_slot2_.data();
+  input.x3_step = x3_step_;
 
+  internal::BatchSums sums;
+  internal::accumulate_batch(input, sums);
+  for (int l = 0; l < in_lanes; ++l) {
+    Location& location = batch[accepted[l]];
+    for (std::int32_t k = 0; k < plan_.variable_count_; ++k) {
+      const float m = static_cast<float>(static_cast<double>(sums.s1[k][l]) / plan_.weight_sum_);
+      location.mean[k] = m;
+      location.result_variance[k] = static_cast<float>(
+          static_cast<double>(sums.s2[k][l]) / plan_.weight_sum_ - static_cast<double>(m) * m);
+    }
+  }
+}
+
+void FastLoctrans::transform(std::span<Location> batch) {
   // The Gaussian values of every accepted location, placed on the grid all
   // at once so that the vectors are full however few points a dimension has.
   int accepted[kLanes];
@@ -360,27 +431,18 @@ void FastLoctrans::transform(std::span<Location> batch) {
     }
     if (plan_.point_weights_ == PointWeights::equal) take_row_ends(z, lane);
     accepted[in_lanes] = accepted[l];
-    input.lanes[in_lanes++] = {lane.x1.data(), lane.slot1.data(), lane.slot2.data(), lane.x2.data(),
-                               lane.x3.data(), lane.classes1,     lane.classes2};
+    in_lanes_[in_lanes++] = &lane;
   }
   if (in_lanes == 0) return;
-  if (plan_.point_weights_ == PointWeights::equal) {
-    for (int l = 0; l < in_lanes; ++l) equal_weight_moments(input.lanes[l], batch[accepted[l]]);
+  if (plan_.point_weights_ == PointWeights::density) {
+    density_moments(in_lanes, accepted, batch);
     return;
   }
-  // Idle lanes repeat the first one; their sums are not used.
-  for (int l = in_lanes; l < kLanes; ++l) input.lanes[l] = input.lanes[0];
-
-  internal::BatchSums sums;
-  internal::accumulate_batch(input, sums);
   for (int l = 0; l < in_lanes; ++l) {
-    Location& location = batch[accepted[l]];
-    for (std::int32_t k = 0; k < plan_.variable_count_; ++k) {
-      const float m = static_cast<float>(static_cast<double>(sums.s1[k][l]) / plan_.weight_sum_);
-      location.mean[k] = m;
-      location.result_variance[k] = static_cast<float>(
-          static_cast<double>(sums.s2[k][l]) / plan_.weight_sum_ - static_cast<double>(m) * m);
-    }
+    const LaneTables& lane = *in_lanes_[l];
+    equal_weight_moments({lane.x1.data(), lane.slot1.data(), lane.slot2.data(), lane.x2.data(),
+                          lane.x3.data(), lane.classes1, lane.classes2},
+                         batch[accepted[l]]);
   }
 }
 
