@@ -132,8 +132,7 @@ void reference_sums(std::int32_t variables, const DiscretisationCounts& counts,
 // The batch's sums through accumulate_batch, rounded as `exact` says.
 BatchSums kernel_sums(std::int32_t variables, const DiscretisationCounts& counts,
                       const std::vector<LaneValues>& lanes, bool exact) {
-  std::vector<double> factor1, factor3;
-  std::vector<float> factor2;
+  std::vector<double> factor1, factor2, factor3;
   for (std::int32_t i = 1; i <= counts.n1; ++i) {
     factor1.push_back(density_factor(deviate_at(i, counts.n1)));
   }
@@ -143,24 +142,23 @@ BatchSums kernel_sums(std::int32_t variables, const DiscretisationCounts& counts
   for (std::int32_t i = 1; i <= counts.n3; ++i) {
     factor3.push_back(density_factor(deviate_at(i, counts.n3)));
   }
-  const auto address = [](const float* at) {
-    return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(at));
-  };
+  factor2.resize(factor2.size() + 16, 0.0);
+  factor3.resize(factor3.size() + 16, 0.0);
+  std::vector<double> weight_rows(static_cast<std::size_t>(counts.n2) + counts.n3 + 32);
   std::vector<double> x1(static_cast<std::size_t>(counts.n1) * kLanes);
-  std::vector<std::int64_t> x2_at(x1.size()), x3_at(x1.size());
-  std::vector<std::int64_t> x3_slot2(static_cast<std::size_t>(counts.n2) * kLanes, 0);
-  std::int64_t steps[kLanes];
+  std::vector<const float*> x2_runs(x1.size()), x3_blocks(x1.size());
+  std::vector<std::int32_t> x3_offsets(static_cast<std::size_t>(counts.n2) * kLanes, 0);
   for (int l = 0; l < kLanes; ++l) {
-    steps[l] = sizeof(float);
     for (std::int32_t i1 = 0; i1 < counts.n1; ++i1) {
       x1[i1 * kLanes + l] = lanes[l].x1[i1];
-      x2_at[i1 * kLanes + l] = address(lanes[l].x2.data());
-      x3_at[i1 * kLanes + l] = address(lanes[l].x3.data());
+      x2_runs[i1 * kLanes + l] = lanes[l].x2.data();
+      x3_blocks[i1 * kLanes + l] = lanes[l].x3.data();
     }
   }
-  BatchInput input{variables,      counts.n1,      counts.n2, counts.n3,   factor1.data(),
-                   factor2.data(), factor3.data(), x1.data(), x2_at.data(), steps,
-                   x3_at.data(),   x3_slot2.data(), steps,    exact};
+  const BatchInput input{variables,      counts.n1,      counts.n2, counts.n3,
+                         factor1.data(), factor2.data(), factor3.data(), x1.data(),
+                         x2_runs.data(), x3_blocks.data(), x3_offsets.data(), exact,
+                         weight_rows.data()};
   BatchSums sums;
   accumulate_batch(input, sums);
   return sums;
@@ -181,6 +179,9 @@ void expect_reference_sums(std::int32_t variables, std::int32_t discretization,
     in_range = in_range && sums_round_exactly(lane.x1.data(), counts.n1) &&
                sums_round_exactly(lane.x2.data(), counts.n2) &&
                sums_round_exactly(lane.x3.data(), counts.n3);
+    // Runs are followed by readable floats.
+    lane.x2.resize(lane.x2.size() + 16, 0.0f);
+    lane.x3.resize(lane.x3.size() + 16, 0.0f);
   }
   float s1[kLanes][3] = {}, s2[kLanes][3] = {};
   for (int l = 0; l < kLanes; ++l) reference_sums(variables, counts, lanes[l], s1[l], s2[l]);

@@ -405,7 +405,7 @@ TEST(GridPlacement, RowsSideBySideAsOneRowAtATime) {
         for (std::int32_t j = 0; j < width; ++j) {
           for (std::int32_t k = 0; k < quantiles; ++k) row[k] = by_position[k * rows + first + j];
           for (std::size_t i = 0; i < at.size(); ++i) {
-            ASSERT_EQ(bits(out[i * width + j]), bits(interpolate_row(at[i], row.data())))
+            ASSERT_EQ(bits(out[j * at.size() + i]), bits(interpolate_row(at[i], row.data())))
                 << "first " << first << " width " << width << " row " << j << " placement " << i;
           }
         }

@@ -51,12 +51,12 @@ void place_values(const float* z, std::int32_t count, const ProbabilityGrid& gri
 bool sums_round_exactly(const float* x, std::int64_t count) {
   constexpr std::uint32_t kLowest = 0x24800000;   // 2^-54
   constexpr std::uint32_t kHighest = 0x58800000;  // 2^50
-  bool all = true;
+  std::uint32_t outside = 0;  // branch-free, so that the loop runs in vectors
   for (std::int64_t i = 0; i < count; ++i) {
     const std::uint32_t magnitude = std::bit_cast<std::uint32_t>(x[i]) & 0x7FFFFFFF;
-    all &= magnitude == 0 || (magnitude >= kLowest && magnitude < kHighest);
+    outside |= (magnitude != 0) & (magnitude - kLowest >= kHighest - kLowest);
   }
-  return all;
+  return outside == 0;
 }
 
 void accumulate_batch(const BatchInput& input, BatchSums& sums) {

@@ -16,8 +16,9 @@ void use_instruction_set(InstructionSet set);  // one the processor has
 
 // What the sums of one location read, along the discretisation grid. The
 // classes of z(1) and z(2) are counted from the lowest one the location
-// meets (its slot 0): x(2) at (slot1, i2) is x2[i2 classes1 + slot1], and
-// x(3) at (slot1, slot2, i3) is x3[(slot1 n3 + i3) classes2 + slot2].
+// meets (its slot 0), and each row's values run along their dimension:
+// x(2) at (slot1, i2) is x2[slot1 n2 + i2], and x(3) at (slot1, slot2, i3)
+// is x3[(slot1 classes2 + slot2) n3 + i3].
 struct LaneView {
   const float* x1;
   const std::int32_t* slot1;
@@ -43,27 +44,29 @@ inline double weight_of(double w12, double factor3) {
 }
 
 // The lane-by-lane tables of a batch: entry [i kLanes + l] belongs to lane l.
-// A lane's x(2) and x(3) are read where the lane's tables hold them, by
-// address: x(2) at (i1, i2) is the float at x2_at[i1] + i2 x2_step, and x(3)
-// at (i1, i2, i3) the one at x3_at[i1] + x3_slot2[i2] + i3 x3_step (bytes).
+// A lane's x(2) and x(3) are read where the lane's tables hold them: x(2)
+// at (i1, i2) is x2_runs[i1][i2], and x(3) at (i1, i2, i3) is
+// x3_blocks[i1][x3_offsets[i2] + i3]. Each run is followed by at least 16
+// readable floats.
 struct BatchInput {
   std::int32_t variable_count;  // 1 .. 3
   std::int32_t n1, n2, n3;
-  // The density factors of the deviates of each dimension; the second's
-  // rounded to 32 bits, as a point's weight starts from it.
+  // The density factors of the deviates of each dimension, the second's
+  // rounded to 32 bits as a point's weight starts from it; the second and
+  // third with room for 16 more values.
   const double* factor1;
-  const float* factor2;
+  const double* factor2;
   const double* factor3;
-  const double* x1;             // n1 kLanes
-  const std::int64_t* x2_at;    // n1 kLanes
-  const std::int64_t* x2_step;  // kLanes
-  const std::int64_t* x3_at;    // n1 kLanes
-  const std::int64_t* x3_slot2;  // n2 kLanes
-  const std::int64_t* x3_step;  // kLanes
+  const double* x1;                 // n1 kLanes
+  const float* const* x2_runs;      // n1 kLanes
+  const float* const* x3_blocks;    // n1 kLanes
+  const std::int32_t* x3_offsets;  // n2 kLanes
   // Every lane's back-transformed values pass sums_round_exactly, so that
   // the sums may be rounded to 32 bits without conversions.
   bool exact;
+  double* weight_rows;  // room for n2 + n3 + 32 values
 };
+
 // S1(k) and S2(k) of every lane, each a 32-bit float.
 struct BatchSums {
   float s1[3][kLanes];
@@ -93,8 +96,9 @@ void place_values(const float* z, std::int32_t count, const ProbabilityGrid& gri
 
 // interpolate_row for `count` placements and `width` rows at once. The rows
 // are stored by position: the value of row j at position k (both from 0) is
-// by_position[k stride + j]. The `width` values of placement i go to
-// out[i width ..]; out has room for 16 more floats, which may be overwritten.
+// by_position[k stride + j]. Row j's value at placement i goes to
+// out[j count + i], so that each row's values run along the placements; out
+// has room for 16 more floats, which may be overwritten.
 void interpolate_rows(const GridPlacement* at, std::int32_t count, const float* by_position,
                       std::int32_t stride, std::int32_t width, float* out);
 

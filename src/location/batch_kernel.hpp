@@ -51,87 +51,115 @@ inline typename Ops::V add_squared(typename Ops::V sum, typename Ops::V w,
   }
 }
 
-template <class Ops, int kVariables, bool kExact>
-inline void accumulate_points(const BatchInput& in, BatchSums& out) {
+// out[i] = scale factors[i] rounded to 32 bits (and with kFloor, floored at
+// 1e-5) for i < count, a vector at a time: the weights along a row of
+// points, as weight12 and weight_of form them. Both arrays have room for a
+// vector past count.
+template <class Ops, bool kFloor>
+inline void rounded_products(double scale, const double* factors, std::int32_t count,
+                             double* out) {
   using V = typename Ops::V;
-  using Addresses = typename Ops::Addresses;
+  const V floor = Ops::splat(static_cast<double>(1.0e-5f));
+  for (std::int32_t i = 0; i < count; i += Ops::kWidth) {
+    V w = Ops::round(Ops::load(factors + i) * Ops::splat(scale));
+    if constexpr (kFloor) w = w < floor ? floor : w;
+    Ops::store(out + i, w);
+  }
+}
+
+// Calls step(k, values) for k < count, where values holds the kWidth lanes'
+// values at k, read from their runs kWidth at a time and turned so that
+// each vector holds one point's values of every lane.
+template <class Ops, class Step>
+inline void along_runs(const float* const* runs, std::int32_t count, const Step& step) {
+  for (std::int32_t at = 0; at < count; at += Ops::kWidth) {
+    typename Ops::F block[Ops::kWidth];
+#pragma GCC unroll 8
+    for (int l = 0; l < Ops::kWidth; ++l) block[l] = Ops::load_float_vector(runs[l] + at);
+    Ops::turn(block);
+    const std::int32_t left = count - at;
+#pragma GCC unroll 8
+    for (int j = 0; j < Ops::kWidth; ++j) {
+      if (j < left) step(at + j, Ops::widen(block[j]));
+    }
+  }
+}
+
+// The sums of the kWidth lanes from `first`, over every point in order; every
+// sum and every value of a point stays in a register.
+template <class Ops, int kVariables, bool kExact>
+inline void accumulate_lanes(const BatchInput& in, int first, BatchSums& out) {
+  using V = typename Ops::V;
   constexpr int kWidth = Ops::kWidth;
-  constexpr int kVectors = kLanes / kWidth;
-  V s1[3][kVectors] = {};
-  V s2[3][kVectors] = {};
+  V s1[3] = {};
+  V s2[3] = {};
   const std::int32_t n2 = in.n2;
   const std::int32_t n3 = in.n3;
-  Addresses step2[kVectors];
-  Addresses step3[kVectors];
-#pragma GCC unroll 8
-  for (int v = 0; v < kVectors; ++v) {
-    step2[v] = Ops::load_addresses(in.x2_step + v * kWidth);
-    step3[v] = Ops::load_addresses(in.x3_step + v * kWidth);
-  }
+  // The weights along i2 (w12, or with a single point along i3 the whole
+  // weight) and along i3.
+  double* const weights2 = in.weight_rows;
+  double* const weights3 = in.weight_rows + n2 + kWidth;
 
   for (std::int32_t i1 = 0; i1 < in.n1; ++i1) {
-    V x1v[kVectors];
-    V x1_squared[kVectors];
-    Addresses at2[kVectors];
-    Addresses at3[kVectors];
-#pragma GCC unroll 8
-    for (int v = 0; v < kVectors; ++v) {
-      const std::int64_t lane = std::int64_t{i1} * kLanes + v * kWidth;
-      x1v[v] = Ops::load(in.x1 + lane);
-      x1_squared[v] = x1v[v] * x1v[v];
-      if constexpr (kVariables >= 2) at2[v] = Ops::load_addresses(in.x2_at + lane);
-      if constexpr (kVariables >= 3) at3[v] = Ops::load_addresses(in.x3_at + lane);
-    }
-    const double factor1 = in.factor1[i1];
-    for (std::int32_t i2 = 0; i2 < n2; ++i2) {
-      const double w12 = weight12(in.factor2[i2], factor1);
-      V x2v[kVectors];
-      V x2_squared[kVectors];
-      Addresses x3_at[kVectors];
-#pragma GCC unroll 8
-      for (int v = 0; v < kVectors; ++v) {
+    const std::int64_t lanes1 = std::int64_t{i1} * kLanes + first;
+    const V x1 = Ops::load(in.x1 + lanes1);
+    const V x1_squared = x1 * x1;
+    rounded_products<Ops, false>(in.factor1[i1], in.factor2, n2, weights2);
+    if constexpr (kVariables < 3) {
+      // A single point along i3 (n3 is 1).
+      rounded_products<Ops, true>(in.factor3[0], weights2, n2, weights2);
+      auto point = [&](std::int32_t i2, V x2) {
+        const V w = Ops::splat(weights2[i2]);
+        s1[0] = add_weighted<Ops, kExact>(s1[0], w, x1);
+        s2[0] = add_squared<Ops, kExact>(s2[0], w, x1_squared);
         if constexpr (kVariables >= 2) {
-          x2v[v] = Ops::gather_floats(at2[v]);
-          x2_squared[v] = x2v[v] * x2v[v];
-          at2[v] += step2[v];
+          s1[1] = add_weighted<Ops, kExact>(s1[1], w, x2);
+          s2[1] = add_squared<Ops, kExact>(s2[1], w, x2 * x2);
         }
-        if constexpr (kVariables >= 3) {
-          x3_at[v] = at3[v] + Ops::load_addresses(in.x3_slot2 + std::int64_t{i2} * kLanes +
-                                                  v * kWidth);
-        }
+      };
+      if constexpr (kVariables == 2) {
+        along_runs<Ops>(in.x2_runs + lanes1, n2, point);
+      } else {
+        for (std::int32_t i2 = 0; i2 < n2; ++i2) point(i2, x1);
       }
-      for (std::int32_t i3 = 0; i3 < n3; ++i3) {
-        const V w = Ops::splat(weight_of(w12, in.factor3[i3]));
-        // Unrolled, so that every sum stays in a register across the points.
-#pragma GCC unroll 8
-        for (int v = 0; v < kVectors; ++v) {
-          s1[0][v] = add_weighted<Ops, kExact>(s1[0][v], w, x1v[v]);
-          s2[0][v] = add_squared<Ops, kExact>(s2[0][v], w, x1_squared[v]);
-          if constexpr (kVariables >= 2) {
-            s1[1][v] = add_weighted<Ops, kExact>(s1[1][v], w, x2v[v]);
-            s2[1][v] = add_squared<Ops, kExact>(s2[1][v], w, x2_squared[v]);
-          }
-          if constexpr (kVariables >= 3) {
-            const V x3 = Ops::gather_floats(x3_at[v]);
-            x3_at[v] += step3[v];
-            s1[2][v] = add_weighted<Ops, kExact>(s1[2][v], w, x3);
-            s2[2][v] = add_squared<Ops, kExact>(s2[2][v], w, x3 * x3);
-          }
+    } else {
+      along_runs<Ops>(in.x2_runs + lanes1, n2, [&](std::int32_t i2, V x2) {
+        const V x2_squared = x2 * x2;
+        rounded_products<Ops, true>(weights2[i2], in.factor3, n3, weights3);
+        const float* runs3[kWidth];
+        for (int l = 0; l < kWidth; ++l) {
+          runs3[l] = in.x3_blocks[lanes1 + l] + in.x3_offsets[std::int64_t{i2} * kLanes + first + l];
         }
-      }
+        along_runs<Ops>(runs3, n3, [&](std::int32_t i3, V x3) {
+          const V w = Ops::splat(weights3[i3]);
+          s1[0] = add_weighted<Ops, kExact>(s1[0], w, x1);
+          s2[0] = add_squared<Ops, kExact>(s2[0], w, x1_squared);
+          s1[1] = add_weighted<Ops, kExact>(s1[1], w, x2);
+          s2[1] = add_squared<Ops, kExact>(s2[1], w, x2_squared);
+          s1[2] = add_weighted<Ops, kExact>(s1[2], w, x3);
+          s2[2] = add_squared<Ops, kExact>(s2[2], w, x3 * x3);
+        });
+      });
     }
   }
-  for (int k = 0; k < 3; ++k) {
-    for (int v = 0; v < kVectors; ++v) {
-      alignas(64) double lanes1[kWidth];
-      alignas(64) double lanes2[kWidth];
-      Ops::store(lanes1, s1[k][v]);
-      Ops::store(lanes2, s2[k][v]);
-      for (int l = 0; l < kWidth; ++l) {
-        out.s1[k][v * kWidth + l] = static_cast<float>(lanes1[l]);
-        out.s2[k][v * kWidth + l] = static_cast<float>(lanes2[l]);
-      }
+  for (int k = 0; k < kVariables; ++k) {
+    alignas(64) double lanes1[kWidth];
+    alignas(64) double lanes2[kWidth];
+    Ops::store(lanes1, s1[k]);
+    Ops::store(lanes2, s2[k]);
+    for (int l = 0; l < kWidth; ++l) {
+      out.s1[k][first + l] = static_cast<float>(lanes1[l]);
+      out.s2[k][first + l] = static_cast<float>(lanes2[l]);
     }
+  }
+}
+
+// Every lane of the batch, a vector of lanes at a time.
+template <class Ops, int kVariables, bool kExact>
+void accumulate_groups(const BatchInput& in, BatchSums& out) {
+  static_assert(kLanes % Ops::kWidth == 0);
+  for (int first = 0; first < kLanes; first += Ops::kWidth) {
+    accumulate_lanes<Ops, kVariables, kExact>(in, first, out);
   }
 }
 
@@ -139,13 +167,13 @@ template <class Ops, bool kExact>
 void accumulate_for_variables(const BatchInput& input, BatchSums& sums) {
   switch (input.variable_count) {
     case 1:
-      accumulate_points<Ops, 1, kExact>(input, sums);
+      accumulate_groups<Ops, 1, kExact>(input, sums);
       break;
     case 2:
-      accumulate_points<Ops, 2, kExact>(input, sums);
+      accumulate_groups<Ops, 2, kExact>(input, sums);
       break;
     default:
-      accumulate_points<Ops, 3, kExact>(input, sums);
+      accumulate_groups<Ops, 3, kExact>(input, sums);
       break;
   }
 }
@@ -263,30 +291,59 @@ void place_values_with(const float* z, std::int32_t count, const ProbabilityGrid
   }
 }
 
-// interpolate_rows: `width` rows at one placement, a vector at a time; the
-// same operations as interpolate_row, so the same bits.
+// interpolate_row of one placement in rows j0 .. j0 + valid of by_position
+// (a row of `stride` values apart at each position), as 32-bit floats.
+template <class Ops>
+inline typename Ops::V row_values(const GridPlacement& place, const float* by_position,
+                                  std::int32_t stride, std::int32_t j0, int valid) {
+  using V = typename Ops::V;
+  const float* low = by_position + static_cast<std::int64_t>(place.cell - 1) * stride + j0;
+  const float* high = low + stride;
+  if (place.kind == GridPlacement::Kind::interpolate) {
+    const V x_low = Ops::load_floats_partial(low, valid);
+    const V x_high = Ops::load_floats_partial(high, valid);
+    return x_low + (x_high - x_low) * Ops::splat(place.weight);
+  }
+  alignas(64) double values[Ops::kWidth] = {};
+  for (int j = 0; j < valid; ++j) {
+    values[j] = place.kind == GridPlacement::Kind::missing
+                    ? -999.0f
+                    : static_cast<float>((static_cast<double>(high[j]) + low[j]) / 2.0);
+  }
+  return Ops::load(values);
+}
+
+// interpolate_rows: the same operations as interpolate_row, so the same
+// bits. Where the vectors turn, kWidth placements' values in kWidth rows are
+// worked out side by side and turned into runs along the placements; the
+// blocks of placements go backwards, so that what a block writes past the
+// end of a row's run is written over later with the next row's first values.
 template <class Ops>
 void interpolate_rows_with(const GridPlacement* at, std::int32_t count, const float* by_position,
                            std::int32_t stride, std::int32_t width, float* out) {
-  using V = typename Ops::V;
   constexpr int kWidth = Ops::kWidth;
-  for (std::int32_t i = 0; i < count; ++i, out += width) {
-    const GridPlacement& place = at[i];
-    const float* low = by_position + static_cast<std::int64_t>(place.cell - 1) * stride;
-    const float* high = low + stride;
-    if (place.kind == GridPlacement::Kind::interpolate) {
-      const V weight = Ops::splat(place.weight);
-      for (std::int32_t j = 0; j < width; j += kWidth) {
-        const int valid = std::min<std::int32_t>(kWidth, width - j);
-        const V x_low = Ops::load_floats_partial(low + j, valid);
-        const V x_high = Ops::load_floats_partial(high + j, valid);
-        Ops::store_floats(out + j, x_low + (x_high - x_low) * weight);
+  if (count <= 0) return;
+  for (std::int32_t j0 = 0; j0 < width; j0 += kWidth) {
+    const int valid = std::min<std::int32_t>(kWidth, width - j0);
+    if constexpr (Ops::kTurns) {
+      for (std::int32_t i0 = (count - 1) / kWidth * kWidth; i0 >= 0; i0 -= kWidth) {
+        typename Ops::F block[kWidth];
+#pragma GCC unroll 8
+        for (int p = 0; p < kWidth; ++p) {
+          block[p] = Ops::to_floats(i0 + p < count
+                                        ? row_values<Ops>(at[i0 + p], by_position, stride, j0, valid)
+                                        : Ops::splat(0.0));
+        }
+        Ops::turn(block);
+        for (int j = 0; j < valid; ++j) {
+          Ops::store_float_vector(out + static_cast<std::int64_t>(j0 + j) * count + i0, block[j]);
+        }
       }
     } else {
-      for (std::int32_t j = 0; j < width; ++j) {
-        out[j] = place.kind == GridPlacement::Kind::missing
-                     ? -999.0f
-                     : static_cast<float>((static_cast<double>(high[j]) + low[j]) / 2.0);
+      for (std::int32_t i = 0; i < count; ++i) {
+        float values[kWidth];
+        Ops::store_floats(values, row_values<Ops>(at[i], by_position, stride, j0, valid));
+        for (int j = 0; j < valid; ++j) out[static_cast<std::int64_t>(j0 + j) * count + i] = values[j];
       }
     }
   }

@@ -56,6 +56,21 @@ void count_exceeded(const float* z, std::int32_t count, const std::vector<float>
   }
 }
 
+// Whether every value interpolated in a row passes sums_round_exactly: its
+// values do, and neighbours share their sign and are both zero or both not,
+// since a value between two neighbours lies between them.
+bool row_keeps_sums_normal(const float* row, std::int32_t count) {
+  if (!internal::sums_round_exactly(row, count)) return false;
+  for (std::int32_t k = 1; k < count; ++k) {
+    const float low = row[k - 1];
+    const float high = row[k];
+    if ((low == 0.0f) != (high == 0.0f) || std::signbit(low) != std::signbit(high)) {
+      if (low != 0.0f || high != 0.0f) return false;
+    }
+  }
+  return true;
+}
+
 void ensure_size(std::vector<float>& values, std::int64_t size) {
   const std::size_t wanted = static_cast<std::size_t>(size) + kSlack;
   if (values.size() < wanted) values.resize(wanted);
@@ -78,7 +93,7 @@ Sums own_dimension_sums(int k, const internal::LaneView& lane, const std::int32_
   if (k == 1) {
     for (std::int32_t slot1 = 0; slot1 < lane.classes1; ++slot1) {
       for (std::int32_t i2 = 0; i2 < n[1]; ++i2) {
-        by_slot[slot1].add(lane.x2[std::int64_t{i2} * lane.classes1 + slot1]);
+        by_slot[slot1].add(lane.x2[std::int64_t{slot1} * n[1] + i2]);
       }
     }
   } else {
@@ -89,7 +104,7 @@ Sums own_dimension_sums(int k, const internal::LaneView& lane, const std::int32_
       for (std::int32_t slot2 = 0; slot2 < lane.classes2; ++slot2) {
         Sums& along_i3 = by_pair[std::int64_t{slot1} * lane.classes2 + slot2];
         for (std::int32_t i3 = 0; i3 < n[2]; ++i3) {
-          along_i3.add(lane.x3[(std::int64_t{slot1} * n[2] + i3) * lane.classes2 + slot2]);
+          along_i3.add(lane.x3[(std::int64_t{slot1} * lane.classes2 + slot2) * n[2] + i3]);
         }
       }
     }
@@ -134,16 +149,27 @@ FastLoctransPlan::FastLoctransPlan(std::int32_t variable_count, const Discretisa
   // Equal weights need no weight of their own.
   if (weights == PointWeights::density) {
     for (float y : deviates_[0]) factor1_.push_back(internal::density_factor(y));
-    for (float y : deviates_[1]) factor2_.push_back(static_cast<float>(internal::density_factor(y)));
+    for (float y : deviates_[1]) {
+      factor2_.push_back(static_cast<float>(internal::density_factor(y)));
+    }
     for (float y : deviates_[2]) factor3_.push_back(internal::density_factor(y));
+    const std::int64_t rows = 1 + block_count(variable_count, table.class_count) * table.class_count;
+    for (std::int64_t r = 0; r < rows; ++r) {
+      row_keeps_sums_normal_.push_back(
+          r < table.row_count && row_keeps_sums_normal(table.values.get() + r * table.quantile_count,
+                                                       table.quantile_count));
+    }
     for (double factor1 : factor1_) {
-      for (float factor2 : factor2_) {
-        const double w12 = internal::weight12(factor2, factor1);
+      for (double factor2 : factor2_) {
+        const double w12 = internal::weight12(static_cast<float>(factor2), factor1);
         for (double factor3 : factor3_) {
           weight_sum_ = internal::add_rounded(weight_sum_, internal::weight_of(w12, factor3));
         }
       }
     }
+    // Room for the vector routines to read past the end.
+    factor2_.resize(factor2_.size() + kSlack, 0.0);
+    factor3_.resize(factor3_.size() + kSlack, 0.0);
   }
   for (int list = 0; list < 2; ++list) {
     limits_ascending_[list] = ascending(table.class_limits[list]);
@@ -176,9 +202,10 @@ FastLoctrans::FastLoctrans(const FastLoctransPlan& plan) : plan_(plan) {
     lane.slot2.assign(counts.n2, 0);
   }
   x1_.resize(static_cast<std::size_t>(counts.n1) * kLanes);
-  x2_at_.resize(x1_.size());
-  x3_at_.resize(x1_.size());
-  x3_slot2_.resize(static_cast<std::size_t>(counts.n2) * kLanes);
+  x2_runs_.resize(x1_.size());
+  x3_blocks_.resize(x1_.size());
+  x3_offsets_.resize(static_cast<std::size_t>(counts.n2) * kLanes);
+  weight_rows_.resize(static_cast<std::size_t>(counts.n2) + counts.n3 + 32);
 }
 
 const float* FastLoctransPlan::rows_by_position(std::int32_t block) const {
@@ -294,7 +321,7 @@ void FastLoctrans::take_row_ends(const float* z, LaneTables& lane) const {
     const int end = beyond_end(z2[i2]);
     if (end < 0) continue;
     for (std::int32_t slot1 = 0; slot1 < lane.classes1; ++slot1) {
-      lane.x2[std::int64_t{i2} * lane.classes1 + slot1] =
+      lane.x2[std::int64_t{slot1} * counts.n2 + i2] =
           row_end_value(values, 1 + lane.first1 + slot1, q, end);
     }
   }
@@ -306,7 +333,7 @@ void FastLoctrans::take_row_ends(const float* z, LaneTables& lane) const {
     for (std::int32_t slot1 = 0; slot1 < lane.classes1; ++slot1) {
       for (std::int32_t slot2 = 0; slot2 < lane.classes2; ++slot2) {
         const std::int32_t row = 1 + cc + (lane.first1 + slot1 - 1) * cc + lane.first2 + slot2;
-        lane.x3[(std::int64_t{slot1} * counts.n3 + i3) * lane.classes2 + slot2] =
+        lane.x3[(std::int64_t{slot1} * lane.classes2 + slot2) * counts.n3 + i3] =
             row_end_value(values, row, q, end);
       }
     }
@@ -329,43 +356,44 @@ void FastLoctrans::equal_weight_moments(const internal::LaneView& lane, Location
   }
 }
 
-// Whether the sums of this lane may be rounded without conversions.
+// Whether the sums of this lane may be rounded without conversions: the
+// rows it meets keep them in range (and with the first variable passed
+// through, its Gaussian values do).
 bool FastLoctrans::sums_round_exactly(const LaneTables& lane) const {
-  using internal::sums_round_exactly;
   const DiscretisationCounts& counts = plan_.counts_;
-  const std::int32_t variables = plan_.variable_count_;
-  return sums_round_exactly(lane.x1.data(), counts.n1) &&
-         (variables < 2 ||
-          sums_round_exactly(lane.x2.data(), std::int64_t{lane.classes1} * counts.n2)) &&
-         (variables < 3 ||
-          sums_round_exactly(lane.x3.data(),
-                             std::int64_t{lane.classes1} * lane.classes2 * counts.n3));
+  const std::vector<bool>& row_ok = plan_.row_keeps_sums_normal_;
+  const std::int64_t cc = plan_.table_.class_count;
+  const bool x1_ok = plan_.table_.first_variable_passthrough
+                         ? internal::sums_round_exactly(lane.x1.data(), counts.n1)
+                         : row_ok[0];
+  if (!x1_ok || plan_.variable_count_ < 2) return x1_ok;
+  for (std::int64_t c1 = lane.first1; c1 < lane.first1 + lane.classes1; ++c1) {
+    if (!row_ok[c1]) return false;  // row 1 + c1, from 0
+    if (plan_.variable_count_ < 3) continue;
+    for (std::int64_t c2 = lane.first2; c2 < lane.first2 + lane.classes2; ++c2) {
+      if (!row_ok[cc + (c1 - 1) * cc + c2]) return false;
+    }
+  }
+  return true;
 }
 
-// Lane l of what the sums read: the lane's x(1), and the addresses of its
-// x(2) and x(3), which stay in the lane's own tables.
+// Lane l of what the sums read: the lane's x(1), and where its tables hold
+// the run of x(2) along i2 for each i1 and of x(3) along i3 for each i1 and
+// i2.
 void FastLoctrans::set_lane(int l, const LaneTables& lane) {
   const DiscretisationCounts& counts = plan_.counts_;
-  const auto address = [](const float* at) {
-    return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(at));
-  };
   const std::int64_t per_slot1 = std::int64_t{counts.n3} * lane.classes2;
   for (std::int32_t i1 = 0; i1 < counts.n1; ++i1) {
     const std::size_t at = static_cast<std::size_t>(i1) * kLanes + l;
     x1_[at] = lane.x1[i1];
-    if (plan_.variable_count_ >= 2) x2_at_[at] = address(lane.x2.data() + lane.slot1[i1]);
-    if (plan_.variable_count_ >= 3) {
-      x3_at_[at] = address(lane.x3.data() + lane.slot1[i1] * per_slot1);
-    }
+    if (plan_.variable_count_ >= 2) x2_runs_[at] = lane.x2.data() + lane.slot1[i1] * counts.n2;
+    if (plan_.variable_count_ >= 3) x3_blocks_[at] = lane.x3.data() + lane.slot1[i1] * per_slot1;
   }
   if (plan_.variable_count_ >= 3) {
     for (std::int32_t i2 = 0; i2 < counts.n2; ++i2) {
-      x3_slot2_[static_cast<std::size_t>(i2) * kLanes + l] =
-          std::int64_t{lane.slot2[i2]} * static_cast<std::int64_t>(sizeof(float));
+      x3_offsets_[static_cast<std::size_t>(i2) * kLanes + l] = lane.slot2[i2] * counts.n3;
     }
   }
-  x2_step_[l] = std::int64_t{lane.classes1} * static_cast<std::int64_t>(sizeof(float));
-  x3_step_[l] = std::int64_t{lane.classes2} * static_cast<std::int64_t>(sizeof(float));
 }
 
 // The density-weighted means and variances of the lanes in use; idle lanes
@@ -386,11 +414,10 @@ void FastLoctrans::density_moments(int in_lanes, const int* accepted, std::span<
     if (l < in_lanes) input.exact = input.exact && sums_round_exactly(lane);
   }
   input.x1 = x1_.data();
-  input.x2_at = x2_at_.data();
-  input.x2_step = x2_step_;
-  input.x3_at = x3_at_.data();
-  input.x3_slot2 = x3_slot2_.data();
-  input.x3_step = x3_step_;
+  input.x2_runs = x2_runs_.data();
+  input.x3_blocks = x3_blocks_.data();
+  input.x3_offsets = x3_offsets_.data();
+  input.weight_rows = weight_rows_.data();
 
   internal::BatchSums sums;
   internal::accumulate_batch(input, sums);

@@ -57,10 +57,15 @@ class FastLoctransPlan {
   ProbabilityGrid grid_;
   bool limits_ascending_[2] = {false, false};
 
+  // Per table row (from 0), whether every value interpolated in it keeps
+  // the sums in the range where they are rounded without conversions.
+  std::vector<bool> row_keeps_sums_normal_;
+
   std::vector<float> deviates_[3];
-  // The density factors of the deviates of each dimension (see weight_of).
+  // The density factors of the deviates of each dimension (see weight_of),
+  // the second's rounded to 32 bits.
   std::vector<double> factor1_;
-  std::vector<float> factor2_;
+  std::vector<double> factor2_;
   std::vector<double> factor3_;
   float weight_sum_ = 0.0f;
 
@@ -119,11 +124,10 @@ class FastLoctrans {
 
   // What the sums read, lane by lane (see internal::BatchInput).
   std::vector<double> x1_;
-  std::vector<std::int64_t> x2_at_;
-  std::vector<std::int64_t> x3_at_;
-  std::vector<std::int64_t> x3_slot2_;
-  std::int64_t x2_step_[kLanes] = {};
-  std::int64_t x3_step_[kLanes] = {};
+  std::vector<const float*> x2_runs_;
+  std::vector<const float*> x3_blocks_;
+  std::vector<std::int32_t> x3_offsets_;
+  std::vector<double> weight_rows_;  // the kernel's scratch
 
   // With equal weights, a lane's inner sums per class slot of z(1) and per
   // pair of slots of z(1) and z(2), for each of the two passes.
