@@ -97,8 +97,7 @@ void place_values(const float* z, std::int32_t count, const ProbabilityGrid& gri
 // interpolate_row for `count` placements and `width` rows at once. The rows
 // are stored by position: the value of row j at position k (both from 0) is
 // by_position[k stride + j]. Row j's value at placement i goes to
-// out[j count + i], so that each row's values run along the placements; out
-// has room for 16 more floats, which may be overwritten.
+// out[j count + i], so that each row's values run along the placements.
 void interpolate_rows(const GridPlacement* at, std::int32_t count, const float* by_position,
                       std::int32_t stride, std::int32_t width, float* out);
 

@@ -314,37 +314,35 @@ inline typename Ops::V row_values(const GridPlacement& place, const float* by_po
 }
 
 // interpolate_rows: the same operations as interpolate_row, so the same
-// bits. Where the vectors turn, kWidth placements' values in kWidth rows are
-// worked out side by side and turned into runs along the placements; the
-// blocks of placements go backwards, so that what a block writes past the
-// end of a row's run is written over later with the next row's first values.
+// bits. Where the vectors turn, each whole block of kWidth placements has
+// its values in kWidth rows worked out side by side and turned into runs
+// along the placements; the placements after the last whole block, and
+// every placement where the vectors do not turn, go value by value.
 template <class Ops>
 void interpolate_rows_with(const GridPlacement* at, std::int32_t count, const float* by_position,
                            std::int32_t stride, std::int32_t width, float* out) {
   constexpr int kWidth = Ops::kWidth;
-  if (count <= 0) return;
+  const std::int32_t turned = Ops::kTurns ? count / kWidth * kWidth : 0;
   for (std::int32_t j0 = 0; j0 < width; j0 += kWidth) {
     const int valid = std::min<std::int32_t>(kWidth, width - j0);
+    float* const rows = out + static_cast<std::int64_t>(j0) * count;
     if constexpr (Ops::kTurns) {
-      for (std::int32_t i0 = (count - 1) / kWidth * kWidth; i0 >= 0; i0 -= kWidth) {
+      for (std::int32_t i0 = 0; i0 < turned; i0 += kWidth) {
         typename Ops::F block[kWidth];
 #pragma GCC unroll 8
         for (int p = 0; p < kWidth; ++p) {
-          block[p] = Ops::to_floats(i0 + p < count
-                                        ? row_values<Ops>(at[i0 + p], by_position, stride, j0, valid)
-                                        : Ops::splat(0.0));
+          block[p] = Ops::to_floats(row_values<Ops>(at[i0 + p], by_position, stride, j0, valid));
         }
         Ops::turn(block);
         for (int j = 0; j < valid; ++j) {
-          Ops::store_float_vector(out + static_cast<std::int64_t>(j0 + j) * count + i0, block[j]);
+          Ops::store_float_vector(rows + static_cast<std::int64_t>(j) * count + i0, block[j]);
         }
       }
-    } else {
-      for (std::int32_t i = 0; i < count; ++i) {
-        float values[kWidth];
-        Ops::store_floats(values, row_values<Ops>(at[i], by_position, stride, j0, valid));
-        for (int j = 0; j < valid; ++j) out[static_cast<std::int64_t>(j0 + j) * count + i] = values[j];
-      }
+    }
+    for (std::int32_t i = turned; i < count; ++i) {
+      float values[kWidth];
+      Ops::store_floats(values, row_values<Ops>(at[i], by_position, stride, j0, valid));
+      for (int j = 0; j < valid; ++j) rows[static_cast<std::int64_t>(j) * count + i] = values[j];
     }
   }
 }
