@@ -65,6 +65,8 @@ struct BatchInput {
   // the sums may be rounded to 32 bits without conversions.
   bool exact;
   double* weight_rows;  // room for n2 + n3 + 32 values
+  // Lanes from this one on are idle: their sums are not needed.
+  int lanes_in_use = kLanes;
 };
 
 // S1(k) and S2(k) of every lane, each a 32-bit float.

@@ -154,11 +154,11 @@ inline void accumulate_lanes(const BatchInput& in, int first, BatchSums& out) {
   }
 }
 
-// Every lane of the batch, a vector of lanes at a time.
+// Every lane in use, a vector of lanes at a time.
 template <class Ops, int kVariables, bool kExact>
 void accumulate_groups(const BatchInput& in, BatchSums& out) {
   static_assert(kLanes % Ops::kWidth == 0);
-  for (int first = 0; first < kLanes; first += Ops::kWidth) {
+  for (int first = 0; first < in.lanes_in_use; first += Ops::kWidth) {
     accumulate_lanes<Ops, kVariables, kExact>(in, first, out);
   }
 }

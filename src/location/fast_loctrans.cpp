@@ -418,6 +418,7 @@ void FastLoctrans::density_moments(int in_lanes, const int* accepted, std::span<
   input.x3_blocks = x3_blocks_.data();
   input.x3_offsets = x3_offsets_.data();
   input.weight_rows = weight_rows_.data();
+  input.lanes_in_use = in_lanes;
 
   internal::BatchSums sums;
   internal::accumulate_batch(input, sums);
