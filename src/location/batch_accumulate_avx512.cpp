@@ -26,7 +26,6 @@ struct Ops {
   static V truncate(V v) { return _mm512_roundscale_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
   static V round(V v) { return _mm512_cvtps_pd(_mm512_cvtpd_ps(v)); }
   static constexpr bool kRoundsExactly = true;
-  static V round_exact(V v) { return round_to_float_bits(v); }
   static V fma(V a, V b, V c) { return _mm512_fmadd_pd(a, b, c); }
   // Vectors of eight floats, turned eight at a time: after turn, f[k]
   // holds element k of each f[l] before, in place l.

@@ -1,8 +1,10 @@
 #pragma once
 // The loops of accumulate_batch, written once for every instruction set.
 // `Ops` supplies a vector of Ops::kWidth doubles, a broadcast, an unaligned
-// load and the rounding of every lane to 32 bits; each instruction set's
-// file instantiates the loops with its own Ops.
+// load, the rounding of every lane to 32 bits by conversions, whether it has
+// a fused multiply-add (kRoundsExactly) for the rounding without them, and
+// vectors of kWidth floats with their transposition (turn); each
+// instruction set's file instantiates the loops with its own Ops.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -30,12 +32,12 @@ inline V round_to_float_bits(V d) {
 
 // One step of a 32-bit sum in every lane, S1 += w x or S2 += x x w, formed
 // in double and rounded to 32 bits: through a conversion, or (kExact) by
-// Ops::round_exact, where w x is exact in double, so that one fused
+// round_to_float_bits, where w x is exact in double, so that one fused
 // multiply-add rounds as the multiply and the add do.
 template <class Ops, bool kExact>
 inline typename Ops::V add_weighted(typename Ops::V sum, typename Ops::V w, typename Ops::V x) {
   if constexpr (kExact) {
-    return Ops::round_exact(Ops::fma(w, x, sum));
+    return round_to_float_bits(Ops::fma(w, x, sum));
   } else {
     return Ops::round(sum + w * x);
   }
@@ -45,7 +47,7 @@ template <class Ops, bool kExact>
 inline typename Ops::V add_squared(typename Ops::V sum, typename Ops::V w,
                                    typename Ops::V x_squared) {
   if constexpr (kExact) {
-    return Ops::round_exact(sum + x_squared * w);
+    return round_to_float_bits(sum + x_squared * w);
   } else {
     return Ops::round(sum + x_squared * w);
   }

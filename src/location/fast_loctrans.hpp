@@ -96,8 +96,8 @@ class FastLoctrans {
     std::vector<float> x1;            // x(1) at each i1
     std::vector<std::int32_t> slot1;  // class of z(1) at each i1, from the lowest met
     std::vector<std::int32_t> slot2;  // the same for z(2) at each i2
-    std::vector<float> x2;            // x(2) at each i2, per class of z(1)
-    std::vector<float> x3;            // x(3) per class of z(1), at each i3, per class of z(2)
+    std::vector<float> x2;            // per class of z(1), x(2) at each i2
+    std::vector<float> x3;            // per class of z(1) and of z(2), x(3) at each i3
     std::int32_t classes1 = 0;        // classes from the lowest to the highest met
     std::int32_t classes2 = 0;
     std::int32_t first1 = 1;  // the lowest class met, of z(1) and of z(2)
