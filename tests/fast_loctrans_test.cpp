@@ -382,6 +382,33 @@ TEST(GridPlacement, SeveralAtATimeAsOneAtATimeOverLongSweeps) {
   });
 }
 
+// Values drawn from every binade up to 8, tiny ones included, where the
+// vector placement rounds its quantities without conversions.
+TEST(GridPlacement, SeveralAtATimeAsOneAtATimeFromEveryBinade) {
+  for_each_instruction_set([&] {
+    std::mt19937_64 random(24);
+    std::vector<float> ys;
+    for (int n = 0; n < 400000; ++n) {
+      const auto magnitude = static_cast<std::uint32_t>(random() % 0x41000000u);  // up to 8
+      ys.push_back(std::bit_cast<float>(magnitude | static_cast<std::uint32_t>(random() & 1) << 31));
+    }
+    for (std::int32_t quantiles : {101, (1 << 24) + 1}) {
+      const ProbabilityGrid grid = probability_grid(quantiles);
+      std::vector<GridPlacement> placed(ys.size());
+      internal::place_values(ys.data(), static_cast<std::int32_t>(ys.size()), grid, placed.data());
+      for (std::size_t i = 0; i < ys.size(); ++i) {
+        const GridPlacement one = place_on_grid(ys[i], grid);
+        ASSERT_EQ(placed[i].kind, one.kind) << ys[i];
+        if (one.kind == GridPlacement::Kind::missing) continue;
+        ASSERT_EQ(placed[i].cell, one.cell) << ys[i];
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(placed[i].weight),
+                  std::bit_cast<std::uint64_t>(one.weight))
+            << ys[i];
+      }
+    }
+  });
+}
+
 // Several rows stored by position at once, as each row on its own.
 TEST(GridPlacement, RowsSideBySideAsOneRowAtATime) {
   for_each_instruction_set([&] {

@@ -10,25 +10,12 @@
 #include <cstdint>
 
 #include "location/batch_accumulate.hpp"
+#include "location/float_rounding.hpp"
 #include "location/vector_density.hpp"
 #include "normal/gcum_constants.hpp"
 #include "table/grid_placement.hpp"
 
 namespace tavrine::internal {
-
-// Every lane of d rounded to the nearest 32-bit float (ties to even), kept in
-// a double, by Veltkamp's split: with g = d (2^29 + 1), g + (d - g) is d
-// with its 53 bits cut to the nearest 24. Two multiplies and adds run where
-// the conversions to 32 bits and back would queue for their one unit. It
-// gives the conversion's bits for d = 0 and 2^-126 <= |d| < 2^127, not for
-// 32-bit subnormals (which have fewer bits) nor where the conversion
-// overflows; sums_round_exactly keeps the sums inside that range.
-template <class V>
-inline V round_to_float_bits(V d) {
-  const V g = d * 536870913.0;
-  const V t = d - g;
-  return g + t;
-}
 
 // One step of a 32-bit sum in every lane, S1 += w x or S2 += x x w, formed
 // in double and rounded to 32 bits: through a conversion, or (kExact) by
@@ -196,7 +183,11 @@ void accumulate_with(const BatchInput& input, BatchSums& sums) {
 // place_on_grid for kChunk values at a time, several vectors side by side so
 // that their long chains of divisions overlap: GCUM, the cell and the
 // interpolation ratio with the same operations in the same order, so the
-// same bits; only the first `valid` values are placed.
+// same bits; only the first `valid` values are placed. For a value that is
+// placed (|z| <= 7) every quantity rounded to 32 bits here is 0 or inside
+// the normal range (t above 1/3, s and q near 1/2 and 1, 1 - q a multiple
+// of 2^-24, the cell's probabilities 0 or at least its spacing), where
+// round_to_float_bits gives the conversion's bits.
 template <class Ops, int kVectors>
 void place_chunk(const float* z, int valid, const ProbabilityGrid& grid, GridPlacement* out) {
   using namespace gcum_constants;
@@ -217,7 +208,7 @@ void place_chunk(const float* z, int valid, const ProbabilityGrid& grid, GridPla
   for (int v = 0; v < kVectors; ++v) {
     x[v] = Ops::load_floats(z + v * kWidth);
     const V magnitude = x[v] < zero ? -x[v] : x[v];
-    t[v] = Ops::round(one / (one + static_cast<double>(kArgumentScale) * magnitude));
+    t[v] = round_to_float_bits(one / (one + static_cast<double>(kArgumentScale) * magnitude));
     density[v] = density_term<Ops>(x[v], z + v * kWidth);
   }
 #pragma GCC unroll 8
@@ -226,9 +217,9 @@ void place_chunk(const float* z, int valid, const ProbabilityGrid& grid, GridPla
     sum[v] = sum[v] * t[v] + static_cast<double>(kB3);
     sum[v] = sum[v] * t[v] + static_cast<double>(kB2);
     sum[v] = sum[v] * t[v] + static_cast<double>(kB1);
-    const V s = Ops::round(sum[v] * t[v]);
-    const V q = Ops::round(one - density[v] * s);
-    p[v] = x[v] >= zero ? q : Ops::round(one - q);
+    const V s = round_to_float_bits(sum[v] * t[v]);
+    const V q = round_to_float_bits(one - density[v] * s);
+    p[v] = x[v] >= zero ? q : round_to_float_bits(one - q);
   }
 #pragma GCC unroll 8
   for (int v = 0; v < kVectors; ++v) {
@@ -238,14 +229,14 @@ void place_chunk(const float* z, int valid, const ProbabilityGrid& grid, GridPla
     cell[v] = Ops::truncate(position);
     cell[v] = cell[v] < one ? one : cell[v];
     cell[v] = cell[v] > last_cell ? last_cell : cell[v];
-    p_low[v] = Ops::round((cell[v] - one) * spacing);
+    p_low[v] = round_to_float_bits((cell[v] - one) * spacing);
   }
   alignas(64) double cells_out[kChunk];
   alignas(64) double intervals[kChunk];
   alignas(64) double ratios[kChunk];
 #pragma GCC unroll 8
   for (int v = 0; v < kVectors; ++v) {
-    const V p_high = Ops::round(p_low[v] + spacing);
+    const V p_high = round_to_float_bits(p_low[v] + spacing);
     const V interval = p_high - p_low[v];
     Ops::store(cells_out + v * kWidth, cell[v]);
     Ops::store(intervals + v * kWidth, interval);
