@@ -292,5 +292,39 @@ void BM_LoctransFast(benchmark::State& state) {
 }
 BENCHMARK(BM_LoctransFast)->ArgName("equal")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// The sums alone, 32 lanes of the mv3 shape (one class per variable):
+// rounded through conversions (argument 0) or by multiplies and adds (1).
+void BM_AccumulateBatch(benchmark::State& state) {
+  using namespace internal;
+  std::vector<double> factor1, factor2, factor3;
+  for (std::int32_t i = 1; i <= 10; ++i) {
+    const double factor = density_factor(deviate_at(i, 10));
+    factor1.push_back(factor);
+    factor2.push_back(static_cast<float>(factor));
+    factor3.push_back(factor);
+  }
+  const std::vector<float> runs = random_floats(kLanes * 32, 0.1, 30.0);
+  std::vector<double> x1(10 * kLanes);
+  std::vector<const float*> at(10 * kLanes);
+  for (std::size_t i = 0; i < at.size(); ++i) {
+    x1[i] = runs[i];
+    at[i] = runs.data() + (i % kLanes) * 16;
+  }
+  const std::vector<std::int32_t> offsets(10 * kLanes, 0);
+  factor2.resize(26, 0.0);
+  factor3.resize(26, 0.0);
+  std::vector<double> weight_rows(64);
+  const BatchInput input{3,         10,        10,        10,         factor1.data(),
+                         factor2.data(), factor3.data(), x1.data(), at.data(), at.data(),
+                         offsets.data(), state.range(0) == 1, weight_rows.data()};
+  BatchSums sums;
+  for (auto _ : state) {
+    accumulate_batch(input, sums);
+    benchmark::DoNotOptimize(sums);
+  }
+  state.SetItemsProcessed(state.iterations() * kLanes * 1000);
+}
+BENCHMARK(BM_AccumulateBatch)->ArgName("exact")->Arg(0)->Arg(1);
+
 }  // namespace
 }  // namespace tavrine

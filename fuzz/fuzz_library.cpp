@@ -1,7 +1,9 @@
 // The library's back-transformation of arrays against the program's own
 // record loop on the same values. Input: 3 bytes, then 4 bytes per variable
 // per location.
-//   0       variable count (1 .. 3) and table shape (0 .. 2): b % 3, b / 3 % 3
+//   0       variable count (1 .. 3) and table shape (0 .. 3): b % 3, b / 3 % 4;
+//           shape 3 holds values whose weighted sums leave the normal
+//           32-bit range (subnormals, squares beyond the largest float)
 //   1       discretization (1 .. 4)
 //   2       point weights (density, equal) and thread count (1 .. 4):
 //           b % 2, b / 2 % 4 + 1
@@ -43,10 +45,15 @@ using fuzzing::require;
 
 constexpr std::size_t kHeader = 3;
 
+// Shape 3's values: zeros, -999, and values whose sums run into 32-bit
+// subnormals or past the largest float, so that the fast engine's sums take
+// their conversions.
+constexpr const char* kWideValues[8] = {"1e-40", "-1e-30", "0", "-999", "3e37", "-3e37", "1e-20", "2"};
+
 std::string table_text(int variables, int shape) {
-  const int classes[3] = {1, 3, 4};
-  const int quantiles[3] = {2, 5, 3};
-  const char* lists[3] = {"", "-0.5\n0.5\n", "0.3\n-1.0\n1.0\n"};
+  const int classes[4] = {1, 3, 4, 2};
+  const int quantiles[4] = {2, 5, 3, 4};
+  const char* lists[4] = {"", "-0.5\n0.5\n", "0.3\n-1.0\n1.0\n", "0.0\n"};
   const int cc = classes[shape];
   std::string text = "fuzz table\n-\n-\n" + std::to_string(variables) + "\n" +
                      std::to_string(cc) + "\n" + std::to_string(quantiles[shape]) + "\n";
@@ -54,7 +61,10 @@ std::string table_text(int variables, int shape) {
   int rows = 0;
   for (int k = 0, power = 1; k < variables; ++k, power *= cc) rows += power;
   for (int r = 1; r <= rows; ++r) {
-    for (int q = 0; q < quantiles[shape]; ++q) text += std::to_string(10 * r + q * r) + "\n";
+    for (int q = 0; q < quantiles[shape]; ++q) {
+      text += shape == 3 ? kWideValues[(r * 3 + q) % 8] : std::to_string(10 * r + q * r);
+      text += "\n";
+    }
   }
   return text;
 }
@@ -64,14 +74,14 @@ const Table& table_for(int variables, int shape) {
     std::vector<Table> loaded;
     const fuzzing::ScratchFile file("library-table");
     for (int v = 1; v <= 3; ++v) {
-      for (int s = 0; s < 3; ++s) {
+      for (int s = 0; s < 4; ++s) {
         file.write(table_text(v, s));
         loaded.push_back(Table::read(file.path()));
       }
     }
     return loaded;
   }();
-  return tables[static_cast<std::size_t>((variables - 1) * 3 + shape)];
+  return tables[static_cast<std::size_t>((variables - 1) * 4 + shape)];
 }
 
 float special_or(std::uint16_t code, float value) {
@@ -92,7 +102,7 @@ std::string value_text(float value) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < kHeader) return 0;
   const int variables = data[0] % 3 + 1;
-  const Table& table = table_for(variables, data[0] / 3 % 3);
+  const Table& table = table_for(variables, data[0] / 3 % 4);
   BackTransformOptions options;
   options.discretization = data[1] % 4 + 1;
   options.weights = data[2] % 2 == 0 ? Weights::density : Weights::equal;

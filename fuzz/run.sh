@@ -36,7 +36,7 @@ common=(-std=c++20 -O1 -g -fno-omit-frame-pointer -Wall -Wextra -Wpedantic -Werr
 isa_flags() {
   case $1 in
     *_avx512.cpp) echo -mavx512f ;;
-    *_avx2.cpp) echo -mavx2 ;;
+    *_avx2.cpp) echo -mavx2 -mfma ;;
   esac
 }
 

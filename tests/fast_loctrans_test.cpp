@@ -194,6 +194,51 @@ TEST(FastLoctrans, MatchesTheReferenceWithManyClasses) {
   }
 }
 
+// Rows of values at the edges of the range where the sums are rounded
+// without conversions (2^-54 <= |x| < 2^50, zeros, -999.0), and in some
+// tables rows beyond it (32-bit subnormals and values whose squares leave
+// the 32-bit range), which send their batches through the conversions.
+TEST(FastLoctrans, MatchesTheReferenceAtTheEdgesOfExactRounding) {
+  std::mt19937_64 random(54);
+  const std::vector<float> families[] = {
+      {0x1p-54f, 0x1.8p-54f, 0x1.fffffep+49f, 1.0f, 7.0f},
+      {-0x1p-54f, -0x1.000002p-54f, -0x1.fffffep+49f, -3.0f},
+      {-999.0f},
+      {0.0f, -0.0f},
+      {1.0e-40f, 1.0e-30f, 0x1p50f, 3.0e37f, -3.0e37f, 0x1p-60f},
+  };
+  for (bool beyond : {false, true}) {
+    SCOPED_TRACE(beyond ? "some rows beyond the range" : "every row inside the range");
+    const auto fill = [&](TransformTable& table) {
+      for (std::int32_t r = 0; r < table.row_count; ++r) {
+        const std::vector<float>& family = families[random() % (beyond ? 5 : 4)];
+        float* row = table.values.get() + std::int64_t{r} * table.quantile_count;
+        for (std::int32_t k = 0; k < table.quantile_count; ++k) {
+          row[k] = family[random() % family.size()];
+        }
+      }
+    };
+    for (const Shape& shape : {Shape{3, 3, 5, 9, false, true, 70}, Shape{2, 4, 4, 30, false, true, 70},
+                               Shape{1, 1, 6, 25, false, true, 40}}) {
+      expect_same_results(shape, random, fill);
+    }
+  }
+}
+
+// The weights come from one factor per dimension, so every grid size is
+// served; three variables at 181 (beyond a table of every point's weight,
+// and with the corners floored) against LOCTRANS.
+TEST(FastLoctrans, ServesEveryGridSize) {
+  std::mt19937_64 random(181);
+  RandomTable maker(random);
+  const TransformTable table = maker.make({3, 5, 101, 1, false, true, 0});
+  for (std::int32_t discretization : {161, 162, 200, 1000, 100000}) {
+    EXPECT_TRUE(FastLoctransPlan::serves(3, discretisation_counts(3, discretization), table))
+        << discretization;
+  }
+  expect_same_results({3, 5, 101, 181, false, true, 2}, random);
+}
+
 // A not-a-number limit never qualifies a class, wherever it stands.
 TEST(FastLoctrans, MatchesTheReferenceWithNotANumberLimits) {
   std::mt19937_64 random(17);
@@ -337,6 +382,33 @@ TEST(GridPlacement, SeveralAtATimeAsOneAtATimeOverLongSweeps) {
   });
 }
 
+// Values drawn from every binade up to 8, tiny ones included, where the
+// vector placement rounds its quantities without conversions.
+TEST(GridPlacement, SeveralAtATimeAsOneAtATimeFromEveryBinade) {
+  for_each_instruction_set([&] {
+    std::mt19937_64 random(24);
+    std::vector<float> ys;
+    for (int n = 0; n < 400000; ++n) {
+      const auto magnitude = static_cast<std::uint32_t>(random() % 0x41000000u);  // up to 8
+      ys.push_back(std::bit_cast<float>(magnitude | static_cast<std::uint32_t>(random() & 1) << 31));
+    }
+    for (std::int32_t quantiles : {101, (1 << 24) + 1}) {
+      const ProbabilityGrid grid = probability_grid(quantiles);
+      std::vector<GridPlacement> placed(ys.size());
+      internal::place_values(ys.data(), static_cast<std::int32_t>(ys.size()), grid, placed.data());
+      for (std::size_t i = 0; i < ys.size(); ++i) {
+        const GridPlacement one = place_on_grid(ys[i], grid);
+        ASSERT_EQ(placed[i].kind, one.kind) << ys[i];
+        if (one.kind == GridPlacement::Kind::missing) continue;
+        ASSERT_EQ(placed[i].cell, one.cell) << ys[i];
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(placed[i].weight),
+                  std::bit_cast<std::uint64_t>(one.weight))
+            << ys[i];
+      }
+    }
+  });
+}
+
 // Several rows stored by position at once, as each row on its own.
 TEST(GridPlacement, RowsSideBySideAsOneRowAtATime) {
   for_each_instruction_set([&] {
@@ -360,7 +432,7 @@ TEST(GridPlacement, RowsSideBySideAsOneRowAtATime) {
         for (std::int32_t j = 0; j < width; ++j) {
           for (std::int32_t k = 0; k < quantiles; ++k) row[k] = by_position[k * rows + first + j];
           for (std::size_t i = 0; i < at.size(); ++i) {
-            ASSERT_EQ(bits(out[i * width + j]), bits(interpolate_row(at[i], row.data())))
+            ASSERT_EQ(bits(out[j * at.size() + i]), bits(interpolate_row(at[i], row.data())))
                 << "first " << first << " width " << width << " row " << j << " placement " << i;
           }
         }

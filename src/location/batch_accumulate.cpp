@@ -1,5 +1,7 @@
 #include "location/batch_accumulate.hpp"
 
+#include <bit>
+
 #include "location/batch_kernel.hpp"
 
 namespace tavrine::internal {
@@ -30,7 +32,7 @@ Kernels& kernels() {
 InstructionSet widest_instruction_set() {
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx512f")) return InstructionSet::avx512;
-  if (__builtin_cpu_supports("avx2")) return InstructionSet::avx2;
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return InstructionSet::avx2;
   return InstructionSet::sse2;
 }
 
@@ -44,6 +46,17 @@ void interpolate_rows(const GridPlacement* at, std::int32_t count, const float* 
 void place_values(const float* z, std::int32_t count, const ProbabilityGrid& grid,
                   GridPlacement* out) {
   kernels().place(z, count, grid, out);
+}
+
+bool sums_round_exactly(const float* x, std::int64_t count) {
+  constexpr std::uint32_t kLowest = 0x24800000;   // 2^-54
+  constexpr std::uint32_t kHighest = 0x58800000;  // 2^50
+  std::uint32_t outside = 0;  // branch-free, so that the loop runs in vectors
+  for (std::int64_t i = 0; i < count; ++i) {
+    const std::uint32_t magnitude = std::bit_cast<std::uint32_t>(x[i]) & 0x7FFFFFFF;
+    outside |= (magnitude != 0) & (magnitude - kLowest >= kHighest - kLowest);
+  }
+  return outside == 0;
 }
 
 void accumulate_batch(const BatchInput& input, BatchSums& sums) {

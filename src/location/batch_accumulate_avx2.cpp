@@ -25,6 +25,17 @@ struct Ops {
   static void store_floats(float* p, V v) { _mm_storeu_ps(p, _mm256_cvtpd_ps(v)); }
   static V truncate(V v) { return _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
   static V round(V v) { return _mm256_cvtps_pd(_mm256_cvtpd_ps(v)); }
+  static constexpr bool kRoundsExactly = true;
+  static V fma(V a, V b, V c) { return _mm256_fmadd_pd(a, b, c); }
+  // Vectors of four floats, turned four at a time: after turn, f[k] holds
+  // element k of each f[l] before, in place l.
+  using F = __m128;
+  static constexpr bool kTurns = true;
+  static F to_floats(V v) { return _mm256_cvtpd_ps(v); }
+  static F load_float_vector(const float* p) { return _mm_loadu_ps(p); }
+  static void store_float_vector(float* p, F f) { _mm_storeu_ps(p, f); }
+  static void turn(F* f) { _MM_TRANSPOSE4_PS(f[0], f[1], f[2], f[3]); }
+  static V widen(F f) { return _mm256_cvtps_pd(f); }
   // A bit per lane where a and b differ (or either is not a number).
   static unsigned differ(V a, V b) {
     return static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(a, b, _CMP_NEQ_UQ)));

@@ -25,6 +25,37 @@ struct Ops {
   static void store_floats(float* p, V v) { _mm256_storeu_ps(p, _mm512_cvtpd_ps(v)); }
   static V truncate(V v) { return _mm512_roundscale_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
   static V round(V v) { return _mm512_cvtps_pd(_mm512_cvtpd_ps(v)); }
+  static constexpr bool kRoundsExactly = true;
+  static V fma(V a, V b, V c) { return _mm512_fmadd_pd(a, b, c); }
+  // Vectors of eight floats, turned eight at a time: after turn, f[k]
+  // holds element k of each f[l] before, in place l.
+  using F = __m256;
+  static constexpr bool kTurns = true;
+  static F to_floats(V v) { return _mm512_cvtpd_ps(v); }
+  static F load_float_vector(const float* p) { return _mm256_loadu_ps(p); }
+  static void store_float_vector(float* p, F f) { _mm256_storeu_ps(p, f); }
+  static void turn(F* f) {
+    F t[8];
+#pragma GCC unroll 8
+    for (int l = 0; l < 8; l += 2) {
+      t[l] = _mm256_unpacklo_ps(f[l], f[l + 1]);
+      t[l + 1] = _mm256_unpackhi_ps(f[l], f[l + 1]);
+    }
+    F u[8];
+#pragma GCC unroll 8
+    for (int h = 0; h < 8; h += 4) {
+      u[h] = _mm256_shuffle_ps(t[h], t[h + 2], _MM_SHUFFLE(1, 0, 1, 0));
+      u[h + 1] = _mm256_shuffle_ps(t[h], t[h + 2], _MM_SHUFFLE(3, 2, 3, 2));
+      u[h + 2] = _mm256_shuffle_ps(t[h + 1], t[h + 3], _MM_SHUFFLE(1, 0, 1, 0));
+      u[h + 3] = _mm256_shuffle_ps(t[h + 1], t[h + 3], _MM_SHUFFLE(3, 2, 3, 2));
+    }
+#pragma GCC unroll 8
+    for (int k = 0; k < 4; ++k) {
+      f[k] = _mm256_permute2f128_ps(u[k], u[k + 4], 0x20);
+      f[k + 4] = _mm256_permute2f128_ps(u[k], u[k + 4], 0x31);
+    }
+  }
+  static V widen(F f) { return _mm512_cvtps_pd(f); }
   // A bit per lane where a and b differ (or either is not a number).
   static unsigned differ(V a, V b) { return _mm512_cmp_pd_mask(a, b, _CMP_NEQ_UQ); }
   // 2^k for integer-valued k in the range of normal doubles, built in the bits.

@@ -24,6 +24,18 @@ struct Ops {
   }
   // To 32 bits and back: the rounding of every sum after each addition.
   static V round(V v) { return _mm_cvtps_pd(_mm_cvtpd_ps(v)); }
+  static constexpr bool kRoundsExactly = false;
+  // Pairs of floats, kept in doubles: after turn, f[k] holds element k of
+  // each f[l] before, in place l.
+  using F = V;
+  static constexpr bool kTurns = false;  // interpolate_rows stores value by value
+  static F load_float_vector(const float* p) { return _mm_setr_pd(p[0], p[1]); }
+  static void turn(F* f) {
+    const V low = _mm_unpacklo_pd(f[0], f[1]);
+    f[1] = _mm_unpackhi_pd(f[0], f[1]);
+    f[0] = low;
+  }
+  static V widen(F f) { return f; }
 };
 
 // Without wider vectors, placement goes one value at a time.

@@ -1,146 +1,193 @@
 #pragma once
 // The loops of accumulate_batch, written once for every instruction set.
 // `Ops` supplies a vector of Ops::kWidth doubles, a broadcast, an unaligned
-// load and the rounding of every lane to 32 bits; each instruction set's
-// file instantiates the loops with its own Ops.
+// load, the rounding of every lane to 32 bits by conversions, whether it has
+// a fused multiply-add (kRoundsExactly) for the rounding without them, and
+// vectors of kWidth floats with their transposition (turn); each
+// instruction set's file instantiates the loops with its own Ops.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 #include "location/batch_accumulate.hpp"
+#include "location/float_rounding.hpp"
 #include "location/vector_density.hpp"
 #include "normal/gcum_constants.hpp"
 #include "table/grid_placement.hpp"
 
 namespace tavrine::internal {
 
-// Copies one lane's values, `stride` apart, (and their squares) into a
-// lane-by-lane column.
-inline void fill_lane(const float* values, std::int32_t count, std::int32_t stride, int lane,
-                      double* column, double* squares) {
-  for (std::int32_t i = 0; i < count; ++i) {
-    const double x = values[static_cast<std::int64_t>(i) * stride];
-    column[i * kLanes + lane] = x;
-    squares[i * kLanes + lane] = x * x;
+// One step of a 32-bit sum in every lane, S1 += w x or S2 += x x w, formed
+// in double and rounded to 32 bits: through a conversion, or (kExact) by
+// round_to_float_bits, where w x is exact in double, so that one fused
+// multiply-add rounds as the multiply and the add do.
+template <class Ops, bool kExact>
+inline typename Ops::V add_weighted(typename Ops::V sum, typename Ops::V w, typename Ops::V x) {
+  if constexpr (kExact) {
+    return round_to_float_bits(Ops::fma(w, x, sum));
+  } else {
+    return Ops::round(sum + w * x);
   }
 }
 
-template <class Ops, int kVariables>
-inline void accumulate_points(const BatchInput& in, BatchSums& out) {
+template <class Ops, bool kExact>
+inline typename Ops::V add_squared(typename Ops::V sum, typename Ops::V w,
+                                   typename Ops::V x_squared) {
+  if constexpr (kExact) {
+    return round_to_float_bits(sum + x_squared * w);
+  } else {
+    return Ops::round(sum + x_squared * w);
+  }
+}
+
+// out[i] = scale factors[i] rounded to 32 bits (and with kFloor, floored at
+// 1e-5) for i < count, a vector at a time: the weights along a row of
+// points, as weight12 and weight_of form them. Both arrays have room for a
+// vector past count.
+template <class Ops, bool kFloor>
+inline void rounded_products(double scale, const double* factors, std::int32_t count,
+                             double* out) {
+  using V = typename Ops::V;
+  const V floor = Ops::splat(static_cast<double>(1.0e-5f));
+  for (std::int32_t i = 0; i < count; i += Ops::kWidth) {
+    V w = Ops::round(Ops::load(factors + i) * Ops::splat(scale));
+    if constexpr (kFloor) w = w < floor ? floor : w;
+    Ops::store(out + i, w);
+  }
+}
+
+// Calls step(k, values) for k < count, where values holds the kWidth lanes'
+// values at k, read from their runs kWidth at a time and turned so that
+// each vector holds one point's values of every lane.
+template <class Ops, class Step>
+inline void along_runs(const float* const* runs, std::int32_t count, const Step& step) {
+  for (std::int32_t at = 0; at < count; at += Ops::kWidth) {
+    typename Ops::F block[Ops::kWidth];
+#pragma GCC unroll 8
+    for (int l = 0; l < Ops::kWidth; ++l) block[l] = Ops::load_float_vector(runs[l] + at);
+    Ops::turn(block);
+    const std::int32_t left = count - at;
+#pragma GCC unroll 8
+    for (int j = 0; j < Ops::kWidth; ++j) {
+      if (j < left) step(at + j, Ops::widen(block[j]));
+    }
+  }
+}
+
+// The sums of the kWidth lanes from `first`, over every point in order; every
+// sum and every value of a point stays in a register.
+template <class Ops, int kVariables, bool kExact>
+inline void accumulate_lanes(const BatchInput& in, int first, BatchSums& out) {
   using V = typename Ops::V;
   constexpr int kWidth = Ops::kWidth;
-  constexpr int kVectors = kLanes / kWidth;
-  V s1[3][kVectors] = {};
-  V s2[3][kVectors] = {};
-  alignas(64) double x1[kLanes];
-  const double* weight = in.weights;
+  V s1[3] = {};
+  V s2[3] = {};
   const std::int32_t n2 = in.n2;
   const std::int32_t n3 = in.n3;
-  // x(2) along i2 and x(3) along i3, lane by lane. A lane's column changes
-  // only with its class slots, so it is refilled only then.
-  double* const column2 = in.column;
-  double* const squares2 = column2 + static_cast<std::size_t>(n2) * kLanes;
-  double* const column3 = squares2 + static_cast<std::size_t>(n2) * kLanes;
-  double* const squares3 = column3 + static_cast<std::size_t>(n3) * kLanes;
-  std::int64_t filled2[kLanes];
-  std::int64_t filled3[kLanes];
-  for (int l = 0; l < kLanes; ++l) filled2[l] = filled3[l] = -1;
+  // The weights along i2 (w12, or with a single point along i3 the whole
+  // weight) and along i3.
+  double* const weights2 = in.weight_rows;
+  double* const weights3 = in.weight_rows + n2 + kWidth;
 
   for (std::int32_t i1 = 0; i1 < in.n1; ++i1) {
-    for (int l = 0; l < kLanes; ++l) {
-      const LaneView& lane = in.lanes[l];
-      x1[l] = lane.x1[i1];
-      if constexpr (kVariables >= 2) {
-        const std::int32_t slot = lane.slot1[i1];
-        if (slot != filled2[l]) {
-          filled2[l] = slot;
-          fill_lane(lane.x2 + slot, n2, lane.classes1, l, column2, squares2);
+    const std::int64_t lanes1 = std::int64_t{i1} * kLanes + first;
+    const V x1 = Ops::load(in.x1 + lanes1);
+    const V x1_squared = x1 * x1;
+    rounded_products<Ops, false>(in.factor1[i1], in.factor2, n2, weights2);
+    if constexpr (kVariables < 3) {
+      // A single point along i3 (n3 is 1).
+      rounded_products<Ops, true>(in.factor3[0], weights2, n2, weights2);
+      auto point = [&](std::int32_t i2, V x2) {
+        const V w = Ops::splat(weights2[i2]);
+        s1[0] = add_weighted<Ops, kExact>(s1[0], w, x1);
+        s2[0] = add_squared<Ops, kExact>(s2[0], w, x1_squared);
+        if constexpr (kVariables >= 2) {
+          s1[1] = add_weighted<Ops, kExact>(s1[1], w, x2);
+          s2[1] = add_squared<Ops, kExact>(s2[1], w, x2 * x2);
         }
+      };
+      if constexpr (kVariables == 2) {
+        along_runs<Ops>(in.x2_runs + lanes1, n2, point);
+      } else {
+        for (std::int32_t i2 = 0; i2 < n2; ++i2) point(i2, x1);
       }
-    }
-    V x1v[kVectors];
-    V x1_squared[kVectors];
-#pragma GCC unroll 8
-    for (int v = 0; v < kVectors; ++v) {
-      x1v[v] = Ops::load(x1 + v * kWidth);
-      x1_squared[v] = x1v[v] * x1v[v];
-    }
-    for (std::int32_t i2 = 0; i2 < n2; ++i2) {
-      V x2v[kVectors];
-      V x2_squared[kVectors];
-      if constexpr (kVariables >= 2) {
-#pragma GCC unroll 8
-        for (int v = 0; v < kVectors; ++v) {
-          x2v[v] = Ops::load(column2 + i2 * kLanes + v * kWidth);
-          x2_squared[v] = Ops::load(squares2 + i2 * kLanes + v * kWidth);
+    } else {
+      along_runs<Ops>(in.x2_runs + lanes1, n2, [&](std::int32_t i2, V x2) {
+        const V x2_squared = x2 * x2;
+        rounded_products<Ops, true>(weights2[i2], in.factor3, n3, weights3);
+        const float* runs3[kWidth];
+        for (int l = 0; l < kWidth; ++l) {
+          runs3[l] = in.x3_blocks[lanes1 + l] + in.x3_offsets[std::int64_t{i2} * kLanes + first + l];
         }
-      }
-      if constexpr (kVariables >= 3) {
-        for (int l = 0; l < kLanes; ++l) {
-          const LaneView& lane = in.lanes[l];
-          // Where this pair of classes starts in the lane's x(3).
-          const std::int64_t start =
-              static_cast<std::int64_t>(lane.slot1[i1]) * n3 * lane.classes2 + lane.slot2[i2];
-          if (start != filled3[l]) {
-            filled3[l] = start;
-            fill_lane(lane.x3 + start, n3, lane.classes2, l, column3, squares3);
-          }
-        }
-      }
-      for (std::int32_t i3 = 0; i3 < n3; ++i3) {
-        const V w = Ops::splat(*weight++);
-        // Unrolled, so that every sum stays in a register across the points.
-#pragma GCC unroll 8
-        for (int v = 0; v < kVectors; ++v) {
-          s1[0][v] = Ops::round(s1[0][v] + w * x1v[v]);
-          s2[0][v] = Ops::round(s2[0][v] + x1_squared[v] * w);
-          if constexpr (kVariables >= 2) {
-            s1[1][v] = Ops::round(s1[1][v] + w * x2v[v]);
-            s2[1][v] = Ops::round(s2[1][v] + x2_squared[v] * w);
-          }
-          if constexpr (kVariables >= 3) {
-            const V x3 = Ops::load(column3 + i3 * kLanes + v * kWidth);
-            const V x3_squared = Ops::load(squares3 + i3 * kLanes + v * kWidth);
-            s1[2][v] = Ops::round(s1[2][v] + w * x3);
-            s2[2][v] = Ops::round(s2[2][v] + x3_squared * w);
-          }
-        }
-      }
+        along_runs<Ops>(runs3, n3, [&](std::int32_t i3, V x3) {
+          const V w = Ops::splat(weights3[i3]);
+          s1[0] = add_weighted<Ops, kExact>(s1[0], w, x1);
+          s2[0] = add_squared<Ops, kExact>(s2[0], w, x1_squared);
+          s1[1] = add_weighted<Ops, kExact>(s1[1], w, x2);
+          s2[1] = add_squared<Ops, kExact>(s2[1], w, x2_squared);
+          s1[2] = add_weighted<Ops, kExact>(s1[2], w, x3);
+          s2[2] = add_squared<Ops, kExact>(s2[2], w, x3 * x3);
+        });
+      });
     }
   }
-  for (int k = 0; k < 3; ++k) {
-    for (int v = 0; v < kVectors; ++v) {
-      alignas(64) double lanes1[kWidth];
-      alignas(64) double lanes2[kWidth];
-      Ops::store(lanes1, s1[k][v]);
-      Ops::store(lanes2, s2[k][v]);
-      for (int l = 0; l < kWidth; ++l) {
-        out.s1[k][v * kWidth + l] = static_cast<float>(lanes1[l]);
-        out.s2[k][v * kWidth + l] = static_cast<float>(lanes2[l]);
-      }
+  for (int k = 0; k < kVariables; ++k) {
+    alignas(64) double lanes1[kWidth];
+    alignas(64) double lanes2[kWidth];
+    Ops::store(lanes1, s1[k]);
+    Ops::store(lanes2, s2[k]);
+    for (int l = 0; l < kWidth; ++l) {
+      out.s1[k][first + l] = static_cast<float>(lanes1[l]);
+      out.s2[k][first + l] = static_cast<float>(lanes2[l]);
     }
   }
 }
 
-template <class Ops>
-void accumulate_with(const BatchInput& input, BatchSums& sums) {
+// Every lane in use, a vector of lanes at a time.
+template <class Ops, int kVariables, bool kExact>
+void accumulate_groups(const BatchInput& in, BatchSums& out) {
+  static_assert(kLanes % Ops::kWidth == 0);
+  for (int first = 0; first < in.lanes_in_use; first += Ops::kWidth) {
+    accumulate_lanes<Ops, kVariables, kExact>(in, first, out);
+  }
+}
+
+template <class Ops, bool kExact>
+void accumulate_for_variables(const BatchInput& input, BatchSums& sums) {
   switch (input.variable_count) {
     case 1:
-      accumulate_points<Ops, 1>(input, sums);
+      accumulate_groups<Ops, 1, kExact>(input, sums);
       break;
     case 2:
-      accumulate_points<Ops, 2>(input, sums);
+      accumulate_groups<Ops, 2, kExact>(input, sums);
       break;
     default:
-      accumulate_points<Ops, 3>(input, sums);
+      accumulate_groups<Ops, 3, kExact>(input, sums);
       break;
   }
+}
+
+// Rounding without conversions where the batch allows it and the
+// instruction set has it; otherwise through conversions.
+template <class Ops>
+void accumulate_with(const BatchInput& input, BatchSums& sums) {
+  if constexpr (Ops::kRoundsExactly) {
+    if (input.exact) {
+      accumulate_for_variables<Ops, true>(input, sums);
+      return;
+    }
+  }
+  accumulate_for_variables<Ops, false>(input, sums);
 }
 
 // place_on_grid for kChunk values at a time, several vectors side by side so
 // that their long chains of divisions overlap: GCUM, the cell and the
 // interpolation ratio with the same operations in the same order, so the
-// same bits; only the first `valid` values are placed.
+// same bits; only the first `valid` values are placed. For a value that is
+// placed (|z| <= 7) every quantity rounded to 32 bits here is 0 or inside
+// the normal range (t above 1/3, s and q near 1/2 and 1, 1 - q a multiple
+// of 2^-24, the cell's probabilities 0 or at least its spacing), where
+// round_to_float_bits gives the conversion's bits.
 template <class Ops, int kVectors>
 void place_chunk(const float* z, int valid, const ProbabilityGrid& grid, GridPlacement* out) {
   using namespace gcum_constants;
@@ -161,7 +208,7 @@ void place_chunk(const float* z, int valid, const ProbabilityGrid& grid, GridPla
   for (int v = 0; v < kVectors; ++v) {
     x[v] = Ops::load_floats(z + v * kWidth);
     const V magnitude = x[v] < zero ? -x[v] : x[v];
-    t[v] = Ops::round(one / (one + static_cast<double>(kArgumentScale) * magnitude));
+    t[v] = round_to_float_bits(one / (one + static_cast<double>(kArgumentScale) * magnitude));
     density[v] = density_term<Ops>(x[v], z + v * kWidth);
   }
 #pragma GCC unroll 8
@@ -170,9 +217,9 @@ void place_chunk(const float* z, int valid, const ProbabilityGrid& grid, GridPla
     sum[v] = sum[v] * t[v] + static_cast<double>(kB3);
     sum[v] = sum[v] * t[v] + static_cast<double>(kB2);
     sum[v] = sum[v] * t[v] + static_cast<double>(kB1);
-    const V s = Ops::round(sum[v] * t[v]);
-    const V q = Ops::round(one - density[v] * s);
-    p[v] = x[v] >= zero ? q : Ops::round(one - q);
+    const V s = round_to_float_bits(sum[v] * t[v]);
+    const V q = round_to_float_bits(one - density[v] * s);
+    p[v] = x[v] >= zero ? q : round_to_float_bits(one - q);
   }
 #pragma GCC unroll 8
   for (int v = 0; v < kVectors; ++v) {
@@ -182,14 +229,14 @@ void place_chunk(const float* z, int valid, const ProbabilityGrid& grid, GridPla
     cell[v] = Ops::truncate(position);
     cell[v] = cell[v] < one ? one : cell[v];
     cell[v] = cell[v] > last_cell ? last_cell : cell[v];
-    p_low[v] = Ops::round((cell[v] - one) * spacing);
+    p_low[v] = round_to_float_bits((cell[v] - one) * spacing);
   }
   alignas(64) double cells_out[kChunk];
   alignas(64) double intervals[kChunk];
   alignas(64) double ratios[kChunk];
 #pragma GCC unroll 8
   for (int v = 0; v < kVectors; ++v) {
-    const V p_high = Ops::round(p_low[v] + spacing);
+    const V p_high = round_to_float_bits(p_low[v] + spacing);
     const V interval = p_high - p_low[v];
     Ops::store(cells_out + v * kWidth, cell[v]);
     Ops::store(intervals + v * kWidth, interval);
@@ -237,31 +284,58 @@ void place_values_with(const float* z, std::int32_t count, const ProbabilityGrid
   }
 }
 
-// interpolate_rows: `width` rows at one placement, a vector at a time; the
-// same operations as interpolate_row, so the same bits.
+// interpolate_row of one placement in rows j0 .. j0 + valid of by_position
+// (a row of `stride` values apart at each position), as 32-bit floats.
+template <class Ops>
+inline typename Ops::V row_values(const GridPlacement& place, const float* by_position,
+                                  std::int32_t stride, std::int32_t j0, int valid) {
+  using V = typename Ops::V;
+  const float* low = by_position + static_cast<std::int64_t>(place.cell - 1) * stride + j0;
+  const float* high = low + stride;
+  if (place.kind == GridPlacement::Kind::interpolate) {
+    const V x_low = Ops::load_floats_partial(low, valid);
+    const V x_high = Ops::load_floats_partial(high, valid);
+    return x_low + (x_high - x_low) * Ops::splat(place.weight);
+  }
+  alignas(64) double values[Ops::kWidth] = {};
+  for (int j = 0; j < valid; ++j) {
+    values[j] = place.kind == GridPlacement::Kind::missing
+                    ? -999.0f
+                    : static_cast<float>((static_cast<double>(high[j]) + low[j]) / 2.0);
+  }
+  return Ops::load(values);
+}
+
+// interpolate_rows: the same operations as interpolate_row, so the same
+// bits. Where the vectors turn, each whole block of kWidth placements has
+// its values in kWidth rows worked out side by side and turned into runs
+// along the placements; the placements after the last whole block, and
+// every placement where the vectors do not turn, go value by value.
 template <class Ops>
 void interpolate_rows_with(const GridPlacement* at, std::int32_t count, const float* by_position,
                            std::int32_t stride, std::int32_t width, float* out) {
-  using V = typename Ops::V;
   constexpr int kWidth = Ops::kWidth;
-  for (std::int32_t i = 0; i < count; ++i, out += width) {
-    const GridPlacement& place = at[i];
-    const float* low = by_position + static_cast<std::int64_t>(place.cell - 1) * stride;
-    const float* high = low + stride;
-    if (place.kind == GridPlacement::Kind::interpolate) {
-      const V weight = Ops::splat(place.weight);
-      for (std::int32_t j = 0; j < width; j += kWidth) {
-        const int valid = std::min<std::int32_t>(kWidth, width - j);
-        const V x_low = Ops::load_floats_partial(low + j, valid);
-        const V x_high = Ops::load_floats_partial(high + j, valid);
-        Ops::store_floats(out + j, x_low + (x_high - x_low) * weight);
+  const std::int32_t turned = Ops::kTurns ? count / kWidth * kWidth : 0;
+  for (std::int32_t j0 = 0; j0 < width; j0 += kWidth) {
+    const int valid = std::min<std::int32_t>(kWidth, width - j0);
+    float* const rows = out + static_cast<std::int64_t>(j0) * count;
+    if constexpr (Ops::kTurns) {
+      for (std::int32_t i0 = 0; i0 < turned; i0 += kWidth) {
+        typename Ops::F block[kWidth];
+#pragma GCC unroll 8
+        for (int p = 0; p < kWidth; ++p) {
+          block[p] = Ops::to_floats(row_values<Ops>(at[i0 + p], by_position, stride, j0, valid));
+        }
+        Ops::turn(block);
+        for (int j = 0; j < valid; ++j) {
+          Ops::store_float_vector(rows + static_cast<std::int64_t>(j) * count + i0, block[j]);
+        }
       }
-    } else {
-      for (std::int32_t j = 0; j < width; ++j) {
-        out[j] = place.kind == GridPlacement::Kind::missing
-                     ? -999.0f
-                     : static_cast<float>((static_cast<double>(high[j]) + low[j]) / 2.0);
-      }
+    }
+    for (std::int32_t i = turned; i < count; ++i) {
+      float values[kWidth];
+      Ops::store_floats(values, row_values<Ops>(at[i], by_position, stride, j0, valid));
+      for (int j = 0; j < valid; ++j) rows[static_cast<std::int64_t>(j) * count + i] = values[j];
     }
   }
 }

@@ -11,11 +11,10 @@ namespace tavrine {
 
 namespace {
 
-// Bounds on the tables the engine keeps: the weights of every point, the
-// rows stored by position, and per lane the x(2) or x(3) values of the
-// classes a location meets (1 MB each, so at most 64 MB for all lanes). A
-// location that would need more goes through LOCTRANS.
-constexpr std::int64_t kMostPoints = std::int64_t{1} << 22;
+// Bounds on the tables the engine keeps: the rows stored by position, and
+// per lane the x(2) or x(3) values of the classes a location meets (1 MB
+// each, so at most 64 MB for all lanes). A location that would need more
+// goes through LOCTRANS.
 constexpr std::int64_t kMostRowValues = std::int64_t{1} << 26;
 constexpr std::int64_t kMostLaneValues = std::int64_t{1} << 18;
 // Room past the end of a lane's x(2) and x(3) for a vector's overrun.
@@ -57,6 +56,21 @@ void count_exceeded(const float* z, std::int32_t count, const std::vector<float>
   }
 }
 
+// Whether every value interpolated in a row passes sums_round_exactly: its
+// values do, and neighbours share their sign and are both zero or both not,
+// since a value between two neighbours lies between them.
+bool row_keeps_sums_normal(const float* row, std::int32_t count) {
+  if (!internal::sums_round_exactly(row, count)) return false;
+  for (std::int32_t k = 1; k < count; ++k) {
+    const float low = row[k - 1];
+    const float high = row[k];
+    if ((low == 0.0f) != (high == 0.0f) || std::signbit(low) != std::signbit(high)) {
+      if (low != 0.0f || high != 0.0f) return false;
+    }
+  }
+  return true;
+}
+
 void ensure_size(std::vector<float>& values, std::int64_t size) {
   const std::size_t wanted = static_cast<std::size_t>(size) + kSlack;
   if (values.size() < wanted) values.resize(wanted);
@@ -79,7 +93,7 @@ Sums own_dimension_sums(int k, const internal::LaneView& lane, const std::int32_
   if (k == 1) {
     for (std::int32_t slot1 = 0; slot1 < lane.classes1; ++slot1) {
       for (std::int32_t i2 = 0; i2 < n[1]; ++i2) {
-        by_slot[slot1].add(lane.x2[std::int64_t{i2} * lane.classes1 + slot1]);
+        by_slot[slot1].add(lane.x2[std::int64_t{slot1} * n[1] + i2]);
       }
     }
   } else {
@@ -90,7 +104,7 @@ Sums own_dimension_sums(int k, const internal::LaneView& lane, const std::int32_
       for (std::int32_t slot2 = 0; slot2 < lane.classes2; ++slot2) {
         Sums& along_i3 = by_pair[std::int64_t{slot1} * lane.classes2 + slot2];
         for (std::int32_t i3 = 0; i3 < n[2]; ++i3) {
-          along_i3.add(lane.x3[(std::int64_t{slot1} * n[2] + i3) * lane.classes2 + slot2]);
+          along_i3.add(lane.x3[(std::int64_t{slot1} * lane.classes2 + slot2) * n[2] + i3]);
         }
       }
     }
@@ -116,10 +130,9 @@ bool FastLoctransPlan::serves(std::int32_t variable_count, const DiscretisationC
   for (const std::vector<float>& limits : table.class_limits) {
     if (std::cmp_greater_equal(limits.size(), table.class_count)) return false;
   }
-  const std::int64_t points = std::int64_t{counts.n1} * counts.n2 * counts.n3;
   const std::int64_t row_values =
       block_count(variable_count, table.class_count) * table.class_count * table.quantile_count;
-  return points <= kMostPoints && row_values <= kMostRowValues;
+  return counts.n1 >= 0 && counts.n2 >= 0 && counts.n3 >= 0 && row_values <= kMostRowValues;
 }
 
 FastLoctransPlan::FastLoctransPlan(std::int32_t variable_count, const DiscretisationCounts& counts,
@@ -135,15 +148,28 @@ FastLoctransPlan::FastLoctransPlan(std::int32_t variable_count, const Discretisa
   }
   // Equal weights need no weight of their own.
   if (weights == PointWeights::density) {
-    for (float y1 : deviates_[0]) {
-      for (float y2 : deviates_[1]) {
-        for (float y3 : deviates_[2]) {
-          const float w = internal::point_weight(y1, y2, y3);
-          weights_.push_back(w);
-          weight_sum_ = internal::add_rounded(weight_sum_, w);
+    for (float y : deviates_[0]) factor1_.push_back(internal::density_factor(y));
+    for (float y : deviates_[1]) {
+      factor2_.push_back(static_cast<float>(internal::density_factor(y)));
+    }
+    for (float y : deviates_[2]) factor3_.push_back(internal::density_factor(y));
+    const std::int64_t rows = 1 + block_count(variable_count, table.class_count) * table.class_count;
+    for (std::int64_t r = 0; r < rows; ++r) {
+      row_keeps_sums_normal_.push_back(
+          r < table.row_count && row_keeps_sums_normal(table.values.get() + r * table.quantile_count,
+                                                       table.quantile_count));
+    }
+    for (double factor1 : factor1_) {
+      for (double factor2 : factor2_) {
+        const double w12 = internal::weight12(static_cast<float>(factor2), factor1);
+        for (double factor3 : factor3_) {
+          weight_sum_ = internal::add_rounded(weight_sum_, internal::weight_of(w12, factor3));
         }
       }
     }
+    // Room for the vector routines to read past the end.
+    factor2_.resize(factor2_.size() + kSlack, 0.0);
+    factor3_.resize(factor3_.size() + kSlack, 0.0);
   }
   for (int list = 0; list < 2; ++list) {
     limits_ascending_[list] = ascending(table.class_limits[list]);
@@ -175,7 +201,11 @@ FastLoctrans::FastLoctrans(const FastLoctransPlan& plan) : plan_(plan) {
     lane.slot1.assign(counts.n1, 0);
     lane.slot2.assign(counts.n2, 0);
   }
-  column_.resize(2 * (static_cast<std::size_t>(counts.n2) + counts.n3) * kLanes);
+  x1_.resize(static_cast<std::size_t>(counts.n1) * kLanes);
+  x2_runs_.resize(x1_.size());
+  x3_blocks_.resize(x1_.size());
+  x3_offsets_.resize(static_cast<std::size_t>(counts.n2) * kLanes);
+  weight_rows_.resize(static_cast<std::size_t>(counts.n2) + counts.n3 + 32);
 }
 
 const float* FastLoctransPlan::rows_by_position(std::int32_t block) const {
@@ -291,7 +321,7 @@ void FastLoctrans::take_row_ends(const float* z, LaneTables& lane) const {
     const int end = beyond_end(z2[i2]);
     if (end < 0) continue;
     for (std::int32_t slot1 = 0; slot1 < lane.classes1; ++slot1) {
-      lane.x2[std::int64_t{i2} * lane.classes1 + slot1] =
+      lane.x2[std::int64_t{slot1} * counts.n2 + i2] =
           row_end_value(values, 1 + lane.first1 + slot1, q, end);
     }
   }
@@ -303,7 +333,7 @@ void FastLoctrans::take_row_ends(const float* z, LaneTables& lane) const {
     for (std::int32_t slot1 = 0; slot1 < lane.classes1; ++slot1) {
       for (std::int32_t slot2 = 0; slot2 < lane.classes2; ++slot2) {
         const std::int32_t row = 1 + cc + (lane.first1 + slot1 - 1) * cc + lane.first2 + slot2;
-        lane.x3[(std::int64_t{slot1} * counts.n3 + i3) * lane.classes2 + slot2] =
+        lane.x3[(std::int64_t{slot1} * lane.classes2 + slot2) * counts.n3 + i3] =
             row_end_value(values, row, q, end);
       }
     }
@@ -326,15 +356,84 @@ void FastLoctrans::equal_weight_moments(const internal::LaneView& lane, Location
   }
 }
 
-void FastLoctrans::transform(std::span<Location> batch) {
+// Whether the sums of this lane may be rounded without conversions: the
+// rows it meets keep them in range (and with the first variable passed
+// through, its Gaussian values do).
+bool FastLoctrans::sums_round_exactly(const LaneTables& lane) const {
+  const DiscretisationCounts& counts = plan_.counts_;
+  const std::vector<bool>& row_ok = plan_.row_keeps_sums_normal_;
+  const std::int64_t cc = plan_.table_.class_count;
+  const bool x1_ok = plan_.table_.first_variable_passthrough
+                         ? internal::sums_round_exactly(lane.x1.data(), counts.n1)
+                         : row_ok[0];
+  if (!x1_ok || plan_.variable_count_ < 2) return x1_ok;
+  for (std::int64_t c1 = lane.first1; c1 < lane.first1 + lane.classes1; ++c1) {
+    if (!row_ok[c1]) return false;  // row 1 + c1, from 0
+    if (plan_.variable_count_ < 3) continue;
+    for (std::int64_t c2 = lane.first2; c2 < lane.first2 + lane.classes2; ++c2) {
+      if (!row_ok[cc + (c1 - 1) * cc + c2]) return false;
+    }
+  }
+  return true;
+}
+
+// Lane l of what the sums read: the lane's x(1), and where its tables hold
+// the run of x(2) along i2 for each i1 and of x(3) along i3 for each i1 and
+// i2.
+void FastLoctrans::set_lane(int l, const LaneTables& lane) {
+  const DiscretisationCounts& counts = plan_.counts_;
+  const std::int64_t per_slot1 = std::int64_t{counts.n3} * lane.classes2;
+  for (std::int32_t i1 = 0; i1 < counts.n1; ++i1) {
+    const std::size_t at = static_cast<std::size_t>(i1) * kLanes + l;
+    x1_[at] = lane.x1[i1];
+    if (plan_.variable_count_ >= 2) x2_runs_[at] = lane.x2.data() + lane.slot1[i1] * counts.n2;
+    if (plan_.variable_count_ >= 3) x3_blocks_[at] = lane.x3.data() + lane.slot1[i1] * per_slot1;
+  }
+  if (plan_.variable_count_ >= 3) {
+    for (std::int32_t i2 = 0; i2 < counts.n2; ++i2) {
+      x3_offsets_[static_cast<std::size_t>(i2) * kLanes + l] = lane.slot2[i2] * counts.n3;
+    }
+  }
+}
+
+// The density-weighted means and variances of the lanes in use; idle lanes
+// repeat the first one, and their sums are not used.
+void FastLoctrans::density_moments(int in_lanes, const int* accepted, std::span<Location> batch) {
   internal::BatchInput input{};
   input.variable_count = plan_.variable_count_;
   input.n1 = plan_.counts_.n1;
   input.n2 = plan_.counts_.n2;
   input.n3 = plan_.counts_.n3;
-  input.weights = plan_.weights_.data();
-  input.column = column_.data();
+  input.factor1 = plan_.factor1_.data();
+  input.factor2 = plan_.factor2_.data();
+  input.factor3 = plan_.factor3_.data();
+  input.exact = true;
+  for (int l = 0; l < kLanes; ++l) {
+    const LaneTables& lane = *in_lanes_[l < in_lanes ? l : 0];
+    set_lane(l, lane);
+    if (l < in_lanes) input.exact = input.exact && sums_round_exactly(lane);
+  }
+  input.x1 = x1_.data();
+  input.x2_runs = x2_runs_.data();
+  input.x3_blocks = x3_blocks_.data();
+  input.x3_offsets = x3_offsets_.data();
+  input.weight_rows = weight_rows_.data();
+  input.lanes_in_use = in_lanes;
 
+  internal::BatchSums sums;
+  internal::accumulate_batch(input, sums);
+  for (int l = 0; l < in_lanes; ++l) {
+    Location& location = batch[accepted[l]];
+    for (std::int32_t k = 0; k < plan_.variable_count_; ++k) {
+      const float m = static_cast<float>(static_cast<double>(sums.s1[k][l]) / plan_.weight_sum_);
+      location.mean[k] = m;
+      location.result_variance[k] = static_cast<float>(
+          static_cast<double>(sums.s2[k][l]) / plan_.weight_sum_ - static_cast<double>(m) * m);
+    }
+  }
+}
+
+void FastLoctrans::transform(std::span<Location> batch) {
   // The Gaussian values of every accepted location, placed on the grid all
   // at once so that the vectors are full however few points a dimension has.
   int accepted[kLanes];
@@ -360,27 +459,18 @@ void FastLoctrans::transform(std::span<Location> batch) {
     }
     if (plan_.point_weights_ == PointWeights::equal) take_row_ends(z, lane);
     accepted[in_lanes] = accepted[l];
-    input.lanes[in_lanes++] = {lane.x1.data(), lane.slot1.data(), lane.slot2.data(), lane.x2.data(),
-                               lane.x3.data(), lane.classes1,     lane.classes2};
+    in_lanes_[in_lanes++] = &lane;
   }
   if (in_lanes == 0) return;
-  if (plan_.point_weights_ == PointWeights::equal) {
-    for (int l = 0; l < in_lanes; ++l) equal_weight_moments(input.lanes[l], batch[accepted[l]]);
+  if (plan_.point_weights_ == PointWeights::density) {
+    density_moments(in_lanes, accepted, batch);
     return;
   }
-  // Idle lanes repeat the first one; their sums are not used.
-  for (int l = in_lanes; l < kLanes; ++l) input.lanes[l] = input.lanes[0];
-
-  internal::BatchSums sums;
-  internal::accumulate_batch(input, sums);
   for (int l = 0; l < in_lanes; ++l) {
-    Location& location = batch[accepted[l]];
-    for (std::int32_t k = 0; k < plan_.variable_count_; ++k) {
-      const float m = static_cast<float>(static_cast<double>(sums.s1[k][l]) / plan_.weight_sum_);
-      location.mean[k] = m;
-      location.result_variance[k] = static_cast<float>(
-          static_cast<double>(sums.s2[k][l]) / plan_.weight_sum_ - static_cast<double>(m) * m);
-    }
+    const LaneTables& lane = *in_lanes_[l];
+    equal_weight_moments({lane.x1.data(), lane.slot1.data(), lane.slot2.data(), lane.x2.data(),
+                          lane.x3.data(), lane.classes1, lane.classes2},
+                         batch[accepted[l]]);
   }
 }
 

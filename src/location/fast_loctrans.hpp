@@ -3,14 +3,17 @@
 //
 // Three facts make it fast. The deviates and weights, and so the weight sum,
 // depend only on the point, not on the location: they are computed once per
-// run. Variable k's Gaussian value depends only on the point's k-th index,
+// run, the weights as the product of one factor per dimension, so that no
+// table grows with the number of points. Variable k's Gaussian value depends only on the point's k-th index,
 // and the row of variable 2 (3) only on the class of z(1) (and z(2)), so a
 // location needs GCUM for n1 + n2 + n3 values and one row interpolation per
 // value and class it meets, not one per point and variable; with the rows
 // stored by position, the classes of one value are interpolated side by
 // side. What is left, the 32-bit rounded sums over every point in order,
 // runs for several locations side by side in SIMD lanes: the same IEEE
-// operations give the same bits in a lane. With equal weights the sums are
+// operations give the same bits in a lane. The lanes read x(2) and x(3)
+// where their tables hold them, and where every value of a batch keeps the
+// sums in the normal 32-bit range the sums are rounded without conversions. With equal weights the sums are
 // nested (equal_weights.hpp), and each inner sum is formed once per class of
 // z(1) (and z(2)) a location meets instead of once per point.
 #include <cstdint>
@@ -30,8 +33,8 @@ namespace tavrine {
 // class limits ascends, and the rows of variables 2 and 3 stored by position.
 class FastLoctransPlan {
  public:
-  // Whether the engine serves this run: one to three variables, a grid and
-  // a table whose per-run copies stay small. Otherwise LOCTRANS.
+  // Whether the engine serves this run: one to three variables, any grid,
+  // and a table whose per-run copies stay small. Otherwise LOCTRANS.
   static bool serves(std::int32_t variable_count, const DiscretisationCounts& counts,
                      const TransformTable& table);
 
@@ -54,8 +57,16 @@ class FastLoctransPlan {
   ProbabilityGrid grid_;
   bool limits_ascending_[2] = {false, false};
 
+  // Per table row (from 0), whether every value interpolated in it keeps
+  // the sums in the range where they are rounded without conversions.
+  std::vector<bool> row_keeps_sums_normal_;
+
   std::vector<float> deviates_[3];
-  std::vector<double> weights_;  // every point's weight, in visiting order (density only)
+  // The density factors of the deviates of each dimension (see weight_of),
+  // the second's rounded to 32 bits.
+  std::vector<double> factor1_;
+  std::vector<double> factor2_;
+  std::vector<double> factor3_;
   float weight_sum_ = 0.0f;
 
   // The rows of variable 2 (block 0) and, per class of z(1), of variable 3
@@ -85,8 +96,8 @@ class FastLoctrans {
     std::vector<float> x1;            // x(1) at each i1
     std::vector<std::int32_t> slot1;  // class of z(1) at each i1, from the lowest met
     std::vector<std::int32_t> slot2;  // the same for z(2) at each i2
-    std::vector<float> x2;            // x(2) at each i2, per class of z(1)
-    std::vector<float> x3;            // x(3) per class of z(1), at each i3, per class of z(2)
+    std::vector<float> x2;            // per class of z(1), x(2) at each i2
+    std::vector<float> x3;            // per class of z(1) and of z(2), x(3) at each i3
     std::int32_t classes1 = 0;        // classes from the lowest to the highest met
     std::int32_t classes2 = 0;
     std::int32_t first1 = 1;  // the lowest class met, of z(1) and of z(2)
@@ -97,6 +108,9 @@ class FastLoctrans {
   bool build_tables(const float* z, const GridPlacement* at, LaneTables& lane);
   void take_row_ends(const float* z, LaneTables& lane) const;
   void equal_weight_moments(const internal::LaneView& lane, Location& location);
+  bool sums_round_exactly(const LaneTables& lane) const;
+  void set_lane(int l, const LaneTables& lane);
+  void density_moments(int in_lanes, const int* accepted, std::span<Location> batch);
 
   const FastLoctransPlan& plan_;
 
@@ -106,7 +120,14 @@ class FastLoctrans {
   std::vector<GridPlacement> placement_;
 
   std::vector<LaneTables> lanes_;
-  std::vector<double> column_;  // the kernel's x(2) and x(3) columns, lane by lane
+  const LaneTables* in_lanes_[kLanes] = {};
+
+  // What the sums read, lane by lane (see internal::BatchInput).
+  std::vector<double> x1_;
+  std::vector<const float*> x2_runs_;
+  std::vector<const float*> x3_blocks_;
+  std::vector<std::int32_t> x3_offsets_;
+  std::vector<double> weight_rows_;  // the kernel's scratch
 
   // With equal weights, a lane's inner sums per class slot of z(1) and per
   // pair of slots of z(1) and z(2), for each of the two passes.

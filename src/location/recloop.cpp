@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -23,9 +24,19 @@ constexpr bool kFastEngine = false;
 constexpr bool kFastEngine = true;
 #endif
 
-// Records per block: enough to keep a thread busy between hand-overs, few
-// enough that the blocks in flight take little memory.
-constexpr std::size_t kBlockRecords = 1024;
+// Records per block: about 2^22 discretisation points, so that a thread is
+// busy for a while between hand-overs and the blocks go round the threads
+// even when a location has millions of points; at most 1024 records, so that
+// the blocks in flight take little memory and stay in the caches (larger
+// blocks and read or write buffers were measured slower).
+std::size_t block_records(const DiscretisationCounts& counts) {
+  constexpr std::int64_t kPoints = std::int64_t{1} << 22;
+  constexpr std::int64_t kMost = 1024;
+  constexpr std::int64_t kLeast = 32;
+  const std::int64_t points = std::max<std::int64_t>(
+      std::int64_t{std::max(counts.n1, 1)} * std::max(counts.n2, 1) * std::max(counts.n3, 1), 1);
+  return static_cast<std::size_t>(std::clamp(kPoints / points, kLeast, kMost));
+}
 
 std::uint64_t file_size(int fd) {
   struct stat info;
@@ -87,9 +98,9 @@ void check_lengths(const RecordBlock& last, RecordSplitter& splitter, const Reco
 
 // Every block read, worked on and written by the calling thread.
 void single_thread_loop(RecordSplitter& splitter, BlockWorker& worker, BlockWriter& writer,
-                        RecordBlock& block) {
+                        RecordBlock& block, std::size_t records) {
   do {
-    splitter.fill(block, kBlockRecords);
+    splitter.fill(block, records);
     worker.work(block);
   } while (writer.write(block));
 }
@@ -100,7 +111,7 @@ void single_thread_loop(RecordSplitter& splitter, BlockWorker& worker, BlockWrit
 // bounded, and so is the memory.
 const RecordBlock* threaded_loop(RecordSplitter& splitter, const BlockContext& context,
                                  const LocationEngine& engine, BlockWriter& writer,
-                                 const LoopOptions& options,
+                                 const LoopOptions& options, std::size_t records,
                                  std::vector<std::unique_ptr<RecordBlock>>& blocks) {
   const std::size_t depth = 2 * static_cast<std::size_t>(options.threads) + 2;
   std::deque<RecordBlock*> free_blocks;
@@ -121,7 +132,7 @@ const RecordBlock* threaded_loop(RecordSplitter& splitter, const BlockContext& c
     while (reading && !free_blocks.empty()) {
       RecordBlock* block = free_blocks.front();
       free_blocks.pop_front();
-      splitter.fill(*block, kBlockRecords);
+      splitter.fill(*block, records);
       reading = block->ending == RecordBlock::Ending::none;
       pipeline.hand_over(block);
     }
@@ -145,15 +156,16 @@ void RECLOOP(std::int32_t variable_count, const DiscretisationCounts& counts,
   const BlockContext context(files.estimation, variable_count);
   RecordSplitter splitter(files.estimation);
   BlockWriter writer(files, options);
+  const std::size_t records = block_records(counts);
   const RecordBlock* last = nullptr;
   std::vector<std::unique_ptr<RecordBlock>> blocks;
   if (options.threads <= 1 || !kFastEngine) {
     blocks.push_back(std::make_unique<RecordBlock>());
     BlockWorker worker(context, engine);
-    single_thread_loop(splitter, worker, writer, *blocks.back());
+    single_thread_loop(splitter, worker, writer, *blocks.back(), records);
     last = blocks.back().get();
   } else {
-    last = threaded_loop(splitter, context, engine, writer, options, blocks);
+    last = threaded_loop(splitter, context, engine, writer, options, records, blocks);
   }
   warn(options, splitter);
   check_lengths(*last, splitter, files, options, writer.written());

@@ -11,6 +11,7 @@
 // value in 360,000, next to a rounding boundary — is the library exp called.
 #include <cmath>
 
+#include "location/float_rounding.hpp"
 #include "normal/gcum_constants.hpp"
 
 namespace tavrine::internal {
@@ -55,8 +56,10 @@ typename Ops::V density_term(typename Ops::V x, const float* z) {
   const V lowest = Ops::splat(-20.0);
   a = a < lowest ? lowest : a;  // beyond the cut-off anyway
   const V product = static_cast<double>(kDensityFactor) * exp_near<Ops>(a);
-  const V low = Ops::round(product * (1.0 - 0x1p-40));
-  const V high = Ops::round(product * (1.0 + 0x1p-40));
+  // Above 2^-40 (a is at least -20), so inside the normal 32-bit range, where
+  // round_to_float_bits gives the conversion's bits.
+  const V low = round_to_float_bits(product * (1.0 - 0x1p-40));
+  const V high = round_to_float_bits(product * (1.0 + 0x1p-40));
   const V density = magnitude > static_cast<double>(kDensityCutoff) ? zero : low;
   const unsigned uncertain = Ops::differ(low, high);
   if (uncertain == 0) [[likely]] {
