@@ -140,6 +140,27 @@ TEST(WholeRun, TheShortestFileEndsTheRun) {
             output_header(2) + crlf_lines({pair(" 10.000000    ") + " " + pair(" 30.000000    ")}));
 }
 
+// Names that the name rule cuts are used as cut, as always, each with a
+// warning; the run and its output are as with the cut names written.
+TEST(WholeRun, CutNamesAreUsedWithAWarning) {
+  TempFolder folder;
+  folder.write("run.par", "Cut names\nSTAR\n1\nest1.dat\n4 5\nau-fine.trn   the table\n1\n"
+                          "blocks-final.out\n");
+  folder.write("au-", one_class_table(1));
+  folder.write("est1.dat", estimates({"0 0 0 -6.5 0.5"}));
+  const RunResult result = folder.run({"run.par"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err,
+            lines({"tavrine: warning: run.par: the transformation table file name 'au-fine.trn' "
+                   "is cut to 'au-': a '-' followed by 'fi' ends a name; to keep it whole, "
+                   "rename the file (or link it: ln -s 'au-fine.trn' 'au_fine.trn') and write "
+                   "'au_fine.trn'",
+                   "tavrine: warning: run.par: the output file name 'blocks-final.out' is cut to "
+                   "'blocks-': a '-' followed by 'fi' ends a name; to keep it whole, write "
+                   "'blocks_final.out' instead"}));
+  EXPECT_EQ(folder.read("blocks-"), output_header(1) + crlf_lines({pair(" 10.000000    ")}));
+}
+
 TEST(EstimationFiles, HeaderFaultsLeaveTheOutputFileAlone) {
   struct Case {
     const char* title;

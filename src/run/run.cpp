@@ -28,6 +28,7 @@
 #include "text/free_format.hpp"
 #include "text/line_reader.hpp"
 #include "text/number_format.hpp"
+#include "text/read_fault.hpp"
 #include "text/run_failure.hpp"
 
 namespace tavrine {
@@ -68,6 +69,19 @@ void explain_missing_file(const RunParameters& parameters, text::FaultMessage& f
     const std::string note = name_cut_note(line.text);
     if (!note.empty()) fault.detail += " (" + note + ")";
     return;
+  }
+}
+
+// A warning for every name line that the name rule cut to another name
+// than the one written (a remark behind two blanks is no such cut).
+void warn_of_cut_names(const std::string& parameter_file, const RunParameters& parameters,
+                       text::Console& console) {
+  for (const NameLine& line : parameters.name_lines) {
+    const bool written = &line == &parameters.name_lines.back();  // the output file
+    const std::string warning = name_cut_warning(line.text, line.role, written);
+    if (warning.empty()) continue;
+    console.flush();  // the warning after the parameter echo on a terminal
+    text::diagnostic_line("warning: " + text::plain_name(parameter_file) + ": " + warning);
   }
 }
 
@@ -128,6 +142,7 @@ void run_phases(const std::string& parameter_file, const RunOptions& options,
                 text::Console& console, RecordLoopFiles& files) {
   RunParameters parameters;
   READPAR(parameter_file, console, parameters);
+  warn_of_cut_names(parameter_file, parameters, console);
   try {
     later_phases(parameters, options, console, files);
   } catch (text::FaultMessage& fault) {
