@@ -125,6 +125,12 @@ void later_phases(const RunParameters& parameters, const RunOptions& options,
 
   const std::size_t used = static_cast<std::size_t>(std::max(variable_count, 0));
   OPENEST(std::span(parameters.estimation.data(), used), files.estimation);
+  for (const auto& input : files.estimation) {
+    const std::string warning = csv_header_warning(*input);
+    if (warning.empty()) continue;
+    console.flush();
+    text::diagnostic_line(warning);
+  }
 
   std::vector<text::FileIdentity> inputs{table_identity};
   for (const auto& input : files.estimation) {
