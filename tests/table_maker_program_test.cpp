@@ -70,7 +70,8 @@ TEST(TableMakerProgram, UsageErrorsGiveAShortUsageAndStatus2) {
       {plus({"--columns", "1,2,3,4"}), "--columns: 1 to 3 columns wanted, got '1,2,3,4'"},
       {plus({"--columns", "0"}), "--columns: a column in 1 .. 512 wanted, got '0'"},
       {plus({"--columns", "2,"}), "--columns: a column in 1 .. 512 wanted, got ''"},
-      {plus({"--weight", "x"}), "--weight: a column in 1 .. 512 wanted, got 'x'"},
+      {plus({"--weight", "-1"}), "--weight: a column in 1 .. 512 wanted, got '-1'"},
+      {plus({"--format", "excel"}), "--format: geoeas or csv wanted, got 'excel'"},
       {plus({"--trim", "5"}), "--trim: two numbers LOW,HIGH wanted, got '5'"},
       {plus({"--trim", "1,nan"}), "--trim: two numbers LOW,HIGH wanted, got '1,nan'"},
       {plus({"--tails", "10,1"}), "--tails: LOW must be below HIGH, got '10,1'"},
@@ -130,6 +131,20 @@ TEST(TableMakerProgram, BadDataIsNamedWithItsFileAndLine) {
       {header + lines({"1 2 1", "2 3 1"}),
        {"--columns", "1,2", "--tails", "0,2.5", "data.dat"},
        "data.dat: the high tail 2.5 lies below the largest used value of variable 2, 3"},
+      {header + lines({"1 2 1", "2 3 1"}),
+       {"--columns", "b,B", "data.dat"},
+       "data.dat: no column named 'B'; its columns are 'a', 'b', 'w'"},
+      {header + lines({"1 2 1", "2 3 1"}),
+       {"--columns", "a", "--weight", "x", "data.dat"},
+       "data.dat: no column named 'x'; its columns are 'a', 'b', 'w'"},
+      {lines({"a, b ,\"w\"", "1,2,1", "2,3,1"}),
+       {"--columns", "a,c", "data.dat"},
+       "data.dat: no column named 'c'; its columns are 'a', 'b', 'w'"},
+      {lines({"a,b,w", "1,2,1", "2,,1"}),
+       {"--columns", "b", "data.dat"},
+       "data.dat:3: column 2 has no value"},
+      {"", {"--columns", "1", "--format", "csv", "data.dat"},
+       "data.dat:1: the file is empty: a header row wanted"},
       {lines({"title", "3", "a"}),
        {"--columns", "1", "data.dat"},
        "data.dat:4: the file ends before column name 2 of 3"},
@@ -442,6 +457,73 @@ TEST(TableMakerProgram, TavrineReadsEveryTableItMakes) {
     EXPECT_EQ(run.out.find("error"), std::string::npos) << run.out;
     EXPECT_EQ(numbers_after(folder.read("out.dat"), 2 + 2 * variables).size(), 200u);
   }
+}
+
+// The same samples as a CSV file, as a file with a header row separated by
+// blanks, and as a GEO-EAS file: told apart from their first lines, read
+// alike, and made into the same table; columns by number or by name.
+TEST(TableMakerProgram, CsvAndHeaderRowFilesGiveTheGeoEasTable) {
+  const std::string header = "x y zero v1 v2 v3 w";
+  std::string blanks = header + "\n", commas = "x,y,zero,v1,v2,v3,w\n";
+  std::string geoeas = lines({"samples", "7", "x", "y", "zero", "v1", "v2", "v3", "w"});
+  for (const std::vector<float>& row : numbers_after(sample_data(300, true, 11), 9)) {
+    std::string line;
+    for (float value : row) line += (line.empty() ? "" : " ") + shortest(value);
+    blanks += line + "\n";
+    geoeas += line + "\r\n";
+    std::replace(line.begin(), line.end(), ' ', ',');
+    commas += line + "\n";
+  }
+  struct Case {
+    const char* title;
+    std::string data;
+    std::vector<std::string> options;
+    const char* format_line;  // the report's first line, or none
+  };
+  const char* read_as_csv = "samples: read as a table with a header row of 7 column names (CSV)";
+  const Case cases[] = {
+      {"GEO-EAS", geoeas, {"--columns", "v1,v2,v3", "--weight", "w"}, nullptr},
+      {"GEO-EAS by number", geoeas, {"--columns", "4,5,6", "--weight", "7"}, nullptr},
+      {"CSV", commas, {"--columns", "v1,v2,v3", "--weight", "w"}, read_as_csv},
+      {"CSV by number", commas, {"--columns", "4,5,6", "--weight", "7"}, read_as_csv},
+      {"blanks", blanks, {"--columns", "v1,v2,v3", "--weight", "w"}, read_as_csv},
+      {"CSV told", commas, {"--columns", "v1,v2,v3", "--weight", "w", "--format", "csv"},
+       read_as_csv},
+  };
+  std::string expected_values;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    TempFolder folder;
+    folder.write("samples", c.data);
+    std::vector<std::string> arguments = c.options;
+    arguments.insert(arguments.end(), {"-o", "t.trn", "--scores", "s.out", "samples"});
+    const RunResult run = folder.run_table_maker(arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.starts_with(c.format_line ? std::string(c.format_line) + "\n" +
+                                                      "tavrine-table: 300 samples"
+                                                : "tavrine-table: 300 samples"),
+              true)
+        << run.out;
+    const std::string table = folder.read("t.trn");
+    const std::string values = table.substr(table.find("\r\n3\r\n"));  // from the counts on
+    if (expected_values.empty()) expected_values = values;
+    EXPECT_EQ(values, expected_values);
+    const std::string scores = folder.read("s.out");
+    if (c.data == commas) {
+      EXPECT_TRUE(scores.starts_with("x,y,zero,v1,v2,v3,w,NS:v1,NS:v2,NS:v3\r\n0,0,0,"));
+      EXPECT_EQ(scores.find(' '), std::string::npos);
+    } else if (c.data == blanks) {
+      EXPECT_TRUE(scores.starts_with(header + " NS:v1 NS:v2 NS:v3\r\n0 0 0 "));
+    }
+  }
+  // Told to read the CSV file as GEO-EAS, tavrine-table does: its first
+  // data line is taken for the count.
+  TempFolder folder;
+  folder.write("samples", commas);
+  const RunResult run = folder.run_table_maker(
+      {"--columns", "4", "--format", "geoeas", "-o", "t.trn", "samples"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.out.starts_with("tavrine-table: 299 samples read from samples")) << run.out;
 }
 
 }  // namespace

@@ -57,6 +57,13 @@ int column(std::string_view option, std::string_view text) {
   return *value;
 }
 
+// A column by its number, or by its name when it is not written as a number.
+ColumnRef column_ref(std::string_view option, std::string_view text) {
+  const bool number = !text.empty() && text.find_first_not_of("+-0123456789") == std::string_view::npos;
+  if (number || text.empty()) return {column(option, text), {}};
+  return {0, std::string(text)};
+}
+
 int at_least(std::string_view option, std::string_view text, int lowest) {
   const std::optional<int> value = whole_number(text);
   if (!value || *value < lowest) {
@@ -95,14 +102,20 @@ std::pair<double, double> number_pair(std::string_view option, std::string_view 
   return {*low, *high};
 }
 
-std::vector<int> column_list(std::string_view text) {
+std::vector<ColumnRef> column_list(std::string_view text) {
   const std::vector<std::string_view> parts = split(text);
   if (parts.size() > 3) {
     throw usage_error("--columns: 1 to 3 columns wanted, got '" + std::string(text) + "'");
   }
-  std::vector<int> columns;
-  for (std::string_view part : parts) columns.push_back(column("--columns", part));
+  std::vector<ColumnRef> columns;
+  for (std::string_view part : parts) columns.push_back(column_ref("--columns", part));
   return columns;
+}
+
+DataFormat data_format(std::string_view text) {
+  if (text == "geoeas") return DataFormat::geoeas;
+  if (text == "csv") return DataFormat::header_row;
+  throw usage_error("--format: geoeas or csv wanted, got '" + std::string(text) + "'");
 }
 
 // Hands out the arguments, and the values of the options that take one.
@@ -126,7 +139,9 @@ void set_option(CommandLine& command, std::string_view option, std::string_view 
   if (option == "--columns") {
     command.columns.variables = column_list(value);
   } else if (option == "--weight") {
-    command.columns.weight = column(option, value);
+    command.columns.weight = column_ref(option, value);
+  } else if (option == "--format") {
+    command.format = data_format(value);
   } else if (option == "--classes") {
     options.classes = in_range(option, value, 1, kMostClasses);
   } else if (option == "--quantiles") {
@@ -149,7 +164,7 @@ void set_option(CommandLine& command, std::string_view option, std::string_view 
 }
 
 bool takes_value(std::string_view option) {
-  for (std::string_view known : {"--columns", "--weight", "--classes", "--quantiles", "--min-class",
+  for (std::string_view known : {"--columns", "--weight", "--format", "--classes", "--quantiles", "--min-class",
                                  "--trim", "--tails", "--table", "--scores", "-o"}) {
     if (option == known) return true;
   }
@@ -214,8 +229,11 @@ std::string_view help_text() {
 Makes a conditional transformation table for tavrine from sample data, and
 the normal scores of the samples.
 
-  --columns A[,B[,C]]   the columns of variables 1, 2, 3 in DATA_FILE (required)
-  --weight COLUMN       a declustering weight column (default: every sample weighs 1)
+  --columns A[,B[,C]]   the columns of variables 1, 2, 3 in DATA_FILE, by number
+                        (from 1) or by name (required)
+  --weight COLUMN       a declustering weight column, by number or name
+                        (default: every sample weighs 1)
+  --format geoeas|csv   the layout of DATA_FILE (default: told from its first lines)
   --classes C           classes of a conditioning variable's scores (default 5)
   --quantiles Q         values per row (default 101)
   --min-class N         fewest samples for a class to have its own row (default 20)
@@ -227,8 +245,9 @@ the normal scores of the samples.
   -h, --help            this text
   -V, --version         the version
 
-DATA_FILE: a title line, a line with the number n of column names, n name
-lines, then one line of numbers per sample.
+DATA_FILE: GEO-EAS (a title line, a line with the number n of column names,
+n name lines) or CSV (a header row of names, separated by commas or by
+blanks), then one line of numbers per sample.
 )";
 }
 
@@ -239,12 +258,18 @@ std::string_view short_usage() {
 
 std::string describe_options(const CommandLine& command) {
   const TableMakerOptions& options = command.options;
+  auto written = [](const ColumnRef& column) {
+    return column.number > 0 ? std::to_string(column.number) : column.name;
+  };
   std::string text = "--columns ";
   for (std::size_t k = 0; k < command.columns.variables.size(); ++k) {
     if (k > 0) text += ',';
-    text += std::to_string(command.columns.variables[k]);
+    text += written(command.columns.variables[k]);
   }
-  if (command.columns.weight > 0) text += " --weight " + std::to_string(command.columns.weight);
+  if (command.columns.weight) text += " --weight " + written(*command.columns.weight);
+  if (command.format) {
+    text += *command.format == DataFormat::geoeas ? " --format geoeas" : " --format csv";
+  }
   text += " --classes " + std::to_string(options.classes);
   text += " --quantiles " + std::to_string(options.quantiles);
   text += " --min-class " + std::to_string(options.min_class);
