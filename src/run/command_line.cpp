@@ -1,12 +1,40 @@
 #include "run/command_line.hpp"
 
 #include <charconv>
+#include <vector>
+
+#include "text/closest_word.hpp"
 
 namespace tavrine {
 
 namespace {
 
 using Action = CommandLine::Action;
+
+// Every long option, and the spellings taken for one: an option added to
+// read_option is added here, for the "did you mean" hint.
+struct LongOption {
+  std::string_view name;
+  std::string_view spelling_of;  // empty: none, the name is the option's own
+};
+constexpr LongOption kLongOptions[] = {
+    {"--help", {}},   {"--version", {}},
+    {"--threads", {}}, {"--weights", {}},
+    // tavrine-table's spelling of its own weight option.
+    {"--weight", "--weights"},
+};
+
+// The option a long name stands for: itself, or the option it is another
+// spelling of.
+std::string_view option_named(std::string_view name) {
+  for (const LongOption& option : kLongOptions) {
+    if (option.name == name) return option.spelling_of.empty() ? option.name : option.spelling_of;
+  }
+  return name;
+}
+
+// "unknown option '--treads'", with the closest long option when there is one.
+std::string unknown_option(std::string_view argument, std::string_view name);
 
 // The arguments not yet read.
 class ArgumentList {
@@ -61,6 +89,8 @@ bool read_option(std::string_view argument, ArgumentList& arguments, CommandLine
     glued = argument.substr(2);
     has_glued = true;
   }
+  const std::string_view written = name;
+  name = option_named(name);
 
   if (name == "-h" || name == "--help" || name == "-V" || name == "--version") {
     if (has_glued) {
@@ -88,7 +118,7 @@ bool read_option(std::string_view argument, ArgumentList& arguments, CommandLine
   if (name == "--weights") {
     std::string_view value;
     if (!option_value(glued, has_glued, arguments, value)) {
-      line = usage_error("option '--weights' needs 'density' or 'equal'");
+      line = usage_error("option " + quoted(written) + " needs 'density' or 'equal'");
       return false;
     }
     if (value == "density") {
@@ -96,14 +126,24 @@ bool read_option(std::string_view argument, ArgumentList& arguments, CommandLine
     } else if (value == "equal") {
       line.weights = PointWeights::equal;
     } else {
-      line =
-          usage_error("option '--weights': " + quoted(value) + " is neither 'density' nor 'equal'");
+      line = usage_error("option " + quoted(written) + ": " + quoted(value) +
+                         " is neither 'density' nor 'equal'");
       return false;
     }
     return true;
   }
-  line = usage_error("unknown option " + quoted(argument));
+  line = usage_error(unknown_option(argument, name));
   return false;
+}
+
+std::string unknown_option(std::string_view argument, std::string_view name) {
+  std::string text = "unknown option " + quoted(argument);
+  if (!name.starts_with("--")) return text;
+  std::vector<std::string_view> names;
+  for (const LongOption& option : kLongOptions) names.push_back(option.name);
+  const std::string_view hint = text::closest_word(name, names);
+  if (!hint.empty()) text += "; did you mean " + quoted(hint) + "?";
+  return text;
 }
 
 }  // namespace

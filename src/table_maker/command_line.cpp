@@ -2,7 +2,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <optional>
+
+#include "text/closest_word.hpp"
 
 namespace tavrine::table_maker {
 
@@ -134,6 +137,42 @@ class ArgumentList {
   std::size_t next_ = 0;
 };
 
+// Every long option that takes a value, and the spellings taken for one;
+// with --help and --version, the options of the "did you mean" hint.
+struct LongOption {
+  std::string_view name;
+  std::string_view spelling_of;  // empty: none, the name is the option's own
+};
+constexpr LongOption kLongOptions[] = {
+    {"--columns", {}},  {"--weight", {}},    {"--format", {}}, {"--classes", {}},
+    {"--quantiles", {}}, {"--min-class", {}}, {"--trim", {}},   {"--tails", {}},
+    {"--table", {}},    {"--scores", {}},
+    // tavrine's spelling of its own weight option.
+    {"--weights", "--weight"},
+};
+constexpr std::string_view kLongOptionsWithoutValue[] = {"--help", "--version"};
+
+// The option a name that takes a value stands for, or empty when none.
+std::string_view option_with_value(std::string_view name) {
+  if (name == "-o") return name;
+  for (const LongOption& option : kLongOptions) {
+    if (option.name == name) return option.spelling_of.empty() ? option.name : option.spelling_of;
+  }
+  return {};
+}
+
+UsageError unknown_option(std::string_view option) {
+  std::string text = "unknown option '" + std::string(option) + "'";
+  if (option.starts_with("--")) {
+    std::vector<std::string_view> names(std::begin(kLongOptionsWithoutValue),
+                                        std::end(kLongOptionsWithoutValue));
+    for (const LongOption& known : kLongOptions) names.push_back(known.name);
+    const std::string_view hint = text::closest_word(option, names);
+    if (!hint.empty()) text += "; did you mean '" + std::string(hint) + "'?";
+  }
+  return usage_error(text);
+}
+
 void set_option(CommandLine& command, std::string_view option, std::string_view value) {
   TableMakerOptions& options = command.options;
   if (option == "--columns") {
@@ -159,16 +198,8 @@ void set_option(CommandLine& command, std::string_view option, std::string_view 
     if (value.empty()) throw usage_error("option --scores needs a file name");
     command.scores_file = value;
   } else {
-    throw usage_error("unknown option '" + std::string(option) + "'");
+    throw unknown_option(option);
   }
-}
-
-bool takes_value(std::string_view option) {
-  for (std::string_view known : {"--columns", "--weight", "--format", "--classes", "--quantiles", "--min-class",
-                                 "--trim", "--tails", "--table", "--scores", "-o"}) {
-    if (option == known) return true;
-  }
-  return false;
 }
 
 void set_data_file(CommandLine& command, std::string_view name) {
@@ -209,15 +240,15 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments) {
       return command;
     } else if (argument.starts_with("--") && argument.find('=') != std::string_view::npos) {
       const std::size_t equals = argument.find('=');
-      const std::string_view option = argument.substr(0, equals);
-      if (!takes_value(option)) throw usage_error("unknown option '" + std::string(option) + "'");
+      const std::string_view option = option_with_value(argument.substr(0, equals));
+      if (option.empty()) throw unknown_option(argument.substr(0, equals));
       set_option(command, option, argument.substr(equals + 1));
     } else if (argument.starts_with("-o") && argument.size() > 2) {
       set_option(command, "-o", argument.substr(2));
-    } else if (takes_value(argument)) {
-      set_option(command, argument, list.value_of(argument));
+    } else if (const std::string_view option = option_with_value(argument); !option.empty()) {
+      set_option(command, option, list.value_of(argument));
     } else {
-      throw usage_error("unknown option '" + std::string(argument) + "'");
+      throw unknown_option(argument);
     }
   }
   check_complete(command);
