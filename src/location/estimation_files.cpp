@@ -67,6 +67,7 @@ void pass_over_header(EstimationFile& input) {
                                               "not a GEO-EAS file: " + sign + ")"));
     }
     number_names += text::count_numbers(input.reader.last_line(), 1) == 1;
+    input.names.emplace_back(input.reader.last_line());
   }
   input.csv_sign = csv_sign_of(count_line_numbers, names, number_names);
 }

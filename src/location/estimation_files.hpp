@@ -31,6 +31,7 @@ struct EstimationFile {
   std::int32_t estimate_column;
   std::int32_t variance_column;
   std::int32_t header_names = 0;  // the count of column-name lines the header gave
+  std::vector<std::string> names;  // the column-name lines, as they stand
   // What made the header look like a CSV file's header row and data rather
   // than a title, a count and names; empty when nothing did.
   std::string csv_sign;

@@ -13,10 +13,13 @@ namespace tavrine {
 // Creates the output file (emptying an existing one) and writes its header:
 // the title, the number of value columns in I3, and for every variable the
 // names "TAVRINE Est: " and "TAVRINE Var: " followed by its number in I3.
+// Columns kept from the input (`kept_names`) come first: they are counted
+// in the number of columns and their names stand before the others.
 // Throws ErrorReport, before anything is emptied, when `name` is one of the
 // run's input files, and when the file cannot be opened or written.
 std::unique_ptr<text::OutputFile> OPENOUT(const std::string& name, std::int32_t variable_count,
-                                          std::span<const text::FileIdentity> inputs);
+                                          std::span<const text::FileIdentity> inputs,
+                                          std::span<const std::string> kept_names = {});
 
 // Writes one data line: mean and variance of every variable, each in G14.8,
 // one blank between two values and nothing after the last (15 n - 1

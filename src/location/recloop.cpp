@@ -141,7 +141,7 @@ void RECLOOP(std::int32_t variable_count, const DiscretisationCounts& counts,
   console.flush();
 
   const LocationEngine engine(variable_count, counts, table, options.weights, kFastEngine);
-  const BlockContext context(files.estimation, variable_count);
+  const BlockContext context(files.estimation, variable_count, options.kept_columns);
   RecordSplitter splitter(files.estimation);
   BlockWriter writer(files, options);
   const RecordBlock* last = nullptr;

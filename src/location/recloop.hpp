@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "location/estimation_files.hpp"
 #include "location/location.hpp"
@@ -30,6 +31,9 @@ struct LoopProgress {
 struct LoopOptions {
   int threads = 1;  // 1 or more
   PointWeights weights = PointWeights::density;
+  // Columns (from 1) of variable 1's data lines written, as they stand, in
+  // front of the results of every output line.
+  std::vector<std::int32_t> kept_columns;
   // Called from the thread that writes, now and then and once at the end.
   std::function<void(const LoopProgress&)> progress;
   // Called with each warning ("est2.dat: warning: ..."), from the thread

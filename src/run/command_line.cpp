@@ -20,6 +20,7 @@ struct LongOption {
 constexpr LongOption kLongOptions[] = {
     {"--help", {}},   {"--version", {}},
     {"--threads", {}}, {"--weights", {}},
+    {"--keep-columns", {}},
     // tavrine-table's spelling of its own weight option.
     {"--weight", "--weights"},
 };
@@ -69,6 +70,25 @@ bool option_value(std::string_view glued, bool has_glued, ArgumentList& argument
   if (arguments.done()) return false;
   value = arguments.take();
   return true;
+}
+
+// The comma-separated columns of --keep-columns: none empty, the numbers
+// among them 1 to 512.
+bool column_list(std::string_view text, std::vector<std::string>& columns) {
+  columns.clear();
+  for (;;) {
+    const std::size_t comma = text.find(',');
+    const std::string_view part = text.substr(0, comma);
+    if (part.empty()) return false;
+    if (part.find_first_not_of("0123456789") == std::string_view::npos) {
+      int column = 0;
+      const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), column);
+      if (error != std::errc() || column < 1 || column > 512) return false;
+    }
+    columns.emplace_back(part);
+    if (comma == std::string_view::npos) return true;
+    text.remove_prefix(comma + 1);
+  }
 }
 
 // Reads one option (an argument that begins with '-', not "--"); false with
@@ -128,6 +148,15 @@ bool read_option(std::string_view argument, ArgumentList& arguments, CommandLine
     } else {
       line = usage_error("option " + quoted(written) + ": " + quoted(value) +
                          " is neither 'density' nor 'equal'");
+      return false;
+    }
+    return true;
+  }
+  if (name == "--keep-columns") {
+    std::string_view value;
+    if (!option_value(glued, has_glued, arguments, value) || !column_list(value, line.keep_columns)) {
+      line = usage_error("option '--keep-columns' needs a list of columns, numbers from 1 to 512 "
+                         "or names, such as 1,2,3 or X,Y,Z");
       return false;
     }
     return true;

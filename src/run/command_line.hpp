@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "location/location.hpp"
 
@@ -18,13 +19,17 @@ struct CommandLine {
   // -j / --threads; none when not given.
   std::optional<int> threads;
   PointWeights weights = PointWeights::density;
+  // --keep-columns: columns of variable 1's estimation file, each a number
+  // (from 1) or a column name, written in front of the results.
+  std::vector<std::string> keep_columns;
   // What is wrong, for a usage error ("unknown option '-x'").
   std::string error;
 };
 
 // Reads the arguments after the program's name. Options come before the
 // parameter file's name: -h/--help, -V/--version, -j N/-jN/--threads N/
-// --threads=N, --weights density|equal (or --weights=...); "--" ends them.
+// --threads=N, --weights density|equal (or --weights=...), --keep-columns
+// LIST; "--" ends them.
 // Any other argument that begins with '-' before the name, and any
 // argument after the name that begins with '-' (an option out of place),
 // is a usage error; other arguments after the name are ignored. The first

@@ -15,6 +15,7 @@
 #include "location/output_file.hpp"
 #include "location/recloop.hpp"
 #include "run/command_line.hpp"
+#include "run/kept_columns.hpp"
 #include "run/name_cut.hpp"
 #include "run/parameter_file_name.hpp"
 #include "run/passthrough_warning.hpp"
@@ -45,6 +46,7 @@ constexpr int kUsageError = 2;
 struct RunOptions {
   int threads = 1;
   PointWeights weights = PointWeights::density;
+  std::vector<std::string> keep_columns;  // as --keep-columns gives them
 };
 
 // The three records of a banner: an empty line, the text with the version
@@ -88,10 +90,12 @@ void warn_of_cut_names(const std::string& parameter_file, const RunParameters& p
 // The record loop, with the progress display when standard error is a
 // terminal; the display is cleared before anything else is written.
 void record_loop(const RunParameters& parameters, const TransformTable& table,
-                 const RunOptions& options, text::Console& console, RecordLoopFiles& files) {
+                 const RunOptions& options, const KeptColumns& kept, text::Console& console,
+                 RecordLoopFiles& files) {
   LoopOptions loop_options;
   loop_options.threads = options.threads;
   loop_options.weights = options.weights;
+  loop_options.kept_columns = kept.columns;
   std::optional<ProgressDisplay> display;
   if (::isatty(STDERR_FILENO) == 1) {
     display.emplace(standard_error_progress());
@@ -136,9 +140,14 @@ void later_phases(const RunParameters& parameters, const RunOptions& options,
   for (const auto& input : files.estimation) {
     inputs.push_back(input->file.identity());
   }
-  files.output = OPENOUT(text::file_name_of(parameters.output_file), variable_count, inputs);
+  KeptColumns kept;
+  if (!options.keep_columns.empty() && !files.estimation.empty()) {
+    kept = resolve_kept_columns(options.keep_columns, *files.estimation.front());
+  }
+  files.output =
+      OPENOUT(text::file_name_of(parameters.output_file), variable_count, inputs, kept.names);
 
-  record_loop(parameters, table, options, console, files);
+  record_loop(parameters, table, options, kept, console, files);
   banner(console, " KELMOR Version: ", " Finished");
 }
 
@@ -264,7 +273,7 @@ int MAIN(int argc, char** argv) {
   if (command.action != CommandLine::Action::run) return answer_without_run(command);
   const std::optional<int> threads = thread_count_of(command);
   if (!threads) return kErrorReport;
-  const RunOptions options{*threads, command.weights};
+  const RunOptions options{*threads, command.weights, command.keep_columns};
 
   text::Console console(STDOUT_FILENO, ::isatty(STDOUT_FILENO) == 1);
   RecordLoopFiles files;
