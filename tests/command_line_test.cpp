@@ -98,6 +98,27 @@ TEST(CommandLine, UsageErrors) {
   }
 }
 
+// The help says, where it names the default integration, what is wrong
+// with it and what to use instead.
+TEST(CommandLine, HelpWarnsOfTheDefaultIntegration) {
+  const std::string help = help_text();
+  std::string joined;  // the help's words, one blank between them
+  bool blank = false;
+  for (char c : help) {
+    if (c == ' ' || c == '\n') {
+      blank = !joined.empty();
+      continue;
+    }
+    if (blank) joined += ' ';
+    blank = false;
+    joined += c;
+  }
+  EXPECT_NE(joined.find("the default density weighting underestimates the spread; use "
+                        "--integration exact"),
+            std::string::npos)
+      << help;
+}
+
 TEST(CommandLine, ThreadCounts) {
   struct Case {
     const char* text;

@@ -60,7 +60,9 @@ def back_transform(table, estimates, variances, discretization, weights="density
     weights : {"density", "equal"}, optional
         "density" (the program's default): each point weighted again by the
         normal density. "equal": every point the same weight, the mean and
-        variance of the back-transformed values.
+        variance of the back-transformed values. The default density
+        weighting underestimates the spread; use the exact integration
+        (``--integration exact``).
     threads : int, optional
         Threads to use; None uses every processor the process may run on.
         The results do not depend on it.

@@ -61,7 +61,9 @@ def back_transform(ddf, table, estimates, variances, discretization, weights="de
     discretization : int
         Points per dimension, 1 or more.
     weights : {"density", "equal"}, optional
-        As in ``tavrine.back_transform``.
+        As in ``tavrine.back_transform``. The default density weighting
+        underestimates the spread; use the exact integration
+        (``--integration exact``).
 
     Returns
     -------
