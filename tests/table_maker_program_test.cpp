@@ -241,7 +241,7 @@ TEST(TableMakerProgram, ReportNamesTheThinClasses) {
                    "  classes 2,1 (4 samples): row from the 6 samples of class 2 of variable 1",
                    "  classes 2,2 (2 samples): row from the 6 samples of class 2 of variable 1",
                    "a class with fewer than 5 samples takes its row from a larger set",
-                   "table t.trn: 3 variables, 2 classes, 101 values per row"}));
+                   "table t.trn: 3 variables, 2 classes, 1001 values per row"}));
 }
 
 // ---- The round trip through tavrine ----

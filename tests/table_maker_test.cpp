@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <utility>
+#include <random>
 #include <functional>
 #include <string>
 #include <vector>
@@ -48,6 +51,68 @@ TableMakerOptions with(int classes, int quantiles, int min_class) {
   options.quantiles = quantiles;
   options.min_class = min_class;
   return options;
+}
+
+// The mean and variance of a row's distribution: its values interpolated
+// linearly between equally spaced probabilities, as the back-transform of a
+// standard normal value gives them.
+std::pair<double, double> row_moments(const std::vector<float>& values) {
+  double mean = 0.0, square = 0.0;
+  const double segments = static_cast<double>(values.size() - 1);
+  for (std::size_t k = 0; k + 1 < values.size(); ++k) {
+    const double a = values[k], b = values[k + 1];
+    mean += (a + b) / 2.0 / segments;
+    square += (a * a + a * b + b * b) / 3.0 / segments;
+  }
+  return {mean, square - mean * mean};
+}
+
+TEST(MakeTable, DefaultQuantileCountIsTwoPerUsedSample) {
+  const std::pair<std::int64_t, int> cases[] = {{2, 1001},       {200, 1001},      {500, 1001},
+                                                {501, 1003},     {3000, 6001},     {100000, 200001},
+                                                {1000000, 200001}};
+  for (const auto& [samples, quantiles] : cases) {
+    EXPECT_EQ(default_quantile_count(samples), quantiles) << samples;
+  }
+}
+
+// Skewed samples: with the default count the row gives back the data's mean
+// and variance as closely as the method can (ever more values change them by
+// less than 0.1 %); 101 values let the last step, straight up to the largest
+// sample, inflate both.
+TEST(MakeTable, DefaultQuantileCountGivesBackTheDataMeanAndVariance) {
+  struct Case {
+    int samples;
+    double sigma;
+    double variance_error;  // at most, against the data's, with the default
+  };
+  const Case cases[] = {{200, 0.5, 0.01}, {3000, 1.0, 0.01}, {3000, 1.5, 0.05}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.samples) + " samples, sigma " + std::to_string(c.sigma));
+    std::mt19937_64 random(static_cast<std::uint64_t>(c.samples));
+    std::lognormal_distribution<double> lognormal(0.0, c.sigma);
+    std::vector<float> values(static_cast<std::size_t>(c.samples));
+    for (float& value : values) value = static_cast<float>(lognormal(random));
+    double data_mean = 0.0, data_square = 0.0;
+    for (float value : values) data_mean += value / static_cast<double>(c.samples);
+    for (float value : values) {
+      data_square += (value - data_mean) * (value - data_mean) / static_cast<double>(c.samples);
+    }
+    const MadeTable made = make({values}, {}, with(1, 0, 20));
+    EXPECT_EQ(made.quantile_count, default_quantile_count(c.samples));
+    const auto [mean, variance] = row_moments(row(made, 0));
+    const auto [finer_mean, finer_variance] =
+        row_moments(row(make({values}, {}, with(1, 20 * c.samples + 1, 20)), 0));
+    EXPECT_NEAR(mean / data_mean, 1.0, 0.001);
+    EXPECT_NEAR(variance / data_square, 1.0, c.variance_error);
+    EXPECT_NEAR(variance / finer_variance, 1.0, 0.001);
+    EXPECT_NEAR(mean / finer_mean, 1.0, 0.0001);
+    if (c.samples == 3000) {
+      const auto [coarse_mean, coarse_variance] =
+          row_moments(row(make({values}, {}, with(1, 101, 20)), 0));
+      EXPECT_GT(coarse_variance / data_square, 1.05);
+    }
+  }
 }
 
 // Samples 1, 2, ..., 100 of equal weight sit at (j - 0.5) / 100: the row
@@ -330,7 +395,9 @@ TEST(MakeTable, MisuseIsRefusedWithAClearMessage) {
       {call({ten}, nine, {}), "one weight per sample wanted (10), got 9"},
       {call({ten}, {}, with(0, 101, 20)), "classes must lie in 1 .. 512, got 0"},
       {call({ten}, {}, with(513, 101, 20)), "classes must lie in 1 .. 512, got 513"},
-      {call({ten}, {}, with(5, 1, 20)), "quantiles must be 2 or more, got 1"},
+      {call({ten}, {}, with(5, 1, 20)), "quantiles must be 2 or more (or 0 for the default), got 1"},
+      {call({ten}, {}, with(5, -3, 20)),
+       "quantiles must be 2 or more (or 0 for the default), got -3"},
       {call({ten}, {}, with(5, 101, 0)), "min_class must be 1 or more, got 0"},
       {call({ten, ten, ten}, {}, with(512, 8200, 20)),
        "the table would hold more than 2,147,483,647 values"},

@@ -41,9 +41,21 @@
 
 namespace tavrine {
 
+// The quantile count used when none is given: two per used sample, at least
+// 1001 and at most 200001. A row interpolates linearly between its values,
+// so its last step runs from the value at 1 - 1 / (quantiles - 1) to the
+// largest sample: with a skewed variable and far fewer values than samples
+// that step alone adds much to the mean and variance (101 values for 3000
+// lognormal samples of sigma 1 give a variance three times the data's). With
+// two values per sample the row's mean and variance are within 0.1 % of
+// what ever more values would give (bench/quantile_count.py).
+inline constexpr int kFewestDefaultQuantiles = 1001;
+inline constexpr int kMostDefaultQuantiles = 200001;
+int default_quantile_count(std::int64_t samples_used);
+
 struct TableMakerOptions {
-  int classes = 5;      // class_count, 1 or more
-  int quantiles = 101;  // quantile_count, 2 or more
+  int classes = 5;    // class_count, 1 or more
+  int quantiles = 0;  // quantile_count, 2 or more; 0: default_quantile_count of the used samples
   int min_class = 20;   // fewest samples of a set with a row of its own, 1 or more
   // A value is used only when trim_low < value < trim_high.
   double trim_low = -998.0;
@@ -95,7 +107,7 @@ struct MadeTable {
 // result is the same, bit for bit, for the same float values, whatever the
 // caller. Throws Error on misuse: no column or more than three, columns of
 // different lengths, weights of another length, classes outside 1 .. 512,
-// quantiles < 2, min_class < 1, a table of more than 2,147,483,647 values,
+// quantiles 1 or below 0, min_class < 1, a table of more than 2,147,483,647 values,
 // tails that are not finite or lie inside a variable's range, fewer than
 // two used samples.
 MadeTable make_table(std::span<const std::span<const float>> variables,

@@ -56,7 +56,7 @@ def _count(value, name, least):
     return number
 
 
-def make_table(data, columns=None, weights=None, classes=5, quantiles=101, min_class=20,
+def make_table(data, columns=None, weights=None, classes=5, quantiles=None, min_class=20,
                trim=(-998.0, 1e21), tails=None):
     """Make a conditional transformation table and the samples' normal scores.
 
@@ -77,7 +77,11 @@ def make_table(data, columns=None, weights=None, classes=5, quantiles=101, min_c
     classes : int, optional
         Classes of a conditioning variable's Gaussian value (1 or more).
     quantiles : int, optional
-        Values per row (2 or more).
+        Values per row (2 or more). By default two per used sample, at
+        least 1001 and at most 200001: fewer let a skewed variable's last
+        step, straight up to the largest sample, add to the mean and
+        variance (101 values for 3000 lognormal samples of sigma 1 give a
+        variance three times the data's).
     min_class : int, optional
         Fewest samples for a class to have a row of its own (1 or more);
         a thinner class falls back to a larger set.
@@ -108,7 +112,7 @@ def make_table(data, columns=None, weights=None, classes=5, quantiles=101, min_c
     values = _variables(data, columns)
     weight_values = _weights(data, weights, values.shape[1])
     classes = _count(classes, "classes", 1)
-    quantiles = _count(quantiles, "quantiles", 2)
+    quantiles = 0 if quantiles is None else _count(quantiles, "quantiles", 2)
     min_class = _count(min_class, "min_class", 1)
     low, high = (float(limit) for limit in trim)
     if tails is not None:

@@ -266,7 +266,8 @@ the normal scores of the samples.
                         (default: every sample weighs 1)
   --format geoeas|csv   the layout of DATA_FILE (default: told from its first lines)
   --classes C           classes of a conditioning variable's scores (default 5)
-  --quantiles Q         values per row (default 101)
+  --quantiles Q         values per row (default: two per used sample, at least
+                        1001 and at most 200001)
   --min-class N         fewest samples for a class to have its own row (default 20)
   --trim LOW,HIGH       a value is used only when LOW < value < HIGH (default -998,1e21)
   --tails ZMIN,ZMAX     the row values at probability 0 and 1

@@ -64,13 +64,15 @@ void check_options(int variables, const TableMakerOptions& options) {
     throw Error("classes must lie in 1 .. " + std::to_string(kMostClasses) + ", got " +
                 std::to_string(options.classes));
   }
-  if (options.quantiles < 2) {
-    throw Error("quantiles must be 2 or more, got " + std::to_string(options.quantiles));
+  if (options.quantiles < 2 && options.quantiles != 0) {
+    throw Error("quantiles must be 2 or more (or 0 for the default), got " +
+                std::to_string(options.quantiles));
   }
   if (options.min_class < 1) {
     throw Error("min_class must be 1 or more, got " + std::to_string(options.min_class));
   }
-  if (value_count_of(variables, options.classes, options.quantiles) < 0) {
+  if (value_count_of(variables, options.classes,
+                     options.quantiles == 0 ? kMostDefaultQuantiles : options.quantiles) < 0) {
     throw Error("the table would hold more than 2,147,483,647 values");
   }
   if (options.tails) {
@@ -242,6 +244,11 @@ void make_variable3(RowMaker maker, std::span<const std::uint32_t> used, const G
 
 }  // namespace
 
+int default_quantile_count(std::int64_t samples_used) {
+  return static_cast<int>(std::clamp<std::int64_t>(2 * samples_used + 1, kFewestDefaultQuantiles,
+                                                   kMostDefaultQuantiles));
+}
+
 MadeTable make_table(std::span<const std::span<const float>> variables,
                      std::span<const float> weights, const TableMakerOptions& options) {
   check_shape(variables, weights);
@@ -260,13 +267,16 @@ MadeTable make_table(std::span<const std::span<const float>> variables,
     check_tails(variables, used, *tails);
   }
 
+  const int quantiles = options.quantiles != 0
+                            ? options.quantiles
+                            : default_quantile_count(static_cast<std::int64_t>(used.size()));
   MadeTable made;
   made.variable_count = k;
   made.class_count = options.classes;
-  made.quantile_count = options.quantiles;
+  made.quantile_count = quantiles;
   made.limits = class_limits(options.classes);
-  made.values.assign(
-      static_cast<std::size_t>(value_count_of(k, options.classes, options.quantiles)), 0.0f);
+  made.values.assign(static_cast<std::size_t>(value_count_of(k, options.classes, quantiles)),
+                     0.0f);
   made.scores.assign(n * static_cast<std::size_t>(k), kMissingScore);
   made.samples_used = static_cast<std::int64_t>(used.size());
 

@@ -90,7 +90,10 @@ int make(const CommandLine& command) {
   const std::string made_from = "from " + command.data_file + ": " +
                                 std::to_string(made.samples_used) + " of " +
                                 std::to_string(samples_read) + " samples used";
-  const std::string options = describe_options(command);
+  // The title names the quantile count used, also when it was the default.
+  CommandLine used = command;
+  used.options.quantiles = made.quantile_count;
+  const std::string options = describe_options(used);
   write_table(made, {made_by, made_from, options}, command.table_file);
 
   const std::vector<std::string> names = variable_names(chosen, samples.header);
