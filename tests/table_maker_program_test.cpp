@@ -78,6 +78,16 @@ TEST(TableMakerProgram, UsageErrorsGiveAShortUsageAndStatus2) {
       {plus({"--trim", "5"}), "--trim: two numbers LOW,HIGH wanted, got '5'"},
       {plus({"--trim", "1,nan"}), "--trim: two numbers LOW,HIGH wanted, got '1,nan'"},
       {plus({"--tails", "10,1"}), "--tails: LOW must be below HIGH, got '10,1'"},
+      {plus({"--lower-tail", "hyperbolic,0,2"}),
+       "--lower-tail: linear,ZMIN or power,ZMIN,OMEGA (OMEGA above 0) wanted, got "
+       "'hyperbolic,0,2'"},
+      {plus({"--upper-tail", "hyperbolic,50,0"}),
+       "--upper-tail: linear,ZMAX or hyperbolic,ZMAX,OMEGA (OMEGA above 0) wanted, got "
+       "'hyperbolic,50,0'"},
+      {plus({"--upper-tail=linear"}),
+       "--upper-tail: linear,ZMAX or hyperbolic,ZMAX,OMEGA (OMEGA above 0) wanted, got 'linear'"},
+      {plus({"--tails", "0,9", "--upper-tail", "linear,9"}),
+       "--tails and --lower-tail or --upper-tail: give one or the other"},
       {{"--columns", "2", "-o", "t.trn", "data.dat", "--classes"},
        "option --classes needs a value"},
       {plus({"other.dat"}), "one data file wanted, got 'other.dat' and 'data.dat'"},
@@ -393,40 +403,64 @@ TEST(TableMakerProgram, ScoresBackTransformToTheSamples) {
   }
 }
 
-// The program and the library make the same table from the same floats.
+// The program and the library make the same table from the same floats,
+// with tails of either form and with the default quantile count.
 TEST(TableMakerProgram, SameTableAsTheLibraryBitForBit) {
   TempFolder folder;
   const std::string data = sample_data(300, true, 5);
   folder.write("data.dat", data);
-  const RunResult run = folder.run_table_maker({"--columns", "4,5,6", "--weight", "7", "--classes",
-                                                "4", "--quantiles", "31", "--min-class", "10",
-                                                "--tails", "-1,40", "-o", "t.trn", "data.dat"});
-  ASSERT_EQ(run.status, 0) << run.err;
   const auto samples = numbers_after(data, 9);
   std::vector<std::vector<float>> columns(4);
   for (const auto& sample : samples) {
     for (std::size_t k = 0; k < 4; ++k) columns[k].push_back(sample[3 + k]);
   }
-  TableMakerOptions options;
-  options.classes = 4;
-  options.quantiles = 31;
-  options.min_class = 10;
-  options.tails = std::pair{-1.0, 40.0};
-  const std::vector<std::span<const float>> variables(columns.begin(), columns.begin() + 3);
-  const MadeTable made = make_table(variables, columns[3], options);
-  const TransformTable table = load_table_file((folder.path() / "t.trn").string(), 3);
-  ASSERT_EQ(static_cast<std::size_t>(table.value_count), made.values.size());
-  EXPECT_TRUE(
-      std::equal(made.values.begin(), made.values.end(), table.values.get(), [](float a, float b) {
-        return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-      }));
-  EXPECT_EQ(table.class_limits[0], made.limits);
-  const std::string titles = folder.read("t.trn").substr(0, 250);
-  EXPECT_NE(titles.find("\r\nfrom data.dat: 288 of 300 samples used\r\n--columns 4,5,6 --weight 7 "
-                        "--classes 4 --quantiles 31 --min-class 10 --trim -998,1e+21 --tails "
-                        "-1,40\r\n3\r\n4\r\n31\r\n"),
-            std::string::npos)
-      << titles;
+  struct Case {
+    std::vector<std::string> arguments;
+    TableMakerOptions options;
+    std::string title;  // the options as the table's third line gives them
+  };
+  TableMakerOptions ends, models, by_default;
+  for (TableMakerOptions* options : {&ends, &models, &by_default}) {
+    options->classes = 4;
+    options->min_class = 10;
+  }
+  ends.quantiles = models.quantiles = 31;
+  ends.tails = std::pair{-1.0, 40.0};
+  models.lower_tail = TailModel{TailModel::Shape::power, -1.0, 2.0};
+  models.upper_tail = TailModel{TailModel::Shape::hyperbolic, 40.0, 1.5};
+  const std::string common = "--columns 4,5,6 --weight 7 --classes 4 --quantiles ";
+  const Case cases[] = {
+      {{"--quantiles", "31", "--tails", "-1,40"}, ends,
+       common + "31 --min-class 10 --trim -998,1e+21 --tails -1,40"},
+      {{"--quantiles", "31", "--lower-tail", "power,-1,2", "--upper-tail=hyperbolic,40,1.5"},
+       models,
+       common + "31 --min-class 10 --trim -998,1e+21 --lower-tail power,-1,2 --upper-tail "
+                "hyperbolic,40,1.5"},
+      {{}, by_default, common + "1001 --min-class 10 --trim -998,1e+21"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    std::vector<std::string> arguments{"--columns", "4,5,6", "--weight", "7", "--classes", "4",
+                                       "--min-class", "10", "-o", "t.trn", "data.dat"};
+    arguments.insert(arguments.begin(), c.arguments.begin(), c.arguments.end());
+    const RunResult run = folder.run_table_maker(arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::span<const float>> variables(columns.begin(), columns.begin() + 3);
+    const MadeTable made = make_table(variables, columns[3], c.options);
+    const TransformTable table = load_table_file((folder.path() / "t.trn").string(), 3);
+    ASSERT_EQ(static_cast<std::size_t>(table.value_count), made.values.size());
+    EXPECT_TRUE(std::equal(made.values.begin(), made.values.end(), table.values.get(),
+                           [](float a, float b) {
+                             return std::bit_cast<std::uint32_t>(a) ==
+                                    std::bit_cast<std::uint32_t>(b);
+                           }));
+    EXPECT_EQ(table.class_limits[0], made.limits);
+    const std::string titles = folder.read("t.trn").substr(0, 300);
+    EXPECT_NE(titles.find("\r\nfrom data.dat: 288 of 300 samples used\r\n" + c.title +
+                          "\r\n3\r\n4\r\n"),
+              std::string::npos)
+        << titles;
+  }
 }
 
 // Every option combination gives a table that tavrine reads and uses.

@@ -138,6 +138,64 @@ TEST(MakeTable, EvenlySpacedSamplesGiveTheLineThroughThem) {
   EXPECT_EQ(made.samples_used, 100);
 }
 
+// Samples 1 .. 100 sit at (j - 0.5) / 100: P_1 = 0.005 with x_1 = 1, P_m =
+// 0.995 with x_m = 100. With 1001 values per row, value k (from 0) is at
+// p = k / 1000; values 0 .. 4 lie in the lower tail, 996 .. 1000 in the
+// upper one. Worked by hand from the tail models' closed forms: the power
+// law with bound 0 and omega 2 gives (p / 0.005)^(1/2) = sqrt(k / 5), the
+// hyperbola with omega 2 gives 100 (0.005 / (1 - p))^(1/2) =
+// 100 sqrt(5 / (1000 - k)), cut at its bound.
+TEST(MakeTable, TailModelsFollowTheirClosedForms) {
+  TableMakerOptions options = with(1, 1001, 20);
+  const MadeTable held = make({one_to(100)}, {}, options);
+  options.lower_tail = TailModel{TailModel::Shape::power, 0.0, 2.0};
+  options.upper_tail = TailModel{TailModel::Shape::hyperbolic, 1000.0, 2.0};
+  const MadeTable tails = make({one_to(100)}, {}, options);
+  for (int k = 0; k <= 4; ++k) {
+    EXPECT_FLOAT_EQ(tails.values[static_cast<std::size_t>(k)], std::sqrt(k / 5.0)) << k;
+  }
+  for (int k = 996; k <= 999; ++k) {
+    EXPECT_FLOAT_EQ(tails.values[static_cast<std::size_t>(k)], 100.0 * std::sqrt(5.0 / (1000 - k)))
+        << k;
+  }
+  EXPECT_EQ(tails.values[1000], 1000.0f);
+  for (int k = 5; k <= 995; ++k) {
+    EXPECT_EQ(tails.values[static_cast<std::size_t>(k)], held.values[static_cast<std::size_t>(k)]);
+  }
+  EXPECT_EQ(tails.scores, held.scores);
+
+  // The hyperbola cut at a lower bound; omega 1 of the power law is the line.
+  options.upper_tail = TailModel{TailModel::Shape::hyperbolic, 150.0, 2.0};
+  options.lower_tail = TailModel{TailModel::Shape::power, 0.0, 1.0};
+  const MadeTable cut = make({one_to(100)}, {}, options);
+  EXPECT_FLOAT_EQ(cut.values[997], 100.0 * std::sqrt(5.0 / 3.0));  // 129.1
+  EXPECT_EQ(cut.values[998], 150.0f);                             // 158.1 cut
+  EXPECT_EQ(cut.values[999], 150.0f);
+  options.tails = std::pair{0.0, 150.0};
+  options.lower_tail.reset();
+  options.upper_tail.reset();
+  const MadeTable linear = make({one_to(100)}, {}, options);
+  for (int k = 0; k <= 4; ++k) {
+    EXPECT_EQ(cut.values[static_cast<std::size_t>(k)], linear.values[static_cast<std::size_t>(k)]);
+  }
+
+  // The moments of the lower tail's power law, against its closed form: on
+  // [0, P_1] the row's step k/1000 .. (k+1)/1000 is linear between the
+  // values; over a fine row the tail's mean, P_1 x_1 omega / (omega + 1)
+  // over P_1, is reached: 2/3 for omega 2.
+  options.tails.reset();
+  options.lower_tail = TailModel{TailModel::Shape::power, 0.0, 2.0};
+  options.quantiles = 2000001;
+  const MadeTable fine = make({one_to(100)}, {}, options);
+  double tail_sum = 0.0;
+  const int tail_steps = 10000;  // p = 0 .. 0.005
+  for (int k = 0; k < tail_steps; ++k) {
+    tail_sum += (fine.values[static_cast<std::size_t>(k)] +
+                 fine.values[static_cast<std::size_t>(k + 1)]) / 2.0;
+  }
+  EXPECT_NEAR(tail_sum / tail_steps, 2.0 / 3.0, 1e-4);
+}
+
 TEST(MakeTable, TailsDrawTheEndsToTheirValues) {
   TableMakerOptions options = with(5, 401, 20);
   const MadeTable held = make({one_to(100)}, {}, options);
@@ -387,6 +445,16 @@ TEST(MakeTable, MisuseIsRefusedWithAClearMessage) {
   trim_all.trim_low = 9.0;
   TableMakerOptions infinite_tail;
   infinite_tail.tails = std::pair{-1e300, 20.0};
+  auto with_tails = [](std::optional<TailModel> lower, std::optional<TailModel> upper,
+                       bool ends = false) {
+    TableMakerOptions options;
+    options.lower_tail = lower;
+    options.upper_tail = upper;
+    if (ends) options.tails = std::pair{0.0, 20.0};
+    return options;
+  };
+  using Shape = TailModel::Shape;
+  const std::vector<float> negative{-3.0f, -2.0f, -1.0f};
   const std::vector<Case> cases{
       {call({}, {}, {}), "1 to 3 variables wanted, got 0"},
       {call({ten, ten, ten, ten}, {}, {}), "1 to 3 variables wanted, got 4"},
@@ -406,6 +474,20 @@ TEST(MakeTable, MisuseIsRefusedWithAClearMessage) {
       {call({ten}, {}, tails_below),
        "the high tail 9.5 lies below the largest used value of variable 1, 10"},
       {call({ten}, {}, infinite_tail), "a tail must be a finite 32-bit value, got -1e+300"},
+      {call({ten}, {}, with_tails(TailModel{Shape::power, 0.0, 2.0}, std::nullopt, true)),
+       "tails are given both as the two ends and as tail models; give one or the other"},
+      {call({ten}, {}, with_tails(std::nullopt, TailModel{Shape::power, 20.0, 2.0})),
+       "a power-law tail is a lower tail; the upper tail is linear or hyperbolic"},
+      {call({ten}, {}, with_tails(TailModel{Shape::hyperbolic, 0.0, 2.0}, std::nullopt)),
+       "a hyperbolic tail is an upper tail; the lower tail is linear or a power law"},
+      {call({ten}, {}, with_tails(TailModel{Shape::power, 0.0, 0.0}, std::nullopt)),
+       "a tail's omega must be a finite number above 0, got 0"},
+      {call({ten}, {}, with_tails(std::nullopt, TailModel{Shape::hyperbolic, 1e40, 2.0})),
+       "a tail must be a finite 32-bit value, got 1e+40"},
+      {call({ten}, {}, with_tails(std::nullopt, TailModel{Shape::linear, 5.0, 1.0})),
+       "the high tail 5 lies below the largest used value of variable 1, 10"},
+      {call({negative}, {}, with_tails(std::nullopt, TailModel{Shape::hyperbolic, 5.0, 2.0})),
+       "a hyperbolic upper tail needs the largest value of every row's samples above 0, not -1"},
       {call({ten}, {}, trim_all),
        "fewer than two used samples: 1 of 10 inside the trim limits with a weight above zero"},
       {call({ten}, std::vector<float>(10, 0.0f), {}),
@@ -434,7 +516,8 @@ TEST(WeightedSet, QuantileBetweenPositionsAndAtTheEnds) {
   EXPECT_EQ(table_maker::quantile_at(set, 0.5, none), 4.0);
   EXPECT_DOUBLE_EQ(table_maker::quantile_at(set, 2.0 / 3, none), 6.0);
   EXPECT_EQ(table_maker::quantile_at(set, 1.0, none), 8.0);
-  const table_maker::Tails tails{0.0, 9.0};
+  const table_maker::Tails tails{{table_maker::TailShape::linear, 0.0, 1.0},
+                                 {table_maker::TailShape::linear, 9.0, 1.0}};
   EXPECT_DOUBLE_EQ(table_maker::quantile_at(set, 0.25 / 3, tails), 1.0);
   EXPECT_DOUBLE_EQ(table_maker::quantile_at(set, 1.0 - 0.25 / 3, tails), 8.5);
   EXPECT_EQ(table_maker::quantile_at(set, 1.0, tails), 9.0);

@@ -56,8 +56,22 @@ def _count(value, name, least):
     return number
 
 
+def _tail(model, name, curved):
+    """A tail model as ("linear", bound) or (curved, bound, omega), checked,
+    as (shape, bound, omega)."""
+    if model is None:
+        return None
+    model = tuple(model)
+    if model and model[0] == "linear" and len(model) == 2:
+        return ("linear", float(model[1]), 1.0)
+    if model and model[0] == curved and len(model) == 3:
+        return (curved, float(model[1]), float(model[2]))
+    raise ValueError(f'{name} must be ("linear", bound) or ("{curved}", bound, omega); '
+                     f"got {model!r}")
+
+
 def make_table(data, columns=None, weights=None, classes=5, quantiles=None, min_class=20,
-               trim=(-998.0, 1e21), tails=None):
+               trim=(-998.0, 1e21), tails=None, lower_tail=None, upper_tail=None):
     """Make a conditional transformation table and the samples' normal scores.
 
     The operation of the ``tavrine-table`` program: the same table, bit for
@@ -88,8 +102,13 @@ def make_table(data, columns=None, weights=None, classes=5, quantiles=None, min_
     trim : (float, float), optional
         A value is used only when trim[0] < value < trim[1].
     tails : (float, float), optional
-        The row values at probability 0 and 1; by default the smallest and
-        largest sample.
+        The row values at probability 0 and 1, reached by straight lines; by
+        default the smallest and largest sample.
+    lower_tail, upper_tail : tuple, optional
+        Tail models instead of `tails` (``--lower-tail``, ``--upper-tail``):
+        ``("linear", zmin)`` or ``("power", zmin, omega)`` below the
+        smallest value, ``("linear", zmax)`` or ``("hyperbolic", zmax,
+        omega)`` above the largest, as the README defines them.
 
     Returns
     -------
@@ -121,5 +140,7 @@ def make_table(data, columns=None, weights=None, classes=5, quantiles=None, min_
             raise ValueError(f"tails must be (ZMIN, ZMAX); got {tails!r}")
     if not _core.has_table_maker:
         raise NotImplementedError("this build of the tavrine library has no table maker")
+    lower_tail = _tail(lower_tail, "lower_tail", "power")
+    upper_tail = _tail(upper_tail, "upper_tail", "hyperbolic")
     return _core.make_table(values, weight_values, classes, quantiles, min_class, low, high,
-                            tails)
+                            tails, lower_tail, upper_tail)

@@ -105,6 +105,32 @@ std::pair<double, double> number_pair(std::string_view option, std::string_view 
   return {*low, *high};
 }
 
+// "linear,BOUND", "power,BOUND,OMEGA" (lower tail) or
+// "hyperbolic,BOUND,OMEGA" (upper tail).
+TailModel tail_model(std::string_view option, std::string_view text) {
+  const bool lower = option == "--lower-tail";
+  const std::vector<std::string_view> parts = split(text);
+  const std::string_view curved = lower ? "power" : "hyperbolic";
+  TailModel model;
+  std::optional<double> bound = parts.size() >= 2 ? real_number(parts[1]) : std::nullopt;
+  std::optional<double> omega = parts.size() == 3 ? real_number(parts[2]) : 1.0;
+  if (parts[0] == "linear" && parts.size() == 2) {
+    model.shape = TailModel::Shape::linear;
+  } else if (parts[0] == curved && parts.size() == 3) {
+    model.shape = lower ? TailModel::Shape::power : TailModel::Shape::hyperbolic;
+  } else {
+    bound.reset();
+  }
+  if (!bound || !omega || !(*omega > 0.0)) {
+    throw usage_error(std::string(option) + ": linear," + (lower ? "ZMIN" : "ZMAX") + " or " +
+                      std::string(curved) + "," + (lower ? "ZMIN" : "ZMAX") +
+                      ",OMEGA (OMEGA above 0) wanted, got '" + std::string(text) + "'");
+  }
+  model.bound = *bound;
+  model.omega = *omega;
+  return model;
+}
+
 std::vector<ColumnRef> column_list(std::string_view text) {
   const std::vector<std::string_view> parts = split(text);
   if (parts.size() > 3) {
@@ -146,7 +172,7 @@ struct LongOption {
 constexpr LongOption kLongOptions[] = {
     {"--columns", {}},  {"--weight", {}},    {"--format", {}}, {"--classes", {}},
     {"--quantiles", {}}, {"--min-class", {}}, {"--trim", {}},   {"--tails", {}},
-    {"--table", {}},    {"--scores", {}},
+    {"--table", {}},    {"--scores", {}},     {"--lower-tail", {}}, {"--upper-tail", {}},
     // tavrine's spelling of its own weight option.
     {"--weights", "--weight"},
 };
@@ -191,6 +217,9 @@ void set_option(CommandLine& command, std::string_view option, std::string_view 
     std::tie(options.trim_low, options.trim_high) = number_pair(option, value);
   } else if (option == "--tails") {
     options.tails = number_pair(option, value);
+  } else if (option == "--lower-tail" || option == "--upper-tail") {
+    (option == "--lower-tail" ? options.lower_tail : options.upper_tail) =
+        tail_model(option, value);
   } else if (option == "--table" || option == "-o") {
     if (value.empty()) throw usage_error("option " + std::string(option) + " needs a file name");
     command.table_file = value;
@@ -215,6 +244,10 @@ void check_complete(const CommandLine& command) {
   if (command.columns.variables.empty()) throw usage_error("--columns is required");
   if (command.table_file.empty()) throw usage_error("-o/--table is required");
   if (command.data_file.empty()) throw usage_error("a data file is required");
+  const TableMakerOptions& options = command.options;
+  if (options.tails && (options.lower_tail || options.upper_tail)) {
+    throw usage_error("--tails and --lower-tail or --upper-tail: give one or the other");
+  }
   if (!command.scores_file.empty() && command.scores_file == command.table_file) {
     throw usage_error("the table and the scores file must be two files");
   }
@@ -270,8 +303,13 @@ the normal scores of the samples.
                         1001 and at most 200001)
   --min-class N         fewest samples for a class to have its own row (default 20)
   --trim LOW,HIGH       a value is used only when LOW < value < HIGH (default -998,1e21)
-  --tails ZMIN,ZMAX     the row values at probability 0 and 1
+  --tails ZMIN,ZMAX     the row values at probability 0 and 1, reached by straight lines
                         (default: the smallest and largest value of the row's samples)
+  --lower-tail linear,ZMIN | power,ZMIN,OMEGA
+                        below the smallest value: a line, or a power law of power OMEGA
+  --upper-tail linear,ZMAX | hyperbolic,ZMAX,OMEGA
+                        above the largest value: a line, or a hyperbola of power OMEGA
+                        cut at ZMAX
   -o, --table FILE      the table to write (required)
   --scores FILE         DATA_FILE with one normal-score column per variable appended
   -h, --help            this text
@@ -308,6 +346,17 @@ std::string describe_options(const CommandLine& command) {
   text += " --trim " + shortest(options.trim_low) + "," + shortest(options.trim_high);
   if (options.tails) {
     text += " --tails " + shortest(options.tails->first) + "," + shortest(options.tails->second);
+  }
+  for (const auto& [name, model] :
+       {std::pair{" --lower-tail ", options.lower_tail}, {" --upper-tail ", options.upper_tail}}) {
+    if (!model) continue;
+    text += name;
+    if (model->shape == TailModel::Shape::linear) {
+      text += "linear," + shortest(model->bound);
+    } else {
+      text += (model->shape == TailModel::Shape::power ? "power," : "hyperbolic,") +
+              shortest(model->bound) + "," + shortest(model->omega);
+    }
   }
   return text;
 }
