@@ -38,11 +38,16 @@ struct RunOutcome {
   bool output_exists;
 };
 
+// The parameter file and the table of a run of `variables` variables.
+void lay_out(const TempFolder& folder, int variables) {
+  folder.write("run.par", parameters(variables, 1));
+  folder.write("table.trn", one_class_table(variables));
+}
+
 RunOutcome run_case(int variables, const std::vector<std::vector<std::string>>& data,
                     const std::string& old_output = "") {
   TempFolder folder;
-  folder.write("run.par", parameters(variables, 1));
-  folder.write("table.trn", one_class_table(variables));
+  lay_out(folder, variables);
   for (std::size_t k = 0; k < data.size(); ++k) {
     folder.write("est" + std::to_string(k + 1) + ".dat", estimates(data[k]));
   }
@@ -192,8 +197,7 @@ TEST(EstimationFiles, CsvFileWithAHeaderRowIsNamed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     TempFolder folder;
-    folder.write("run.par", parameters(1, 1));
-    folder.write("table.trn", one_class_table(1));
+    lay_out(folder, 1);
     folder.write("est1.dat", c.est1);
     const RunResult result = folder.run({"run.par"});
     EXPECT_EQ(result.status, 0);
@@ -233,8 +237,7 @@ TEST(EstimationFiles, HeaderFaultsLeaveTheOutputFileAlone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     TempFolder folder;
-    folder.write("run.par", parameters(2, 1));
-    folder.write("table.trn", one_class_table(2));
+    lay_out(folder, 2);
     folder.write("est1.dat", c.est1);
     if (!c.est2.empty()) folder.write("est2.dat", c.est2);
     folder.write("out.dat", "precious");
