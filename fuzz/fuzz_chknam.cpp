@@ -6,9 +6,11 @@
 // introduced; what it leaves holds no pair of blanks followed by more text,
 // no "-fi" and no "\fi"; a second cleaning changes nothing. The note that
 // explains a cut is one line, and it is empty only when the cleaned name
-// names the same file as the line as written.
+// names the same file as the line as written. The warning is one line too,
+// and there exactly when a rule cut more than a remark.
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "fuzz_support.hpp"
 #include "run/chknam.hpp"
@@ -91,6 +93,21 @@ void check_cut_note(const text::NameField& line) {
   if (note.empty()) {
     require(text::file_name_of(cleaned) == text::file_name_of(line), "a cut without a note");
   }
+  // The warning: one line; none without a note; one for every cut beyond a
+  // remark, which leaves a name other than the line's up to two blanks.
+  const std::string warning = name_cut_warning(line, "the output file name", true);
+  require(std::none_of(warning.begin(), warning.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20; }),
+          "the warning is more than one line");
+  require(note.empty() <= warning.empty(), "a warning without a note");
+  text::NameField remark_cut = line;
+  internal::cut_at_two_blanks(remark_cut.data(), static_cast<std::int32_t>(remark_cut.size()));
+  const bool cut_beyond_remark = std::string_view(cleaned.data(), cleaned.size()) !=
+                                 std::string_view(remark_cut.data(), remark_cut.size()) ||
+                                 remark_cut.end() != std::find_if(remark_cut.begin() + 256,
+                                                                  remark_cut.end(),
+                                                                  [](char c) { return c != ' '; });
+  require(warning.empty() != cut_beyond_remark, "a warning that does not match the cut");
 }
 
 }  // namespace

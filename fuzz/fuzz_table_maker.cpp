@@ -4,7 +4,9 @@
 //   bit 2     with the weight column
 //   bits 3-4  classes (1 .. 4)
 //   bit 5     min_class 1, else 3
-//   bit 6     with tails -1e6, 1e6
+//   bit 6     with tails -1e6, 1e6; with bit 5 as well, a power-law lower
+//             and a hyperbolic upper tail instead
+//   bit 7     the layout told from the first lines, else GEO-EAS
 // Reading must end in samples or in a data error naming the file; making,
 // in a table or in a refusal; the table must be written and read back by
 // READTAB to the same bits, and every score must be finite or -999.
@@ -59,11 +61,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.classes = 1 + ((mode >> 3) & 3);
   options.quantiles = 5;
   options.min_class = (mode & 32) ? 1 : 3;
-  if (mode & 64) options.tails = std::pair{-1e6, 1e6};
+  if ((mode & 96) == 64) options.tails = std::pair{-1e6, 1e6};
+  if ((mode & 96) == 96) {
+    options.lower_tail = TailModel{TailModel::Shape::power, -1e6, 0.5};
+    options.upper_tail = TailModel{TailModel::Shape::hyperbolic, 1e6, 1.5};
+  }
 
   table_maker::SampleColumns samples;
   try {
-    samples = table_maker::read_samples(data_file.path(), columns);
+    const table_maker::DataFormat format = (mode & 128)
+                                               ? table_maker::detect_file_format(data_file.path())
+                                               : table_maker::DataFormat::geoeas;
+    samples = table_maker::read_samples(data_file.path(), columns, format);
   } catch (const table_maker::DataError& error) {
     require(error.text.starts_with(data_file.path() + ":"), "a data error without the file");
     return 0;

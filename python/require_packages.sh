@@ -20,7 +20,7 @@ need python3-venv "import ensurepip"
 [ -z "$missing" ] && exit 0
 if [ "$(id -u)" = 0 ]; then
   echo "installing Debian packages:$missing"
-  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing </dev/null
+  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing </dev/null
 else
   echo "the Python package needs these Debian packages:$missing" >&2
   echo "install them as root: apt-get install$missing" >&2

@@ -43,6 +43,8 @@ TEST(CommandLine, OptionsAndTheParameterFile) {
       {{"--threads=16"}, Action::run, std::nullopt, 16, density},
       {{"-j", "2", "-j", "3", "a.par"}, Action::run, "a.par", 3, density},
       {{"--weights", "equal", "run.par"}, Action::run, "run.par", std::nullopt, equal},
+      {{"--weight", "equal", "run.par"}, Action::run, "run.par", std::nullopt, equal},
+      {{"--weight=equal"}, Action::run, std::nullopt, std::nullopt, equal},
       {{"--weights=equal", "--weights=density"}, Action::run, std::nullopt, std::nullopt, density},
       {{"--weights=equal", "-j1", "--", "-odd.par"}, Action::run, "-odd.par", 1, equal},
       {{"--", "-odd.par", "-x"}, Action::run, "-odd.par", std::nullopt, density},
@@ -74,7 +76,12 @@ TEST(CommandLine, UsageErrors) {
   const Case cases[] = {
       {{"-x"}, "unknown option '-x'"},
       {{"-"}, "unknown option '-'"},
-      {{"--thread", "2"}, "unknown option '--thread'"},
+      {{"--thread", "2"}, "unknown option '--thread'; did you mean '--threads'?"},
+      {{"--treads=2"}, "unknown option '--treads=2'; did you mean '--threads'?"},
+      {{"--wieghts", "equal"}, "unknown option '--wieghts'; did you mean '--weights'?"},
+      {{"--vers"}, "unknown option '--vers'; did you mean '--version'?"},
+      {{"--equal"}, "unknown option '--equal'"},
+      {{"--weight"}, "option '--weight' needs 'density' or 'equal'"},
       {{"-hV"}, "unknown option '-hV'"},
       {{"-odd.par"}, "unknown option '-odd.par'"},
       {{"--help=yes"}, "option '--help' takes no value"},
@@ -95,6 +102,27 @@ TEST(CommandLine, UsageErrors) {
     EXPECT_EQ(line.action, Action::usage_error);
     EXPECT_EQ(line.error, c.error);
   }
+}
+
+// The help says, where it names the default integration, what is wrong
+// with it and what to use instead.
+TEST(CommandLine, HelpWarnsOfTheDefaultIntegration) {
+  const std::string help = help_text();
+  std::string joined;  // the help's words, one blank between them
+  bool blank = false;
+  for (char c : help) {
+    if (c == ' ' || c == '\n') {
+      blank = !joined.empty();
+      continue;
+    }
+    if (blank) joined += ' ';
+    blank = false;
+    joined += c;
+  }
+  EXPECT_NE(joined.find("the default density weighting underestimates the spread; use "
+                        "--integration exact"),
+            std::string::npos)
+      << help;
 }
 
 TEST(CommandLine, ThreadCounts) {

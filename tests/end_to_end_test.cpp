@@ -38,11 +38,16 @@ struct RunOutcome {
   bool output_exists;
 };
 
+// The parameter file and the table of a run of `variables` variables.
+void lay_out(const TempFolder& folder, int variables) {
+  folder.write("run.par", parameters(variables, 1));
+  folder.write("table.trn", one_class_table(variables));
+}
+
 RunOutcome run_case(int variables, const std::vector<std::vector<std::string>>& data,
                     const std::string& old_output = "") {
   TempFolder folder;
-  folder.write("run.par", parameters(variables, 1));
-  folder.write("table.trn", one_class_table(variables));
+  lay_out(folder, variables);
   for (std::size_t k = 0; k < data.size(); ++k) {
     folder.write("est" + std::to_string(k + 1) + ".dat", estimates(data[k]));
   }
@@ -140,6 +145,81 @@ TEST(WholeRun, TheShortestFileEndsTheRun) {
             output_header(2) + crlf_lines({pair(" 10.000000    ") + " " + pair(" 30.000000    ")}));
 }
 
+// Names that the name rule cuts are used as cut, as always, each with a
+// warning; the run and its output are as with the cut names written.
+TEST(WholeRun, CutNamesAreUsedWithAWarning) {
+  TempFolder folder;
+  folder.write("run.par", "Cut names\nSTAR\n1\nest1.dat\n4 5\nau-fine.trn   the table\n1\n"
+                          "blocks-final.out\n");
+  folder.write("au-", one_class_table(1));
+  folder.write("est1.dat", estimates({"0 0 0 -6.5 0.5"}));
+  const RunResult result = folder.run({"run.par"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err,
+            lines({"tavrine: warning: run.par: the transformation table file name 'au-fine.trn' "
+                   "is cut to 'au-': a '-' followed by 'fi' ends a name; to keep it whole, "
+                   "rename the file (or link it: ln -s 'au-fine.trn' 'au_fine.trn') and write "
+                   "'au_fine.trn'",
+                   "tavrine: warning: run.par: the output file name 'blocks-final.out' is cut to "
+                   "'blocks-': a '-' followed by 'fi' ends a name; to keep it whole, write "
+                   "'blocks_final.out' instead"}));
+  EXPECT_EQ(folder.read("blocks-"), output_header(1) + crlf_lines({pair(" 10.000000    ")}));
+}
+
+// A CSV file with a header row is read as an estimation file, as always,
+// with a warning that names it and gives the conversion; the converted file
+// gives what the estimation file of the same data gives.
+TEST(EstimationFiles, CsvFileWithAHeaderRowIsNamed) {
+  // The first data line's 3.0 is taken for the count of column names.
+  const std::vector<std::string> data = {"3.0,20,5,-6.5,0.5", "4.0,21,5,6.5,0.5",
+                                         "5.0,22,5,-6.5,0.5", "6.0,23,5,6.5,0.5",
+                                         "7.0,24,5,6.5,0.5"};
+  std::string csv = "X,Y,Z,estimate,variance\n";
+  for (const std::string& line : data) csv += line + "\n";
+  struct Case {
+    const char* title;
+    std::string est1;
+    std::string warning;  // empty: none
+  };
+  const std::string convert = "; it is read as a GEO-EAS file, which pairs the wrong lines; "
+                              "convert it with: awk -F, 'NR == 1 { print \"title\"; print NF; "
+                              "for (i = 1; i <= NF; i++) print $i; next } 1' est1.dat > est1.dat.geoeas";
+  const Case cases[] = {
+      {"CSV with a header row", csv,
+       "tavrine: warning: est1.dat: this looks like a CSV file with a header row, not a GEO-EAS "
+       "file (line 2 holds 5 values, not the count of column-name lines)" + convert + "\n"},
+      {"names that are numbers", "title\n3\n1 2 3 -6.5 0.5\n4 5 6 6.5 0.5\nz\n0 0 0 1 1\n",
+       "tavrine: warning: est1.dat: this looks like a CSV file with a header row, not a GEO-EAS "
+       "file (2 of its 3 column-name lines are numbers)" + convert + "\n"},
+      {"estimation file", estimates(data), ""},
+      {"count with a remark", "title\n2 names\nx\n7\n0 0 0 -6.5 0.5\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    TempFolder folder;
+    lay_out(folder, 1);
+    folder.write("est1.dat", c.est1);
+    const RunResult result = folder.run({"run.par"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, c.warning);
+  }
+
+  TempFolder folder;
+  folder.write("run.par", parameters(1, 1, "csv.out"));
+  folder.write("table.trn", one_class_table(1));
+  folder.write("est1.csv", csv);
+  const std::string command = "awk -F, 'NR == 1 { print \"title\"; print NF; for (i = 1; "
+                              "i <= NF; i++) print $i; next } 1' est1.csv > est1.dat";
+  ASSERT_EQ(folder.run_executable("/bin/sh", {"-c", command}, std::nullopt).status, 0);
+  ASSERT_EQ(folder.run({"run.par"}).err, "");
+  folder.write("est1.dat", estimates(data));
+  folder.write("run.par", parameters(1, 1));
+  ASSERT_EQ(folder.run({"run.par"}).status, 0);
+  EXPECT_EQ(folder.read("csv.out"), folder.read("out.dat"));
+  const std::string low = pair(" 10.000000    "), high = pair(" 20.000000    ");
+  EXPECT_EQ(folder.read("out.dat"), output_header(1) + crlf_lines({low, high, low, high, high}));
+}
+
 TEST(EstimationFiles, HeaderFaultsLeaveTheOutputFileAlone) {
   struct Case {
     const char* title;
@@ -157,8 +237,7 @@ TEST(EstimationFiles, HeaderFaultsLeaveTheOutputFileAlone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     TempFolder folder;
-    folder.write("run.par", parameters(2, 1));
-    folder.write("table.trn", one_class_table(2));
+    lay_out(folder, 2);
     folder.write("est1.dat", c.est1);
     if (!c.est2.empty()) folder.write("est2.dat", c.est2);
     folder.write("out.dat", "precious");

@@ -114,6 +114,10 @@ TEST(FaultDetail, EveryFaultMessageHasItsDetailLine) {
        line("tavrine: no transformation table file 'table.trn'")},
       {"table name cut after -fi", parameters("est1.dat", "est2.dat", "tables/gold-final.trn"), "",
        kEstimates, kEstimates, "  you require a transformation table ",
+       line("tavrine: warning: run.par: the transformation table file name "
+            "'tables/gold-final.trn' is cut to 'tables/gold-': a '-' followed by 'fi' ends a "
+            "name; to keep it whole, rename the file (or link it: ln -s 'tables/gold-final.trn' "
+            "'tables/gold_final.trn') and write 'tables/gold_final.trn'") +
        line("tavrine: no transformation table file 'tables/gold-' (the name line "
             "'tables/gold-final.trn' is cut after the '-' of '-fi', since a '-' followed by "
             "'fi' ends a name; rename the file, e.g. 'tables/gold_final.trn')")},
@@ -155,6 +159,10 @@ TEST(FaultDetail, EveryFaultMessageHasItsDetailLine) {
        line("tavrine: no estimation file 'est1.dat' for variable 1")},
       {"estimation name cut after -fi", parameters("gold-field.dat"), kTable, "", kEstimates,
        "  you need some data ",
+       line("tavrine: warning: run.par: the estimation file name of variable 1 'gold-field.dat' "
+            "is cut to 'gold-': a '-' followed by 'fi' ends a name; to keep it whole, rename the "
+            "file (or link it: ln -s 'gold-field.dat' 'gold_field.dat') and write "
+            "'gold_field.dat'") +
        line("tavrine: no estimation file 'gold-' for variable 1 (the name line "
             "'gold-field.dat' is cut after the '-' of '-fi', since a '-' followed by 'fi' ends "
             "a name; rename the file, e.g. 'gold_field.dat')")},
@@ -171,6 +179,9 @@ TEST(FaultDetail, EveryFaultMessageHasItsDetailLine) {
        line("tavrine: no estimation file 'est2.dat' for variable 2")},
       {"second estimation name cut after \\fi", parameters("est1.dat", "data\\final\\est2.dat"),
        kTable, kEstimates, "", data_error,
+       line("tavrine: warning: run.par: the estimation file name of variable 2 "
+            "'data\\final\\est2.dat' is cut to 'data\\': a '\\' followed by 'fi' ends a "
+            "name; to keep it whole, write '/' between folders: 'data/final/est2.dat'") +
        line("tavrine: no estimation file 'data\\' for variable 2 (the name line "
             "'data\\final\\est2.dat' is cut after the '\\' of '\\fi', since a '\\' followed by "
             "'fi' ends a name; write '/' between folders: 'data/final/est2.dat')")},

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -136,6 +137,41 @@ TEST(Library, ExactIntegrationMatchesTheProgramsOutput) {
     EXPECT_EQ(library_output(table, in, 1 + threads, threads, Weights::density,
                              Integration::exact),
               expected);
+  }
+}
+
+// A NaN or an infinity anywhere among a location's estimates and variances
+// rejects that location (-999.0 throughout), and only that one: the others
+// keep their bits, whatever the weights and the thread count.
+TEST(Library, NanAndInfinitiesRejectOnlyTheirOwnLocation) {
+  const Table table = Table::read(kExamples + "table.trn");
+  const Columns clean = read_estimates({read_file(kExamples + "est1.dat"),
+                                        read_file(kExamples + "est2.dat"),
+                                        read_file(kExamples + "est3.dat")});
+  const float poisons[] = {std::numeric_limits<float>::quiet_NaN(),
+                           std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity()};
+  const std::string rejected =
+      output_lines(std::vector<std::vector<float>>(3, std::vector<float>{kMissingValue}),
+                   std::vector<std::vector<float>>(3, std::vector<float>{kMissingValue}));
+  for (Weights weights : {Weights::density, Weights::equal}) {
+    std::string expected = library_output(table, clean, 10, 1, weights);
+    Columns poisoned = clean;
+    std::size_t row = 2;
+    for (int k = 0; k < 3; ++k) {
+      for (auto* columns : {&poisoned.estimates, &poisoned.variances}) {
+        for (float poison : poisons) {
+          (*columns)[k][row] = poison;
+          const std::size_t line = expected.find('\n', 0) + 1;  // one line's length
+          expected.replace(row * line, line, rejected);
+          row += 7;
+        }
+      }
+    }
+    for (int threads : {1, 3}) {
+      SCOPED_TRACE(threads);
+      EXPECT_EQ(library_output(table, poisoned, 10, threads, weights), expected);
+    }
   }
 }
 

@@ -1,4 +1,5 @@
-// The note that explains how the name rule made a file name of a name line.
+// The note and the warning that explain how the name rule made a file name
+// of a name line.
 #include "run/name_cut.hpp"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,47 @@ TEST(NameCut, NotesSayWhichRuleCutTheName) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(name_cut_note(field_of(c.line)), c.note);
+  }
+}
+
+// The warning for a name the rule changed: a remark behind two blanks is no
+// such change; every other cut says the name written, the name used and
+// how to keep it whole, which differs for a file the run writes.
+TEST(NameCut, WarningsNameBothNamesAndHowToKeepTheNameWhole) {
+  struct Case {
+    std::string line;
+    bool written;
+    std::string warning;
+  };
+  const std::string role = "the output file name";
+  const Case cases[] = {
+      {"est1.dat", false, ""},
+      {"est1.dat    grade estimates", false, ""},
+      {"my  est.dat", false, ""},
+      {"  est.dat", false, ""},
+      {"est.dat-Fi", false, ""},
+      {"au-fine.trn", false,
+       "the output file name 'au-fine.trn' is cut to 'au-': a '-' followed by 'fi' ends a name; "
+       "to keep it whole, rename the file (or link it: ln -s 'au-fine.trn' 'au_fine.trn') and "
+       "write 'au_fine.trn'"},
+      {"blocks-final.out   results", true,
+       "the output file name 'blocks-final.out' is cut to 'blocks-': a '-' followed by 'fi' ends "
+       "a name; to keep it whole, write 'blocks_final.out' instead"},
+      {"runs\\final\\o.out", true,
+       "the output file name 'runs\\final\\o.out' is cut to 'runs\\': a '\\' followed by 'fi' "
+       "ends a name; to keep it whole, write '/' between folders: 'runs/final/o.out'"},
+      {" x-fi\\fi.out", true,
+       "the output file name 'x-fi\\fi.out' is cut to 'x-': a '-' followed by 'fi' ends a name; "
+       "to keep it whole, write 'x_fi\\fi.out' instead"},
+      {std::string(300, 'n'), false,
+       "the output file name '" + std::string(300, 'n') + "' is cut to '" +
+           std::string(256, 'n') +
+           "': only the first 256 characters of a name line count; to keep it whole, give a "
+           "shorter name (relative to the folder of the run, or through a symbolic link)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(name_cut_warning(field_of(c.line), role, c.written), c.warning);
   }
 }
 

@@ -113,6 +113,73 @@ TEST(Options, EqualWeightsRunToTheEnd) {
   }
 }
 
+// --keep-columns writes variable 1's columns, by number or by name, as they
+// stand in front of the results; the results and the rest of the header are
+// as without it, whatever the thread count.
+TEST(Options, KeptColumnsStandInFrontOfTheResults) {
+  const Reference reference = reference_run();
+  // Only the columns after the estimate and the variance may hold text.
+  const std::string estimates = "title\n6\n x \ny\nz\nestimate\nvariance\nid\n"
+                                "1005.000 2005.5 0 -6.5 0.5 ABC-17\n"
+                                "1e3,2,0 9.5 0.5 a_rather_long_identifier\n"
+                                "   7 8 9 0.25 0.5 9\n";
+  const std::string header = output_header(1);
+  const std::string results = reference.output_file.substr(header.size());
+  std::vector<std::string> result_lines;
+  for (std::size_t at = 0; at < results.size();) {
+    const std::size_t end = results.find("\r\n", at);
+    result_lines.push_back(results.substr(at, end - at));
+    at = end + 2;
+  }
+  ASSERT_EQ(result_lines.size(), 3u);
+  for (const std::string threads : {"1", "3"}) {
+    SCOPED_TRACE(threads);
+    TempFolder folder;
+    lay_out(folder);
+    folder.write("est1.dat", estimates);
+    const RunResult result = folder.run({"-j", threads, "--keep-columns", "id,x,1", "run.par"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, reference.out);
+    EXPECT_EQ(folder.read("out.dat"),
+              "TAVRINE back transformed values\r\n  5\r\nid\r\nx\r\nx\r\n" +
+                  header.substr(header.find("TAVRINE Est")) +
+                  crlf_lines({"        ABC-17       1005.000       1005.000 " + result_lines[0],
+                              "a_rather_long_identifier            1e3            1e3 " +
+                                  result_lines[1],
+                              "             9              7              7 " + result_lines[2]}));
+  }
+
+  struct Fault {
+    const char* title;
+    std::string keep;
+    std::string estimates;
+    std::string err;
+    int status;
+  };
+  const Fault faults[] = {
+      {"a name the header does not have", "ID", kEstimates,
+       "tavrine: --keep-columns: est1.dat has no column named 'ID'; its column names are 'x', "
+       "'y', 'z', 'estimate', 'variance'\n",
+       2},
+      {"a line without the column", "6",
+       "title\n5\nx\ny\nz\nestimate\nvariance\n0 0 0 -6.5 0.5 1\n0 0 0 9.5 0.5\n",
+       "tavrine: est1.dat:9: column 6 wanted, the line has 5 values\n", 1},
+      {"a null value in the column", "2",
+       "title\n5\nx\ny\nz\nestimate\nvariance\n0,,0,-6.5,0.5\n",
+       "tavrine: est1.dat:8: column 2 is a null value (nothing between commas)\n", 1},
+  };
+  for (const Fault& c : faults) {
+    SCOPED_TRACE(c.title);
+    TempFolder folder;
+    lay_out(folder);
+    folder.write("est1.dat", c.estimates);
+    const RunResult result = folder.run({"--keep-columns", c.keep, "run.par"});
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.status, c.status);
+  }
+}
+
 TEST(Options, ANameThatBeginsWithAHyphenAfterTheEndOfTheOptions) {
   const Reference reference = reference_run();
   TempFolder folder;
@@ -159,6 +226,14 @@ TEST(Options, UsageErrorsTouchNoFile) {
       {{"--percentiles=10,100"}, "tavrine: option '--percentiles': 100 is not between 0 and 100"},
       {{"--percentiles", "-5"}, "tavrine: option '--percentiles': -5 is not between 0 and 100"},
       {{"--percentiles", "5%"}, "tavrine: option '--percentiles': '5%' is not a number"},
+      {{"--keep-columns", "1,,3", "run.par"},
+       "tavrine: option '--keep-columns' needs a list of columns, numbers from 1 to 512 or names, "
+       "such as 1,2,3 or X,Y,Z"},
+      {{"--keep-columns=0", "run.par"},
+       "tavrine: option '--keep-columns' needs a list of columns, numbers from 1 to 512 or names, "
+       "such as 1,2,3 or X,Y,Z"},
+      {{"--keep-column", "1", "run.par"},
+       "tavrine: unknown option '--keep-column'; did you mean '--keep-columns'?"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.first_line);

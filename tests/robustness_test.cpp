@@ -472,7 +472,11 @@ TEST(HostileSizes, NamesOfTenThousandCharacters) {
        {"run.par"},
        echo + "  you require a transformation table \n" + kStop,
        1,
-       "tavrine: no transformation table file '" + name.substr(0, 256) + "' (the name line '" +
+       "tavrine: warning: run.par: the transformation table file name '" + name.substr(0, 512) +
+           "' is cut to '" + name.substr(0, 256) +
+           "': only the first 256 characters of a name line count; to keep it whole, give a "
+           "shorter name (relative to the folder of the run, or through a symbolic link)\n"
+           "tavrine: no transformation table file '" + name.substr(0, 256) + "' (the name line '" +
            name.substr(0, 512) + "' counts only up to its 256th character)\n"},
   };
   for (const HostileCase& c : cases) run_hostile(c);

@@ -61,6 +61,9 @@ TEST(TableMakerProgram, UsageErrorsGiveAShortUsageAndStatus2) {
       {{"--columns", "2", "data.dat"}, "-o/--table is required"},
       {{"--columns", "2", "-o", "t.trn"}, "a data file is required"},
       {plus({"--bogus"}), "unknown option '--bogus'"},
+      {plus({"--colums", "2"}), "unknown option '--colums'; did you mean '--columns'?"},
+      {plus({"--quantile=11"}), "unknown option '--quantile'; did you mean '--quantiles'?"},
+      {plus({"--helpp"}), "unknown option '--helpp'; did you mean '--help'?"},
       {plus({"--bogus=3"}), "unknown option '--bogus'"},
       {plus({"-x"}), "unknown option '-x'"},
       {plus({"--classes", "0"}), "--classes: a whole number in 1 .. 512 wanted, got '0'"},
@@ -70,10 +73,21 @@ TEST(TableMakerProgram, UsageErrorsGiveAShortUsageAndStatus2) {
       {plus({"--columns", "1,2,3,4"}), "--columns: 1 to 3 columns wanted, got '1,2,3,4'"},
       {plus({"--columns", "0"}), "--columns: a column in 1 .. 512 wanted, got '0'"},
       {plus({"--columns", "2,"}), "--columns: a column in 1 .. 512 wanted, got ''"},
-      {plus({"--weight", "x"}), "--weight: a column in 1 .. 512 wanted, got 'x'"},
+      {plus({"--weight", "-1"}), "--weight: a column in 1 .. 512 wanted, got '-1'"},
+      {plus({"--format", "excel"}), "--format: geoeas or csv wanted, got 'excel'"},
       {plus({"--trim", "5"}), "--trim: two numbers LOW,HIGH wanted, got '5'"},
       {plus({"--trim", "1,nan"}), "--trim: two numbers LOW,HIGH wanted, got '1,nan'"},
       {plus({"--tails", "10,1"}), "--tails: LOW must be below HIGH, got '10,1'"},
+      {plus({"--lower-tail", "hyperbolic,0,2"}),
+       "--lower-tail: linear,ZMIN or power,ZMIN,OMEGA (OMEGA above 0) wanted, got "
+       "'hyperbolic,0,2'"},
+      {plus({"--upper-tail", "hyperbolic,50,0"}),
+       "--upper-tail: linear,ZMAX or hyperbolic,ZMAX,OMEGA (OMEGA above 0) wanted, got "
+       "'hyperbolic,50,0'"},
+      {plus({"--upper-tail=linear"}),
+       "--upper-tail: linear,ZMAX or hyperbolic,ZMAX,OMEGA (OMEGA above 0) wanted, got 'linear'"},
+      {plus({"--tails", "0,9", "--upper-tail", "linear,9"}),
+       "--tails and --lower-tail or --upper-tail: give one or the other"},
       {{"--columns", "2", "-o", "t.trn", "data.dat", "--classes"},
        "option --classes needs a value"},
       {plus({"other.dat"}), "one data file wanted, got 'other.dat' and 'data.dat'"},
@@ -130,6 +144,20 @@ TEST(TableMakerProgram, BadDataIsNamedWithItsFileAndLine) {
       {header + lines({"1 2 1", "2 3 1"}),
        {"--columns", "1,2", "--tails", "0,2.5", "data.dat"},
        "data.dat: the high tail 2.5 lies below the largest used value of variable 2, 3"},
+      {header + lines({"1 2 1", "2 3 1"}),
+       {"--columns", "b,B", "data.dat"},
+       "data.dat: no column named 'B'; its columns are 'a', 'b', 'w'"},
+      {header + lines({"1 2 1", "2 3 1"}),
+       {"--columns", "a", "--weight", "x", "data.dat"},
+       "data.dat: no column named 'x'; its columns are 'a', 'b', 'w'"},
+      {lines({"a, b ,\"w\"", "1,2,1", "2,3,1"}),
+       {"--columns", "a,c", "data.dat"},
+       "data.dat: no column named 'c'; its columns are 'a', 'b', 'w'"},
+      {lines({"a,b,w", "1,2,1", "2,,1"}),
+       {"--columns", "b", "data.dat"},
+       "data.dat:3: column 2 has no value"},
+      {"", {"--columns", "1", "--format", "csv", "data.dat"},
+       "data.dat:1: the file is empty: a header row wanted"},
       {lines({"title", "3", "a"}),
        {"--columns", "1", "data.dat"},
        "data.dat:4: the file ends before column name 2 of 3"},
@@ -223,7 +251,7 @@ TEST(TableMakerProgram, ReportNamesTheThinClasses) {
                    "  classes 2,1 (4 samples): row from the 6 samples of class 2 of variable 1",
                    "  classes 2,2 (2 samples): row from the 6 samples of class 2 of variable 1",
                    "a class with fewer than 5 samples takes its row from a larger set",
-                   "table t.trn: 3 variables, 2 classes, 101 values per row"}));
+                   "table t.trn: 3 variables, 2 classes, 1001 values per row"}));
 }
 
 // ---- The round trip through tavrine ----
@@ -375,40 +403,64 @@ TEST(TableMakerProgram, ScoresBackTransformToTheSamples) {
   }
 }
 
-// The program and the library make the same table from the same floats.
+// The program and the library make the same table from the same floats,
+// with tails of either form and with the default quantile count.
 TEST(TableMakerProgram, SameTableAsTheLibraryBitForBit) {
   TempFolder folder;
   const std::string data = sample_data(300, true, 5);
   folder.write("data.dat", data);
-  const RunResult run = folder.run_table_maker({"--columns", "4,5,6", "--weight", "7", "--classes",
-                                                "4", "--quantiles", "31", "--min-class", "10",
-                                                "--tails", "-1,40", "-o", "t.trn", "data.dat"});
-  ASSERT_EQ(run.status, 0) << run.err;
   const auto samples = numbers_after(data, 9);
   std::vector<std::vector<float>> columns(4);
   for (const auto& sample : samples) {
     for (std::size_t k = 0; k < 4; ++k) columns[k].push_back(sample[3 + k]);
   }
-  TableMakerOptions options;
-  options.classes = 4;
-  options.quantiles = 31;
-  options.min_class = 10;
-  options.tails = std::pair{-1.0, 40.0};
-  const std::vector<std::span<const float>> variables(columns.begin(), columns.begin() + 3);
-  const MadeTable made = make_table(variables, columns[3], options);
-  const TransformTable table = load_table_file((folder.path() / "t.trn").string(), 3);
-  ASSERT_EQ(static_cast<std::size_t>(table.value_count), made.values.size());
-  EXPECT_TRUE(
-      std::equal(made.values.begin(), made.values.end(), table.values.get(), [](float a, float b) {
-        return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-      }));
-  EXPECT_EQ(table.class_limits[0], made.limits);
-  const std::string titles = folder.read("t.trn").substr(0, 250);
-  EXPECT_NE(titles.find("\r\nfrom data.dat: 288 of 300 samples used\r\n--columns 4,5,6 --weight 7 "
-                        "--classes 4 --quantiles 31 --min-class 10 --trim -998,1e+21 --tails "
-                        "-1,40\r\n3\r\n4\r\n31\r\n"),
-            std::string::npos)
-      << titles;
+  struct Case {
+    std::vector<std::string> arguments;
+    TableMakerOptions options;
+    std::string title;  // the options as the table's third line gives them
+  };
+  TableMakerOptions ends, models, by_default;
+  for (TableMakerOptions* options : {&ends, &models, &by_default}) {
+    options->classes = 4;
+    options->min_class = 10;
+  }
+  ends.quantiles = models.quantiles = 31;
+  ends.tails = std::pair{-1.0, 40.0};
+  models.lower_tail = TailModel{TailModel::Shape::power, -1.0, 2.0};
+  models.upper_tail = TailModel{TailModel::Shape::hyperbolic, 40.0, 1.5};
+  const std::string common = "--columns 4,5,6 --weight 7 --classes 4 --quantiles ";
+  const Case cases[] = {
+      {{"--quantiles", "31", "--tails", "-1,40"}, ends,
+       common + "31 --min-class 10 --trim -998,1e+21 --tails -1,40"},
+      {{"--quantiles", "31", "--lower-tail", "power,-1,2", "--upper-tail=hyperbolic,40,1.5"},
+       models,
+       common + "31 --min-class 10 --trim -998,1e+21 --lower-tail power,-1,2 --upper-tail "
+                "hyperbolic,40,1.5"},
+      {{}, by_default, common + "1001 --min-class 10 --trim -998,1e+21"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    std::vector<std::string> arguments{"--columns", "4,5,6", "--weight", "7", "--classes", "4",
+                                       "--min-class", "10", "-o", "t.trn", "data.dat"};
+    arguments.insert(arguments.begin(), c.arguments.begin(), c.arguments.end());
+    const RunResult run = folder.run_table_maker(arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::span<const float>> variables(columns.begin(), columns.begin() + 3);
+    const MadeTable made = make_table(variables, columns[3], c.options);
+    const TransformTable table = load_table_file((folder.path() / "t.trn").string(), 3);
+    ASSERT_EQ(static_cast<std::size_t>(table.value_count), made.values.size());
+    EXPECT_TRUE(std::equal(made.values.begin(), made.values.end(), table.values.get(),
+                           [](float a, float b) {
+                             return std::bit_cast<std::uint32_t>(a) ==
+                                    std::bit_cast<std::uint32_t>(b);
+                           }));
+    EXPECT_EQ(table.class_limits[0], made.limits);
+    const std::string titles = folder.read("t.trn").substr(0, 300);
+    EXPECT_NE(titles.find("\r\nfrom data.dat: 288 of 300 samples used\r\n" + c.title +
+                          "\r\n3\r\n4\r\n"),
+              std::string::npos)
+        << titles;
+  }
 }
 
 // Every option combination gives a table that tavrine reads and uses.
@@ -442,6 +494,73 @@ TEST(TableMakerProgram, TavrineReadsEveryTableItMakes) {
     EXPECT_EQ(run.out.find("error"), std::string::npos) << run.out;
     EXPECT_EQ(numbers_after(folder.read("out.dat"), 2 + 2 * variables).size(), 200u);
   }
+}
+
+// The same samples as a CSV file, as a file with a header row separated by
+// blanks, and as a GEO-EAS file: told apart from their first lines, read
+// alike, and made into the same table; columns by number or by name.
+TEST(TableMakerProgram, CsvAndHeaderRowFilesGiveTheGeoEasTable) {
+  const std::string header = "x y zero v1 v2 v3 w";
+  std::string blanks = header + "\n", commas = "x,y,zero,v1,v2,v3,w\n";
+  std::string geoeas = lines({"samples", "7", "x", "y", "zero", "v1", "v2", "v3", "w"});
+  for (const std::vector<float>& row : numbers_after(sample_data(300, true, 11), 9)) {
+    std::string line;
+    for (float value : row) line += (line.empty() ? "" : " ") + shortest(value);
+    blanks += line + "\n";
+    geoeas += line + "\r\n";
+    std::replace(line.begin(), line.end(), ' ', ',');
+    commas += line + "\n";
+  }
+  struct Case {
+    const char* title;
+    std::string data;
+    std::vector<std::string> options;
+    const char* format_line;  // the report's first line, or none
+  };
+  const char* read_as_csv = "samples: read as a table with a header row of 7 column names (CSV)";
+  const Case cases[] = {
+      {"GEO-EAS", geoeas, {"--columns", "v1,v2,v3", "--weight", "w"}, nullptr},
+      {"GEO-EAS by number", geoeas, {"--columns", "4,5,6", "--weight", "7"}, nullptr},
+      {"CSV", commas, {"--columns", "v1,v2,v3", "--weight", "w"}, read_as_csv},
+      {"CSV by number", commas, {"--columns", "4,5,6", "--weight", "7"}, read_as_csv},
+      {"blanks", blanks, {"--columns", "v1,v2,v3", "--weight", "w"}, read_as_csv},
+      {"CSV told", commas, {"--columns", "v1,v2,v3", "--weight", "w", "--format", "csv"},
+       read_as_csv},
+  };
+  std::string expected_values;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    TempFolder folder;
+    folder.write("samples", c.data);
+    std::vector<std::string> arguments = c.options;
+    arguments.insert(arguments.end(), {"-o", "t.trn", "--scores", "s.out", "samples"});
+    const RunResult run = folder.run_table_maker(arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.starts_with(c.format_line ? std::string(c.format_line) + "\n" +
+                                                      "tavrine-table: 300 samples"
+                                                : "tavrine-table: 300 samples"),
+              true)
+        << run.out;
+    const std::string table = folder.read("t.trn");
+    const std::string values = table.substr(table.find("\r\n3\r\n"));  // from the counts on
+    if (expected_values.empty()) expected_values = values;
+    EXPECT_EQ(values, expected_values);
+    const std::string scores = folder.read("s.out");
+    if (c.data == commas) {
+      EXPECT_TRUE(scores.starts_with("x,y,zero,v1,v2,v3,w,NS:v1,NS:v2,NS:v3\r\n0,0,0,"));
+      EXPECT_EQ(scores.find(' '), std::string::npos);
+    } else if (c.data == blanks) {
+      EXPECT_TRUE(scores.starts_with(header + " NS:v1 NS:v2 NS:v3\r\n0 0 0 "));
+    }
+  }
+  // Told to read the CSV file as GEO-EAS, tavrine-table does: its first
+  // data line is taken for the count.
+  TempFolder folder;
+  folder.write("samples", commas);
+  const RunResult run = folder.run_table_maker(
+      {"--columns", "4", "--format", "geoeas", "-o", "t.trn", "samples"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.out.starts_with("tavrine-table: 299 samples read from samples")) << run.out;
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <utility>
+#include <random>
 #include <functional>
 #include <string>
 #include <vector>
@@ -50,6 +53,68 @@ TableMakerOptions with(int classes, int quantiles, int min_class) {
   return options;
 }
 
+// The mean and variance of a row's distribution: its values interpolated
+// linearly between equally spaced probabilities, as the back-transform of a
+// standard normal value gives them.
+std::pair<double, double> row_moments(const std::vector<float>& values) {
+  double mean = 0.0, square = 0.0;
+  const double segments = static_cast<double>(values.size() - 1);
+  for (std::size_t k = 0; k + 1 < values.size(); ++k) {
+    const double a = values[k], b = values[k + 1];
+    mean += (a + b) / 2.0 / segments;
+    square += (a * a + a * b + b * b) / 3.0 / segments;
+  }
+  return {mean, square - mean * mean};
+}
+
+TEST(MakeTable, DefaultQuantileCountIsTwoPerUsedSample) {
+  const std::pair<std::int64_t, int> cases[] = {{2, 1001},       {200, 1001},      {500, 1001},
+                                                {501, 1003},     {3000, 6001},     {100000, 200001},
+                                                {1000000, 200001}};
+  for (const auto& [samples, quantiles] : cases) {
+    EXPECT_EQ(default_quantile_count(samples), quantiles) << samples;
+  }
+}
+
+// Skewed samples: with the default count the row gives back the data's mean
+// and variance as closely as the method can (ever more values change them by
+// less than 0.1 %); 101 values let the last step, straight up to the largest
+// sample, inflate both.
+TEST(MakeTable, DefaultQuantileCountGivesBackTheDataMeanAndVariance) {
+  struct Case {
+    int samples;
+    double sigma;
+    double variance_error;  // at most, against the data's, with the default
+  };
+  const Case cases[] = {{200, 0.5, 0.01}, {3000, 1.0, 0.01}, {3000, 1.5, 0.05}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.samples) + " samples, sigma " + std::to_string(c.sigma));
+    std::mt19937_64 random(static_cast<std::uint64_t>(c.samples));
+    std::lognormal_distribution<double> lognormal(0.0, c.sigma);
+    std::vector<float> values(static_cast<std::size_t>(c.samples));
+    for (float& value : values) value = static_cast<float>(lognormal(random));
+    double data_mean = 0.0, data_square = 0.0;
+    for (float value : values) data_mean += value / static_cast<double>(c.samples);
+    for (float value : values) {
+      data_square += (value - data_mean) * (value - data_mean) / static_cast<double>(c.samples);
+    }
+    const MadeTable made = make({values}, {}, with(1, 0, 20));
+    EXPECT_EQ(made.quantile_count, default_quantile_count(c.samples));
+    const auto [mean, variance] = row_moments(row(made, 0));
+    const auto [finer_mean, finer_variance] =
+        row_moments(row(make({values}, {}, with(1, 20 * c.samples + 1, 20)), 0));
+    EXPECT_NEAR(mean / data_mean, 1.0, 0.001);
+    EXPECT_NEAR(variance / data_square, 1.0, c.variance_error);
+    EXPECT_NEAR(variance / finer_variance, 1.0, 0.001);
+    EXPECT_NEAR(mean / finer_mean, 1.0, 0.0001);
+    if (c.samples == 3000) {
+      const auto [coarse_mean, coarse_variance] =
+          row_moments(row(make({values}, {}, with(1, 101, 20)), 0));
+      EXPECT_GT(coarse_variance / data_square, 1.05);
+    }
+  }
+}
+
 // Samples 1, 2, ..., 100 of equal weight sit at (j - 0.5) / 100: the row
 // is the line 0.5 + 100 p, held at 1 below 0.005 and at 100 above 0.995.
 TEST(MakeTable, EvenlySpacedSamplesGiveTheLineThroughThem) {
@@ -71,6 +136,64 @@ TEST(MakeTable, EvenlySpacedSamplesGiveTheLineThroughThem) {
   EXPECT_NEAR(made.scores[49], -0.012533469508069278, 1e-12);
   EXPECT_NEAR(made.scores[99], 2.5758293035489, 1e-12);
   EXPECT_EQ(made.samples_used, 100);
+}
+
+// Samples 1 .. 100 sit at (j - 0.5) / 100: P_1 = 0.005 with x_1 = 1, P_m =
+// 0.995 with x_m = 100. With 1001 values per row, value k (from 0) is at
+// p = k / 1000; values 0 .. 4 lie in the lower tail, 996 .. 1000 in the
+// upper one. Worked by hand from the tail models' closed forms: the power
+// law with bound 0 and omega 2 gives (p / 0.005)^(1/2) = sqrt(k / 5), the
+// hyperbola with omega 2 gives 100 (0.005 / (1 - p))^(1/2) =
+// 100 sqrt(5 / (1000 - k)), cut at its bound.
+TEST(MakeTable, TailModelsFollowTheirClosedForms) {
+  TableMakerOptions options = with(1, 1001, 20);
+  const MadeTable held = make({one_to(100)}, {}, options);
+  options.lower_tail = TailModel{TailModel::Shape::power, 0.0, 2.0};
+  options.upper_tail = TailModel{TailModel::Shape::hyperbolic, 1000.0, 2.0};
+  const MadeTable tails = make({one_to(100)}, {}, options);
+  for (int k = 0; k <= 4; ++k) {
+    EXPECT_FLOAT_EQ(tails.values[static_cast<std::size_t>(k)], std::sqrt(k / 5.0)) << k;
+  }
+  for (int k = 996; k <= 999; ++k) {
+    EXPECT_FLOAT_EQ(tails.values[static_cast<std::size_t>(k)], 100.0 * std::sqrt(5.0 / (1000 - k)))
+        << k;
+  }
+  EXPECT_EQ(tails.values[1000], 1000.0f);
+  for (int k = 5; k <= 995; ++k) {
+    EXPECT_EQ(tails.values[static_cast<std::size_t>(k)], held.values[static_cast<std::size_t>(k)]);
+  }
+  EXPECT_EQ(tails.scores, held.scores);
+
+  // The hyperbola cut at a lower bound; omega 1 of the power law is the line.
+  options.upper_tail = TailModel{TailModel::Shape::hyperbolic, 150.0, 2.0};
+  options.lower_tail = TailModel{TailModel::Shape::power, 0.0, 1.0};
+  const MadeTable cut = make({one_to(100)}, {}, options);
+  EXPECT_FLOAT_EQ(cut.values[997], 100.0 * std::sqrt(5.0 / 3.0));  // 129.1
+  EXPECT_EQ(cut.values[998], 150.0f);                             // 158.1 cut
+  EXPECT_EQ(cut.values[999], 150.0f);
+  options.tails = std::pair{0.0, 150.0};
+  options.lower_tail.reset();
+  options.upper_tail.reset();
+  const MadeTable linear = make({one_to(100)}, {}, options);
+  for (int k = 0; k <= 4; ++k) {
+    EXPECT_EQ(cut.values[static_cast<std::size_t>(k)], linear.values[static_cast<std::size_t>(k)]);
+  }
+
+  // The moments of the lower tail's power law, against its closed form: on
+  // [0, P_1] the row's step k/1000 .. (k+1)/1000 is linear between the
+  // values; over a fine row the tail's mean, P_1 x_1 omega / (omega + 1)
+  // over P_1, is reached: 2/3 for omega 2.
+  options.tails.reset();
+  options.lower_tail = TailModel{TailModel::Shape::power, 0.0, 2.0};
+  options.quantiles = 2000001;
+  const MadeTable fine = make({one_to(100)}, {}, options);
+  double tail_sum = 0.0;
+  const int tail_steps = 10000;  // p = 0 .. 0.005
+  for (int k = 0; k < tail_steps; ++k) {
+    tail_sum += (fine.values[static_cast<std::size_t>(k)] +
+                 fine.values[static_cast<std::size_t>(k + 1)]) / 2.0;
+  }
+  EXPECT_NEAR(tail_sum / tail_steps, 2.0 / 3.0, 1e-4);
 }
 
 TEST(MakeTable, TailsDrawTheEndsToTheirValues) {
@@ -322,6 +445,16 @@ TEST(MakeTable, MisuseIsRefusedWithAClearMessage) {
   trim_all.trim_low = 9.0;
   TableMakerOptions infinite_tail;
   infinite_tail.tails = std::pair{-1e300, 20.0};
+  auto with_tails = [](std::optional<TailModel> lower, std::optional<TailModel> upper,
+                       bool ends = false) {
+    TableMakerOptions options;
+    options.lower_tail = lower;
+    options.upper_tail = upper;
+    if (ends) options.tails = std::pair{0.0, 20.0};
+    return options;
+  };
+  using Shape = TailModel::Shape;
+  const std::vector<float> negative{-3.0f, -2.0f, -1.0f};
   const std::vector<Case> cases{
       {call({}, {}, {}), "1 to 3 variables wanted, got 0"},
       {call({ten, ten, ten, ten}, {}, {}), "1 to 3 variables wanted, got 4"},
@@ -330,7 +463,9 @@ TEST(MakeTable, MisuseIsRefusedWithAClearMessage) {
       {call({ten}, nine, {}), "one weight per sample wanted (10), got 9"},
       {call({ten}, {}, with(0, 101, 20)), "classes must lie in 1 .. 512, got 0"},
       {call({ten}, {}, with(513, 101, 20)), "classes must lie in 1 .. 512, got 513"},
-      {call({ten}, {}, with(5, 1, 20)), "quantiles must be 2 or more, got 1"},
+      {call({ten}, {}, with(5, 1, 20)), "quantiles must be 2 or more (or 0 for the default), got 1"},
+      {call({ten}, {}, with(5, -3, 20)),
+       "quantiles must be 2 or more (or 0 for the default), got -3"},
       {call({ten}, {}, with(5, 101, 0)), "min_class must be 1 or more, got 0"},
       {call({ten, ten, ten}, {}, with(512, 8200, 20)),
        "the table would hold more than 2,147,483,647 values"},
@@ -339,6 +474,20 @@ TEST(MakeTable, MisuseIsRefusedWithAClearMessage) {
       {call({ten}, {}, tails_below),
        "the high tail 9.5 lies below the largest used value of variable 1, 10"},
       {call({ten}, {}, infinite_tail), "a tail must be a finite 32-bit value, got -1e+300"},
+      {call({ten}, {}, with_tails(TailModel{Shape::power, 0.0, 2.0}, std::nullopt, true)),
+       "tails are given both as the two ends and as tail models; give one or the other"},
+      {call({ten}, {}, with_tails(std::nullopt, TailModel{Shape::power, 20.0, 2.0})),
+       "a power-law tail is a lower tail; the upper tail is linear or hyperbolic"},
+      {call({ten}, {}, with_tails(TailModel{Shape::hyperbolic, 0.0, 2.0}, std::nullopt)),
+       "a hyperbolic tail is an upper tail; the lower tail is linear or a power law"},
+      {call({ten}, {}, with_tails(TailModel{Shape::power, 0.0, 0.0}, std::nullopt)),
+       "a tail's omega must be a finite number above 0, got 0"},
+      {call({ten}, {}, with_tails(std::nullopt, TailModel{Shape::hyperbolic, 1e40, 2.0})),
+       "a tail must be a finite 32-bit value, got 1e+40"},
+      {call({ten}, {}, with_tails(std::nullopt, TailModel{Shape::linear, 5.0, 1.0})),
+       "the high tail 5 lies below the largest used value of variable 1, 10"},
+      {call({negative}, {}, with_tails(std::nullopt, TailModel{Shape::hyperbolic, 5.0, 2.0})),
+       "a hyperbolic upper tail needs the largest value of every row's samples above 0, not -1"},
       {call({ten}, {}, trim_all),
        "fewer than two used samples: 1 of 10 inside the trim limits with a weight above zero"},
       {call({ten}, std::vector<float>(10, 0.0f), {}),
@@ -367,7 +516,8 @@ TEST(WeightedSet, QuantileBetweenPositionsAndAtTheEnds) {
   EXPECT_EQ(table_maker::quantile_at(set, 0.5, none), 4.0);
   EXPECT_DOUBLE_EQ(table_maker::quantile_at(set, 2.0 / 3, none), 6.0);
   EXPECT_EQ(table_maker::quantile_at(set, 1.0, none), 8.0);
-  const table_maker::Tails tails{0.0, 9.0};
+  const table_maker::Tails tails{{table_maker::TailShape::linear, 0.0, 1.0},
+                                 {table_maker::TailShape::linear, 9.0, 1.0}};
   EXPECT_DOUBLE_EQ(table_maker::quantile_at(set, 0.25 / 3, tails), 1.0);
   EXPECT_DOUBLE_EQ(table_maker::quantile_at(set, 1.0 - 0.25 / 3, tails), 8.5);
   EXPECT_EQ(table_maker::quantile_at(set, 1.0, tails), 9.0);

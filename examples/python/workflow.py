@@ -70,8 +70,7 @@ def main(folder):
     rng = np.random.default_rng(2026)
     samples = sample_data(rng)
 
-    table, scores = tavrine.make_table(samples, columns=["grade", "copper"], classes=5,
-                                       quantiles=101)
+    table, scores = tavrine.make_table(samples, columns=["grade", "copper"], classes=5)
     used = np.all(scores != -999.0, axis=1)
     print(f"table {table.counts} from {used.sum()} samples")
 

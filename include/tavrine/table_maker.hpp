@@ -41,17 +41,52 @@
 
 namespace tavrine {
 
+// The quantile count used when none is given: two per used sample, at least
+// 1001 and at most 200001. A row interpolates linearly between its values,
+// so its last step runs from the value at 1 - 1 / (quantiles - 1) to the
+// largest sample: with a skewed variable and far fewer values than samples
+// that step alone adds much to the mean and variance (101 values for 3000
+// lognormal samples of sigma 1 give a variance three times the data's). With
+// two values per sample the row's mean and variance are within 0.1 % of
+// what ever more values would give (bench/quantile_count.py).
+inline constexpr int kFewestDefaultQuantiles = 1001;
+inline constexpr int kMostDefaultQuantiles = 200001;
+int default_quantile_count(std::int64_t samples_used);
+
+// A tail model: how a row goes on beyond its set's smallest value x_1 at
+// position P_1 (lower) or largest value x_m at P_m (upper), up to `bound`,
+// the row's value at probability 0 or 1 (outside every variable's used
+// values). At probability p:
+//   linear, lower:     bound + (x_1 - bound) p / P_1
+//   power, lower:      bound + (x_1 - bound) (p / P_1)^(1 / omega),
+//                      the cumulative probability P_1 ((x - bound) / (x_1 - bound))^omega
+//   linear, upper:     x_m + (bound - x_m) (p - P_m) / (1 - P_m)
+//   hyperbolic, upper: min(bound, x_m ((1 - P_m) / (1 - p))^(1 / omega)),
+//                      the cumulative probability 1 - (1 - P_m) (x_m / x)^omega,
+//                      cut at bound; x_m must be above 0
+// omega is a finite number above 0; power with omega 1 is linear.
+struct TailModel {
+  enum class Shape { linear, power, hyperbolic } shape = Shape::linear;
+  double bound = 0.0;
+  double omega = 1.0;
+};
+
 struct TableMakerOptions {
-  int classes = 5;      // class_count, 1 or more
-  int quantiles = 101;  // quantile_count, 2 or more
+  int classes = 5;    // class_count, 1 or more
+  int quantiles = 0;  // quantile_count, 2 or more; 0: default_quantile_count of the used samples
   int min_class = 20;   // fewest samples of a set with a row of its own, 1 or more
   // A value is used only when trim_low < value < trim_high.
   double trim_low = -998.0;
   double trim_high = 1e21;
-  // The row values at probabilities 0 and 1; without them the smallest and
-  // largest value of the row's set. Must not lie inside any variable's range
-  // of used values.
+  // The row values at probabilities 0 and 1, reached by straight lines;
+  // without them the smallest and largest value of the row's set. Must not
+  // lie inside any variable's range of used values.
   std::optional<std::pair<double, double>> tails;
+  // Tail models, instead of `tails`: a straight line or a power law below
+  // the smallest value, a straight line or a hyperbola above the largest
+  // (TailModel). Either may be given alone; the other end is then held.
+  std::optional<TailModel> lower_tail;
+  std::optional<TailModel> upper_tail;
 };
 
 // Which set of samples a row was made from.
@@ -95,9 +130,11 @@ struct MadeTable {
 // result is the same, bit for bit, for the same float values, whatever the
 // caller. Throws Error on misuse: no column or more than three, columns of
 // different lengths, weights of another length, classes outside 1 .. 512,
-// quantiles < 2, min_class < 1, a table of more than 2,147,483,647 values,
-// tails that are not finite or lie inside a variable's range, fewer than
-// two used samples.
+// quantiles 1 or below 0, min_class < 1, a table of more than 2,147,483,647 values,
+// tails that are not finite or lie inside a variable's range, tails given
+// both ways, a power on the wrong end or a hyperbola on the lower one, an
+// omega that is not above 0, a hyperbolic tail over values not above 0,
+// fewer than two used samples.
 MadeTable make_table(std::span<const std::span<const float>> variables,
                      std::span<const float> weights, const TableMakerOptions& options);
 

@@ -6,6 +6,8 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <tuple>
 #include <span>
 #include <utility>
 #include <vector>
@@ -28,10 +30,26 @@ using Floats = py::array_t<float, py::array::c_style>;
 
 // `variables` holds one variable per row (k, n), so that each variable is a
 // contiguous run of floats the table maker takes in place.
+// A tail model as Python hands it over: (shape, bound, omega).
+using TailArgument = std::optional<std::tuple<std::string, double, double>>;
+
+std::optional<TailModel> tail_model(const TailArgument& argument) {
+  if (!argument) return std::nullopt;
+  const auto& [shape, bound, omega] = *argument;
+  TailModel model;
+  model.shape = shape == "power"        ? TailModel::Shape::power
+                : shape == "hyperbolic" ? TailModel::Shape::hyperbolic
+                                        : TailModel::Shape::linear;
+  model.bound = bound;
+  model.omega = omega;
+  return model;
+}
+
 py::tuple make_table_arrays(const Floats& variables, const std::optional<Floats>& weights,
                             int classes, int quantiles, int min_class, double trim_low,
                             double trim_high,
-                            const std::optional<std::pair<double, double>>& tails) {
+                            const std::optional<std::pair<double, double>>& tails,
+                            const TailArgument& lower_tail, const TailArgument& upper_tail) {
   if (variables.ndim() != 2) throw py::value_error("variables must be a (k, n) array");
   const auto k = static_cast<std::size_t>(variables.shape(0));
   const auto n = static_cast<std::size_t>(variables.shape(1));
@@ -47,6 +65,8 @@ py::tuple make_table_arrays(const Floats& variables, const std::optional<Floats>
   options.trim_low = trim_low;
   options.trim_high = trim_high;
   options.tails = tails;
+  options.lower_tail = tail_model(lower_tail);
+  options.upper_tail = tail_model(upper_tail);
 
   auto made = std::make_unique<MadeTable>();
   {
@@ -71,6 +91,7 @@ void bind_table_maker(py::module_& module) {
              py::arg("weights").noconvert(),
              py::arg("classes"), py::arg("quantiles"), py::arg("min_class"),
              py::arg("trim_low"), py::arg("trim_high"), py::arg("tails"),
+             py::arg("lower_tail"), py::arg("upper_tail"),
              "(Table, (n, k) float64 scores) from (k, n) float32 variables (see tavrine.make_table).");
   module.attr("has_table_maker") = true;
 }

@@ -3,7 +3,8 @@
 Estimates and estimation variances made in Gaussian (normal-score) units are
 back-transformed through a conditional transformation table into means and
 variances of one, two or three variables, bit for bit what the ``tavrine``
-program writes for the same values.
+program writes for the same values. The default density weighting
+underestimates the spread; use the exact integration (``--integration exact``).
 
 >>> import tavrine
 >>> table = tavrine.read_table("examples/table.trn")

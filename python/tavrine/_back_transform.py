@@ -96,7 +96,8 @@ def back_transform(table, estimates, variances, discretization=None, weights=Non
         grid integrations, not used by "exact".
     weights : {"density", "equal"}, optional
         The grid's point weights, the same as ``integration`` (kept for
-        earlier callers).
+        earlier callers). The default density weighting underestimates the
+        spread; use the exact integration (``integration="exact"``).
     threads : int, optional
         Threads to use; None uses every processor the process may run on.
         The results do not depend on it.

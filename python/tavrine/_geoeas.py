@@ -1,10 +1,32 @@
 """GEO-EAS files (title, column count, column names, data lines) and pandas."""
 import os
+import re
+import warnings
 
 import numpy as np
 import pandas as pd
 
 from . import _core
+
+
+def _starts_with_a_number(name):
+    """Whether a name's first item (up to a blank, tab or comma) is a number."""
+    first = re.split(r"[ ,\t]", name.strip(), maxsplit=1)[0]
+    try:
+        float(first)
+    except ValueError:
+        return False
+    return True
+
+
+def _warn_of_a_csv_file(path, names):
+    # A CSV file's first data line is taken for the count, the data lines
+    # after it for names: names that are mostly numbers.
+    numbers = sum(_starts_with_a_number(name) for name in names)
+    if 2 * numbers > len(names) > 0:
+        warnings.warn(f"{os.fspath(path)}: this looks like a CSV file with a header row, not a "
+                      f"GEO-EAS file ({numbers} of its {len(names)} column names are numbers); "
+                      "read it with pandas.read_csv", stacklevel=3)
 
 
 def read_geoeas(path):
@@ -32,6 +54,12 @@ def read_geoeas(path):
         values than names or holds something that is not a number; the
         message names the file and the line.
 
+    Warns
+    -----
+    UserWarning
+        When most column names are numbers: a CSV file with a header row,
+        read as GEO-EAS, takes its data lines for names.
+
     Examples
     --------
     >>> est = tavrine.read_geoeas("examples/est1.dat")
@@ -39,6 +67,7 @@ def read_geoeas(path):
     ['x', 'y', 'z', 'estimate', 'variance']
     """
     title, names, values = _core.read_geoeas(os.fspath(path))
+    _warn_of_a_csv_file(path, names)
     frame = pd.DataFrame({name: values[:, k] for k, name in enumerate(names)})
     if len(set(names)) != len(names):  # a dict would have merged them
         frame = pd.DataFrame(values, columns=names)

@@ -56,8 +56,22 @@ def _count(value, name, least):
     return number
 
 
-def make_table(data, columns=None, weights=None, classes=5, quantiles=101, min_class=20,
-               trim=(-998.0, 1e21), tails=None):
+def _tail(model, name, curved):
+    """A tail model as ("linear", bound) or (curved, bound, omega), checked,
+    as (shape, bound, omega)."""
+    if model is None:
+        return None
+    model = tuple(model)
+    if model and model[0] == "linear" and len(model) == 2:
+        return ("linear", float(model[1]), 1.0)
+    if model and model[0] == curved and len(model) == 3:
+        return (curved, float(model[1]), float(model[2]))
+    raise ValueError(f'{name} must be ("linear", bound) or ("{curved}", bound, omega); '
+                     f"got {model!r}")
+
+
+def make_table(data, columns=None, weights=None, classes=5, quantiles=None, min_class=20,
+               trim=(-998.0, 1e21), tails=None, lower_tail=None, upper_tail=None):
     """Make a conditional transformation table and the samples' normal scores.
 
     The operation of the ``tavrine-table`` program: the same table, bit for
@@ -77,15 +91,24 @@ def make_table(data, columns=None, weights=None, classes=5, quantiles=101, min_c
     classes : int, optional
         Classes of a conditioning variable's Gaussian value (1 or more).
     quantiles : int, optional
-        Values per row (2 or more).
+        Values per row (2 or more). By default two per used sample, at
+        least 1001 and at most 200001: fewer let a skewed variable's last
+        step, straight up to the largest sample, add to the mean and
+        variance (101 values for 3000 lognormal samples of sigma 1 give a
+        variance three times the data's).
     min_class : int, optional
         Fewest samples for a class to have a row of its own (1 or more);
         a thinner class falls back to a larger set.
     trim : (float, float), optional
         A value is used only when trim[0] < value < trim[1].
     tails : (float, float), optional
-        The row values at probability 0 and 1; by default the smallest and
-        largest sample.
+        The row values at probability 0 and 1, reached by straight lines; by
+        default the smallest and largest sample.
+    lower_tail, upper_tail : tuple, optional
+        Tail models instead of `tails` (``--lower-tail``, ``--upper-tail``):
+        ``("linear", zmin)`` or ``("power", zmin, omega)`` below the
+        smallest value, ``("linear", zmax)`` or ``("hyperbolic", zmax,
+        omega)`` above the largest, as the README defines them.
 
     Returns
     -------
@@ -108,7 +131,7 @@ def make_table(data, columns=None, weights=None, classes=5, quantiles=101, min_c
     values = _variables(data, columns)
     weight_values = _weights(data, weights, values.shape[1])
     classes = _count(classes, "classes", 1)
-    quantiles = _count(quantiles, "quantiles", 2)
+    quantiles = 0 if quantiles is None else _count(quantiles, "quantiles", 2)
     min_class = _count(min_class, "min_class", 1)
     low, high = (float(limit) for limit in trim)
     if tails is not None:
@@ -117,5 +140,7 @@ def make_table(data, columns=None, weights=None, classes=5, quantiles=101, min_c
             raise ValueError(f"tails must be (ZMIN, ZMAX); got {tails!r}")
     if not _core.has_table_maker:
         raise NotImplementedError("this build of the tavrine library has no table maker")
+    lower_tail = _tail(lower_tail, "lower_tail", "power")
+    upper_tail = _tail(upper_tail, "upper_tail", "hyperbolic")
     return _core.make_table(values, weight_values, classes, quantiles, min_class, low, high,
-                            tails)
+                            tails, lower_tail, upper_tail)

@@ -63,7 +63,9 @@ def back_transform(ddf, table, estimates, variances, discretization=None, weight
     discretization : int, optional
         Points per dimension, 1 or more; not used by the exact integration.
     weights : {"density", "equal"}, optional
-        As in ``tavrine.back_transform``.
+        As in ``tavrine.back_transform``. The default density weighting
+        underestimates the spread; use the exact integration
+        (``integration="exact"``).
     integration : {"density", "equal", "exact"}, optional
         As in ``tavrine.back_transform``.
 

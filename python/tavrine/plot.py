@@ -5,7 +5,10 @@ saves it (``fig.savefig("table.png")``) or shows it.
 """
 from statistics import NormalDist
 
+import matplotlib
 import numpy as np
+from matplotlib.cm import ScalarMappable
+from matplotlib.colors import BoundaryNorm, LogNorm
 from matplotlib.figure import Figure
 
 from ._back_transform import back_transform
@@ -16,6 +19,9 @@ from ._core import Table
 # probability 0 and 1.
 GAUSSIAN_RANGE = 7.0
 MISSING_VALUE = -999.0
+MOST_LEGEND_ROWS = 10
+SPREAD_NOTE = ("The default density weighting underestimates the spread; use the exact "
+               "integration (--integration exact).")
 
 
 def gaussian_positions(quantiles):
@@ -63,6 +69,20 @@ def curve(table, variable, classes_chosen, gaussian):
     return means[:, variable - 1]
 
 
+def _row_colour_bar(figure, ax, colours, variable, classes, rows):
+    """A colour bar that names the row of every colour: its classes."""
+    norm = BoundaryNorm(np.arange(rows + 1) - 0.5, rows)
+    bar = figure.colorbar(ScalarMappable(norm=norm, cmap=colours), ax=ax,
+                          ticks=range(0, rows, max(1, rows // MOST_LEGEND_ROWS)))
+    if variable == 2:
+        bar.set_label("class of variable 1")
+        bar.set_ticklabels([str(r + 1) for r in bar.get_ticks().astype(int)])
+    else:
+        bar.set_label("classes of variables 1, 2")
+        bar.set_ticklabels([f"{r // classes + 1}, {r % classes + 1}"
+                            for r in bar.get_ticks().astype(int)])
+
+
 def table(table):
     """The back-transform curves of a table, one panel per variable.
 
@@ -73,7 +93,8 @@ def table(table):
     Variable 1 has one row; variable 2 one per class of variable 1; variable
     3 one per pair of classes of variables 1 and 2. The panel of a variable
     whose class chooses a later variable's row marks its class limits with
-    dashed vertical lines.
+    dashed vertical lines. Up to 10 rows are named in a legend; more are
+    coloured along a colour scale, whose bar names each colour's classes.
 
     Parameters
     ----------
@@ -99,11 +120,17 @@ def table(table):
     axes = figure.subplots(1, variables, squeeze=False)[0]
     for variable, ax in enumerate(axes, start=1):
         rows = _rows_of(variable, classes)
-        for row, classes_chosen, label in rows:
+        # Up to 10 rows are told apart by a legend; more, by a colour scale.
+        many = len(rows) > MOST_LEGEND_ROWS
+        colours = matplotlib.colormaps["viridis"].resampled(len(rows)) if many else None
+        for number, (row, classes_chosen, label) in enumerate(rows):
             (line,) = ax.plot(gaussian, curve(table, variable, classes_chosen, gaussian),
-                              linewidth=1.0, label=label)
+                              linewidth=1.0, label=label,
+                              color=colours(number) if many else None)
             ax.plot(positions, table.rows[row], linestyle="none", marker=".", markersize=3,
                     color=line.get_color())
+        if many:
+            _row_colour_bar(figure, ax, colours, variable, classes, len(rows))
         if variable < variables:  # its classes choose the next variables' rows
             for limit in table.limits[variable - 1]:
                 ax.axvline(limit, color="0.5", linestyle="--", linewidth=0.8)
@@ -113,7 +140,7 @@ def table(table):
         if variable == 1 and table.passthrough:
             title += " (averaged in Gaussian units: pass-through)"
         ax.set_title(title)
-        if variable >= 2 and len(rows) <= 10:
+        if variable >= 2 and not many:
             ax.legend(fontsize="small")
         ax.grid(True, linewidth=0.3)
     return figure
@@ -128,59 +155,120 @@ def _as_columns(values, name):
     return values
 
 
+def _names_of(values):
+    """The column names of a DataFrame (or the name of a Series), else None."""
+    columns = getattr(values, "columns", None)
+    if columns is not None:
+        return [str(name) for name in columns]
+    name = getattr(values, "name", None)
+    return [str(name)] if name is not None else None
+
+
 def computed(means, variances):
     """Rows where every variable has a result (not -999.0, not NaN)."""
     return np.all((means != MISSING_VALUE) & ~np.isnan(means) & ~np.isnan(variances), axis=1)
 
 
-def results(means, variances, coords=None, data=None):
+def _checked_coords(coords, count, z):
+    """The coordinates as (n, 2) or (n, 3) floats, and which locations the
+    map shows: those at level `z` when there is a third column."""
+    coords = np.asarray(coords, dtype=np.float64)
+    if coords.ndim != 2 or coords.shape[0] != count or coords.shape[1] not in (2, 3):
+        raise ValueError(f"coords must have shape ({count}, 2) or ({count}, 3); "
+                         f"got shape {coords.shape}")
+    if coords.shape[1] == 2:
+        if z is not None:
+            raise ValueError("z chooses a level of 3-D coords; these have 2 columns")
+        return coords, np.ones(count, dtype=bool)
+    levels = np.unique(coords[:, 2])
+    if z is None:
+        raise ValueError("coords has a third column: choose the level to map with z= "
+                         f"(levels: {_some(levels)})")
+    at_level = np.isclose(coords[:, 2], z, rtol=0.0, atol=1e-9 * max(1.0, abs(z)))
+    if not at_level.any():
+        raise ValueError(f"no location at z = {z:g}; the levels are {_some(levels)}")
+    return coords, at_level
+
+
+def _some(levels, most=8):
+    text = ", ".join(f"{level:g}" for level in levels[:most])
+    return text + (", ..." if len(levels) > most else "")
+
+
+def results(means, variances, coords=None, data=None, z=None, log=False, note=True):
     """Pictures of back-transformed results, one row of panels per variable.
 
     Per variable: the histogram of the means (beside the data's histogram,
     on the same bins, when `data` is given); the means against the
     variances; and, when `coords` is given, a map of the means. Locations
-    with -999.0 (rejected) or NaN results are left out.
+    with -999.0 (rejected) or NaN results are left out. Variables are named
+    by the column names of `means` (or of `data`) when they are DataFrames,
+    and the map's axes by those of `coords`.
+
+    The default density weighting underestimates the spread; use the exact
+    integration (``--integration exact``). The figure says so in a note
+    below its panels unless `note` is False.
 
     Parameters
     ----------
-    means, variances : array_like
+    means, variances : array_like or DataFrame
         Results of ``back_transform``, shape (n, k) or (n,).
-    coords : array_like, optional
-        (n, 2) x and y of the locations.
-    data : array_like, optional
+    coords : array_like or DataFrame, optional
+        (n, 2) x and y of the locations, or (n, 3) x, y and z of a 3-D block
+        model, of which `z` chooses the level to map.
+    data : array_like or DataFrame, optional
         Sample values in the variables' units, shape (m, k) or (m,), for
         comparison (NaN and -999.0 left out).
+    z : float, optional
+        The level of 3-D `coords` to map: the locations whose third
+        coordinate is `z`. Required with 3-D coords, refused with 2-D ones.
+    log : bool, optional
+        Colour the map on a log scale, for skewed grades (means of 0 or below
+        are left off the map).
+    note : bool, optional
+        Whether to write the note on the default integration below the panels.
 
     Returns
     -------
     matplotlib.figure.Figure
-        Axes row by row: histogram, means against variances, then the map.
+        Axes row by row: histogram, means against variances, then the map
+        (and its colour bar).
+
+    Raises
+    ------
+    ValueError
+        When the shapes do not match, or `z` does not fit `coords`.
 
     Examples
     --------
-    >>> figure = tavrine.plot.results(means, variances, coords=xy, data=samples)
+    >>> figure = tavrine.plot.results(means, variances, coords=xyz, data=samples, z=105.0,
+    ...                               log=True)
     >>> figure.savefig("results.png")
     """
+    names = _names_of(means) or _names_of(data)
+    coord_names = _names_of(coords) if coords is not None else None
     means = _as_columns(means, "means")
     variances = _as_columns(variances, "variances")
     if means.shape != variances.shape:
         raise ValueError(f"means and variances must have the same shape; got {means.shape} "
                          f"and {variances.shape}")
     variables = means.shape[1]
+    if names is None or len(names) != variables:
+        names = [f"variable {k + 1}" for k in range(variables)]
+    mapped = None
     if coords is not None:
-        coords = np.asarray(coords, dtype=np.float64)
-        if coords.shape != (means.shape[0], 2):
-            raise ValueError(f"coords must have shape ({means.shape[0]}, 2); "
-                             f"got shape {coords.shape}")
+        coords, mapped = _checked_coords(coords, means.shape[0], z)
     if data is not None:
         data = _as_columns(data, "data")
         if data.shape[1] != variables:
             raise ValueError(f"data must have {variables} column(s); got shape {data.shape}")
     kept = computed(means, variances)
     panels = 3 if coords is not None else 2
-    figure = Figure(figsize=(4.5 * panels, 3.8 * variables), layout="constrained")
+    figure = Figure(figsize=(4.5 * panels, 3.8 * variables + (0.4 if note else 0.0)),
+                    layout="constrained")
     axes = figure.subplots(variables, panels, squeeze=False)
     for k in range(variables):
+        name = names[k]
         mean, variance = means[kept, k], variances[kept, k]
         histogram, scatter = axes[k, 0], axes[k, 1]
         samples = None
@@ -194,19 +282,34 @@ def results(means, variances, coords=None, data=None):
         if samples is not None:
             histogram.hist(samples, bins=bins, density=True, alpha=0.6, label="data")
             histogram.legend(fontsize="small")
-        histogram.set_xlabel(f"variable {k + 1}")
+        histogram.set_xlabel(name)
         histogram.set_ylabel("density")
+        histogram.set_title(name)
         scatter.scatter(mean, variance, s=4, alpha=0.5)
-        scatter.set_xlabel(f"mean of variable {k + 1}")
-        scatter.set_ylabel(f"variance of variable {k + 1}")
+        scatter.set_xlabel(f"mean of {name}")
+        scatter.set_ylabel(f"variance of {name}")
         if coords is not None:
-            ax = axes[k, 2]
-            points = ax.scatter(coords[kept, 0], coords[kept, 1], c=mean, s=6, cmap="viridis")
-            figure.colorbar(points, ax=ax, label=f"mean of variable {k + 1}")
-            ax.set_xlabel("x")
-            ax.set_ylabel("y")
-            ax.set_aspect("equal", adjustable="datalim")
+            _map(figure, axes[k, 2], coords, means[:, k], kept & mapped, name, coord_names,
+                 z, log)
+    if note:
+        figure.supxlabel(SPREAD_NOTE, fontsize="small")
     return figure
+
+
+def _map(figure, ax, coords, mean, shown, name, coord_names, z, log):
+    """A map of one variable's means at the locations `shown`."""
+    if log:
+        shown = shown & (mean > 0.0)
+    points = ax.scatter(coords[shown, 0], coords[shown, 1], c=mean[shown], s=6, cmap="viridis",
+                        norm=LogNorm() if log else None)
+    figure.colorbar(points, ax=ax, label=f"mean of {name}" + (" (log scale)" if log else ""))
+    x_name, y_name = (coord_names or ["x", "y"])[:2]
+    ax.set_xlabel(x_name)
+    ax.set_ylabel(y_name)
+    if z is not None:
+        z_name = coord_names[2] if coord_names and len(coord_names) > 2 else "z"
+        ax.set_title(f"{z_name} = {z:g}")
+    ax.set_aspect("equal", adjustable="datalim")
 
 
 def local_distribution(frame, coords, cutoff=None, variable=1):

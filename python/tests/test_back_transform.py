@@ -112,27 +112,36 @@ def test_equal_weights_give_the_moments_of_a_uniform_row(variables, discretizati
     assert np.all(means[1] == 10.0) and np.all(result_variances[1] == 0.0)
 
 
-def test_nan_estimates_and_variances_touch_only_their_own_locations():
-    # The range check lets NaN through (no comparison with it holds), as in
-    # the program's own computation: the location's results are computed.
+def poisoned_inputs(estimates, variances):
+    """A NaN, +inf and -inf in every position (each variable's estimate and
+    variance), each in a location of its own; returns the copies and the
+    locations poisoned."""
+    estimates, variances = estimates.copy(), variances.copy()
+    rows = []
+    for k in range(estimates.shape[1]):
+        for column in (estimates, variances):
+            for value in (np.nan, np.inf, -np.inf):
+                row = 3 + 7 * len(rows)
+                column[row, k] = value
+                rows.append(row)
+    return estimates, variances, rows
+
+
+@pytest.mark.parametrize("weights", ["density", "equal"])
+def test_nan_and_infinities_reject_only_their_own_locations(weights):
+    # A NaN passes no comparison, so it would slip through a range check
+    # written as "outside the range": it is rejected like an out-of-range value.
     table = tavrine.read_table(EXAMPLES / "table.trn")
     estimates, variances = example_inputs()
-    clean = tavrine.back_transform(table, estimates, variances, 10, threads=1)
-    rows = [0, 5, 17, 40, 41]
-    for k, row in enumerate(rows[:3]):
-        estimates[row, k] = np.nan
-    variances[rows[3], 0] = np.nan
-    estimates[rows[4]] = np.nan
+    clean = tavrine.back_transform(table, estimates, variances, 10, weights=weights, threads=1)
+    estimates, variances, rows = poisoned_inputs(estimates, variances)
+    others = np.setdiff1d(np.arange(len(estimates)), rows)
     for threads in (1, 3):
         means, result_variances = tavrine.back_transform(table, estimates, variances, 10,
-                                                         threads=threads)
-        others = np.setdiff1d(np.arange(len(means)), rows)
+                                                         weights=weights, threads=threads)
+        assert np.all(means[rows] == -999.0) and np.all(result_variances[rows] == -999.0)
         assert np.array_equal(means[others], clean[0][others])
         assert np.array_equal(result_variances[others], clean[1][others])
-        for k, row in enumerate(rows[:3]):
-            assert np.isnan(means[row, k]) and np.isnan(result_variances[row, k])
-        assert np.isnan(means[rows[3], 0])
-        assert np.all(np.isnan(means[rows[4]]))
 
 
 def test_exact_needs_no_discretization_and_weights_still_choose_the_grid():

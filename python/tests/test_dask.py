@@ -64,6 +64,26 @@ def test_threads_scheduler_and_the_result_columns():
                                   check_exact=True)
 
 
+def test_nan_and_infinities_reject_only_their_own_rows():
+    table = random_table(np.random.default_rng(10), 3, 4, 21)
+    frame, estimates, variances = locations_frame(3, 400)
+    poisoned = []
+    clean = expected_frame(frame, table, estimates, variances, "density")
+    for k in range(3):
+        for column in ("e", "v"):
+            for value in (np.nan, np.inf, -np.inf):
+                row = 5 + 11 * len(poisoned)
+                frame.loc[row, f"{column}{k + 1}"] = value
+                poisoned.append(row)
+    computed = tavrine.dask.back_transform(dd.from_pandas(frame, npartitions=3), table,
+                                           ["e1", "e2", "e3"], ["v1", "v2", "v3"], 5
+                                           ).compute(scheduler="threads")
+    added = tavrine.dask.result_columns(3)
+    assert np.all(computed.loc[poisoned, added].to_numpy() == -999.0)
+    pd.testing.assert_frame_equal(computed[added].drop(index=poisoned),
+                                  clean[added].drop(index=poisoned), check_exact=True)
+
+
 def count_tables(value):
     if isinstance(value, tavrine.Table):
         return 1

@@ -1,9 +1,12 @@
 """GEO-EAS files to and from pandas, with the program's free-format rules."""
+import warnings
+
 import numpy as np
 import pandas as pd
 import pytest
 
 import tavrine
+from program import ROOT
 
 
 def test_free_format_values_as_the_program_takes_them(tmp_path):
@@ -39,3 +42,15 @@ def test_what_cannot_be_written(tmp_path):
         tavrine.write_geoeas(pd.DataFrame({"a": [1.0], "b": [np.nan]}), tmp_path / "n.dat")
     with pytest.raises(ValueError, match="column 'a' is not numeric"):
         tavrine.write_geoeas(pd.DataFrame({"a": ["x"]}), tmp_path / "s.dat")
+
+
+def test_a_csv_file_read_as_geoeas_is_named(tmp_path):
+    path = tmp_path / "est.csv"
+    path.write_text("X,Y,estimate\n3.0,1,0.5\n4.0,2,0.6\n5.0,3,0.7\n6.0,4,0.8\n7.0,5,0.9\n")
+    with pytest.warns(UserWarning, match=r"est.csv: this looks like a CSV file with a header row, "
+                                         r"not a GEO-EAS file \(3 of its 3 column names are "
+                                         r"numbers\); read it with pandas.read_csv"):
+        tavrine.read_geoeas(path)
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        tavrine.read_geoeas(ROOT / "examples" / "est1.dat")

@@ -37,7 +37,24 @@ CASES = [
      dict(classes=3, quantiles=31, min_class=40)),
     (3, ["--weight", "{w}", "--trim", "0,60", "--min-class", "5"],
      dict(weights="w", trim=(0.0, 60.0), min_class=5)),
+    (2, ["--quantiles", "2001", "--lower-tail", "power,0,2", "--upper-tail",
+         "hyperbolic,100000,1.5"],
+     dict(quantiles=2001, lower_tail=("power", 0, 2), upper_tail=("hyperbolic", 1e5, 1.5))),
+    (1, ["--upper-tail", "linear,5000"], dict(upper_tail=("linear", 5000))),
 ]
+
+
+@needs_table_maker
+@pytest.mark.parametrize("keywords,message", [
+    (dict(lower_tail=("hyperbolic", 0.0, 2.0)),
+     r'lower_tail must be \("linear", bound\) or \("power", bound, omega\)'),
+    (dict(upper_tail=("linear",)), r'upper_tail must be \("linear", bound\)'),
+    (dict(upper_tail=("hyperbolic", 1e5, 0.0)), "omega must be a finite number above 0"),
+    (dict(tails=(0.0, 1e5), upper_tail=("linear", 1e5)), "give one or the other"),
+])
+def test_bad_tail_models(keywords, message):
+    with pytest.raises((ValueError, tavrine.Error), match=message):
+        tavrine.make_table(samples(1), columns=["v1"], **keywords)
 
 
 @needs_table_maker

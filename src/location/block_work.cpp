@@ -6,6 +6,7 @@
 #include "location/loctrans.hpp"
 #include "location/output_file.hpp"
 #include "text/free_format.hpp"
+#include "text/item_count.hpp"
 #include "text/run_failure.hpp"
 
 namespace tavrine {
@@ -13,11 +14,14 @@ namespace tavrine {
 namespace {
 
 constexpr std::size_t kLineEnd = 2;  // CR LF
+// A kept column's text is right-aligned in a field as wide as a result's.
+constexpr std::size_t kKeptWidth = 14;
 
 }  // namespace
 
-BlockContext::BlockContext(const EstimationFiles& estimation, std::int32_t variables)
-    : variable_count(variables) {
+BlockContext::BlockContext(const EstimationFiles& estimation, std::int32_t variables,
+                           std::vector<std::int32_t> kept)
+    : variable_count(variables), kept_columns(std::move(kept)) {
   for (const auto& input : estimation) {
     files.push_back({input->file.name(), input->estimate_column, input->variance_column});
   }
@@ -67,12 +71,44 @@ bool BlockWorker::parse_record(const RecordBlock& block, std::size_t record, std
   return true;
 }
 
+// Whether variable 1's line of a record has a value in every kept column;
+// false, with the fault in `stop`, when it has not.
+bool BlockWorker::check_kept_columns(const RecordBlock& block, std::size_t record,
+                                     std::exception_ptr& stop) const {
+  const std::string_view line = block.files[0].line(record);
+  for (std::int32_t column : context_.kept_columns) {
+    if (!text::item_text(line, column).empty()) continue;
+    const bool short_line = text::count_items(line, column).count < column;
+    text::RecordFault fault;
+    fault.item = column;
+    stop = std::make_exception_ptr(
+        data_line_fault(context_.files[0].name, block.files[0].numbers[record], line, column,
+                        short_line ? text::RecordStatus::short_line : text::RecordStatus::null_value,
+                        fault));
+    return false;
+  }
+  return true;
+}
+
+// The kept columns' text as written, each right-aligned in 14 characters
+// (a longer one whole) and followed by a blank.
+char* BlockWorker::write_kept_columns(std::string_view line, char* at) const {
+  for (std::int32_t column : context_.kept_columns) {
+    const std::string_view item = text::item_text(line, column);
+    if (item.size() < kKeptWidth) at = std::fill_n(at, kKeptWidth - item.size(), ' ');
+    at = std::copy(item.begin(), item.end(), at);
+    *at++ = ' ';
+  }
+  return at;
+}
+
 void BlockWorker::work(RecordBlock& block) {
   const std::size_t files = context_.files.size();
   locations_.resize(std::max(locations_.size(), block.records));
   std::exception_ptr stop;
   std::size_t parsed = 0;
-  while (parsed < block.records && parse_record(block, parsed, files, locations_[parsed], stop)) {
+  while (parsed < block.records && parse_record(block, parsed, files, locations_[parsed], stop) &&
+         check_kept_columns(block, parsed, stop)) {
     ++parsed;
   }
   // The unfinished last record: the lines of the files read before the one
@@ -94,12 +130,17 @@ void BlockWorker::work(RecordBlock& block) {
   if (transform_stop) stop = with_detail(transform_stop, block, done);
 
   const std::int32_t variables = context_.variable_count;
-  const std::size_t line_size =
-      30 * static_cast<std::size_t>(std::max(variables, 0)) + 15 * further + kLineEnd;
-  if (block.output.size() < done * line_size) block.output.resize(done * line_size);
+  const std::size_t line_size = 30 * static_cast<std::size_t>(std::max(variables, 0)) +
+                                15 * further + kLineEnd +
+                                (kKeptWidth + 1) * context_.kept_columns.size();
+  // A kept column longer than its field takes no more than its line.
+  const std::size_t room =
+      done * line_size + (context_.kept_columns.empty() ? 0 : block.files[0].bytes.size());
+  if (block.output.size() < room) block.output.resize(room);
   char* const start = block.output.data();
   char* at = start;
   for (std::size_t i = 0; i < done; ++i) {
+    if (!context_.kept_columns.empty()) at = write_kept_columns(block.files[0].line(i), at);
     at = format_location_line(variables, locations_[i], at,
                               std::span(further_.data() + i * further, further));
     *at++ = '\r';

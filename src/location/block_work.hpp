@@ -21,8 +21,11 @@ struct BlockContext {
   };
   std::vector<FileColumns> files;
   std::int32_t variable_count = 0;
+  // Columns of variable 1's lines written in front of each output line.
+  std::vector<std::int32_t> kept_columns;
 
-  explicit BlockContext(const EstimationFiles& estimation, std::int32_t variables);
+  BlockContext(const EstimationFiles& estimation, std::int32_t variables,
+               std::vector<std::int32_t> kept = {});
 };
 
 // One thread's means of working on blocks.
@@ -38,6 +41,9 @@ class BlockWorker {
  private:
   bool parse_record(const RecordBlock& block, std::size_t record, std::size_t files,
                     Location& location, std::exception_ptr& stop) const;
+  char* write_kept_columns(std::string_view line, char* at) const;
+  bool check_kept_columns(const RecordBlock& block, std::size_t record,
+                          std::exception_ptr& stop) const;
   std::exception_ptr with_detail(std::exception_ptr stop, const RecordBlock& block,
                                  std::size_t record) const;
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "text/free_format.hpp"
+#include "text/item_count.hpp"
 #include "text/read_fault.hpp"
 #include "text/run_failure.hpp"
 
@@ -29,6 +30,22 @@ void require_header(text::ReadStatus status, const EstimationFile& input, std::s
                            text::read_fault(status, input.file.name(), input.reader, wanted)};
 }
 
+// A CSV file given as an estimation file: its header row is taken for the
+// title and its first data line for the count, so line 2 holds several
+// values, and the "names" after it are data lines (numbers).
+std::string csv_sign_of(std::int64_t count_line_numbers, std::int32_t names,
+                        std::int32_t number_names) {
+  if (count_line_numbers >= 2) {
+    return "line 2 holds " + std::to_string(count_line_numbers) +
+           " values, not the count of column-name lines";
+  }
+  if (names > 0 && 2 * static_cast<std::int64_t>(number_names) > names) {
+    return std::to_string(number_names) + " of its " + std::to_string(names) +
+           " column-name lines are numbers";
+  }
+  return {};
+}
+
 void pass_over_header(EstimationFile& input) {
   require_header(text::skip_line(input.reader), input, "a title line, then the header count");
   std::int32_t names = 0;
@@ -36,15 +53,23 @@ void pass_over_header(EstimationFile& input) {
   require_header(text::read_integers(input.reader, std::span(&names, 1)), input, count_wanted);
   input.header_names = names;
   const std::int64_t count_line = input.reader.line_number();
+  const std::int64_t count_line_numbers = text::count_numbers(input.reader.last_line(), kValueBufferSize);
+  std::int32_t number_names = 0;
   for (std::int32_t k = 0; k < names; ++k) {
     const text::ReadStatus status = text::skip_line(input.reader);
     if (status != text::ReadStatus::ok) {
+      const std::string sign = csv_sign_of(count_line_numbers, 0, 0);
       require_header(status, input,
                      "column-name line " + std::to_string(k + 1) + " of the " +
                          std::to_string(names) + " that line " + std::to_string(count_line) +
-                         " announces");
+                         " announces" +
+                         (sign.empty() ? "" : " (this looks like a CSV file with a header row, "
+                                              "not a GEO-EAS file: " + sign + ")"));
     }
+    number_names += text::count_numbers(input.reader.last_line(), 1) == 1;
+    input.names.emplace_back(input.reader.last_line());
   }
+  input.csv_sign = csv_sign_of(count_line_numbers, names, number_names);
 }
 
 text::FaultMessage missing_file(std::string_view console_text, const std::string& name,
@@ -53,6 +78,19 @@ text::FaultMessage missing_file(std::string_view console_text, const std::string
 }
 
 }  // namespace
+
+std::string csv_header_warning(const EstimationFile& input) {
+  if (input.csv_sign.empty()) return {};
+  const std::string name = text::plain_name(input.file.name());
+  const std::string converted =
+      name.ends_with(".csv") ? name.substr(0, name.size() - 4) + ".dat" : name + ".geoeas";
+  return "warning: " + name +
+         ": this looks like a CSV file with a header row, not a GEO-EAS file (" +
+         input.csv_sign +
+         "); it is read as a GEO-EAS file, which pairs the wrong lines; convert it with: "
+         "awk -F, 'NR == 1 { print \"title\"; print NF; for (i = 1; i <= NF; i++) print $i; "
+         "next } 1' " + name + " > " + converted;
+}
 
 void OPENEST(std::span<const EstimationInput> inputs, EstimationFiles& files) {
   if (inputs.empty()) {

@@ -31,7 +31,16 @@ struct EstimationFile {
   std::int32_t estimate_column;
   std::int32_t variance_column;
   std::int32_t header_names = 0;  // the count of column-name lines the header gave
+  std::vector<std::string> names;  // the column-name lines, as they stand
+  // What made the header look like a CSV file's header row and data rather
+  // than a title, a count and names; empty when nothing did.
+  std::string csv_sign;
 };
+
+// The warning for a file whose header looks like a CSV file's (a header row
+// of names, then data lines); empty when it does not. The file is still
+// read as an estimation file, as always.
+std::string csv_header_warning(const EstimationFile& input);
 
 using EstimationFiles = std::vector<std::unique_ptr<EstimationFile>>;
 

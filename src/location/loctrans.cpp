@@ -15,7 +15,9 @@ bool location_in_range(std::int32_t variable_count, const Location& location) {
   for (std::int32_t k = 0; k < variable_count; ++k) {
     const float e = location.estimate[k];
     const float v = location.variance[k];
-    if (e < -9.0f || e > 9.0f || v < 0.0f || v > 2.0f) return false;
+    // Written so that a NaN (which the library can be given, the program's
+    // reading never) fails the test instead of passing it.
+    if (!(e >= -9.0f && e <= 9.0f && v >= 0.0f && v <= 2.0f)) return false;
   }
   return true;
 }

@@ -12,8 +12,8 @@ namespace tavrine {
 // is the reference that faster paths must match bit for bit.
 //
 // The location is rejected, keeping -999.0 for every mean and variance,
-// when an estimate lies outside [-9, 9] or a variance outside [0, 2];
-// otherwise every mean and variance of its variable_count variables is
+// when an estimate lies outside [-9, 9] or a variance outside [0, 2] (a NaN
+// lies outside every range); otherwise every mean and variance of its variable_count variables is
 // overwritten. With `weights` density (the program's own integration) every
 // point is weighted by the normal density of its deviates and the sums are
 // rounded to 32 bits; with equal, the results are the plain mean and
@@ -28,7 +28,8 @@ void LOCTRANS(std::int32_t variable_count, const DiscretisationCounts& counts,
 namespace internal {
 
 // Whether every variable's estimate lies in [-9, 9] and its variance in
-// [0, 2]; a location that is not is rejected.
+// [0, 2]; a location that is not (a NaN or an infinity anywhere among them
+// included) is rejected.
 bool location_in_range(std::int32_t variable_count, const Location& location);
 
 // Checks every variable's estimate and variance, filling the standard

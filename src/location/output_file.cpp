@@ -30,6 +30,7 @@ void numbered_line(text::OutputFile& output, std::string_view label, std::int32_
 
 std::unique_ptr<text::OutputFile> OPENOUT(const std::string& name, std::int32_t variable_count,
                                           std::span<const text::FileIdentity> inputs,
+                                          std::span<const std::string> kept_names,
                                           std::span<const std::string> further_columns) {
   if (name.find('\0') == std::string::npos && is_input(name, inputs)) {
     throw text::ErrorReport{"cannot open " + text::quoted_name(name) +
@@ -38,8 +39,10 @@ std::unique_ptr<text::OutputFile> OPENOUT(const std::string& name, std::int32_t 
   auto output = std::make_unique<text::OutputFile>(name);
   output->line("TAVRINE back transformed values");
   char* at = output->reserve(3);
+  const auto kept = static_cast<std::int32_t>(kept_names.size());
   const auto further = static_cast<std::int32_t>(further_columns.size());
-  output->commit(text::format_integer(2 * variable_count + further, 3, at));
+  output->commit(text::format_integer(kept + 2 * variable_count + further, 3, at));
+  for (const std::string& kept_name : kept_names) output->line(kept_name);
   for (std::int32_t k = 1; k <= variable_count; ++k) {
     numbered_line(*output, "TAVRINE Est: ", k);
     numbered_line(*output, "TAVRINE Var: ", k);

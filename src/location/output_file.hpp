@@ -14,10 +14,13 @@ namespace tavrine {
 // the title, the number of value columns in I3, for every variable the
 // names "TAVRINE Est: " and "TAVRINE Var: " followed by its number in I3,
 // then the names of any further columns (the local distributions).
+// Columns kept from the input (`kept_names`) come first: they are counted
+// in the number of columns and their names stand before the others.
 // Throws ErrorReport, before anything is emptied, when `name` is one of the
 // run's input files, and when the file cannot be opened or written.
 std::unique_ptr<text::OutputFile> OPENOUT(const std::string& name, std::int32_t variable_count,
                                           std::span<const text::FileIdentity> inputs,
+                                          std::span<const std::string> kept_names = {},
                                           std::span<const std::string> further_columns = {});
 
 // Writes one data line: mean and variance of every variable, each in G14.8,

@@ -153,7 +153,7 @@ void RECLOOP(std::int32_t variable_count, const DiscretisationCounts& counts,
 
   const LocationEngine engine(variable_count, counts, table, options.integration, kFastEngine,
                               options.distribution);
-  const BlockContext context(files.estimation, variable_count);
+  const BlockContext context(files.estimation, variable_count, options.kept_columns);
   RecordSplitter splitter(files.estimation);
   BlockWriter writer(files, options);
   const std::size_t records = block_records(counts);

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "integration/local_distribution.hpp"
 #include "location/estimation_files.hpp"
@@ -33,6 +34,9 @@ struct LoopOptions {
   IntegrationMode integration = IntegrationMode::density;
   // Cut-offs and percentiles every location also gets (none when null).
   const integration::DistributionRequest* distribution = nullptr;
+  // Columns (from 1) of variable 1's data lines written, as they stand, in
+  // front of the results of every output line.
+  std::vector<std::int32_t> kept_columns;
   // Called from the thread that writes, now and then and once at the end.
   std::function<void(const LoopProgress&)> progress;
   // Called with each warning ("est2.dat: warning: ..."), from the thread

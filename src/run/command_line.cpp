@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "text/closest_word.hpp"
 #include "text/number_parse.hpp"
 
 namespace tavrine {
@@ -12,6 +13,33 @@ namespace tavrine {
 namespace {
 
 using Action = CommandLine::Action;
+
+// Every long option, and the spellings taken for one: an option added to
+// read_option is added here, for the "did you mean" hint.
+struct LongOption {
+  std::string_view name;
+  std::string_view spelling_of;  // empty: none, the name is the option's own
+};
+constexpr LongOption kLongOptions[] = {
+    {"--help", {}},   {"--version", {}},
+    {"--threads", {}}, {"--weights", {}},
+    {"--integration", {}}, {"--cutoffs", {}}, {"--percentiles", {}},
+    {"--keep-columns", {}},
+    // tavrine-table's spelling of its own weight option.
+    {"--weight", "--weights"},
+};
+
+// The option a long name stands for: itself, or the option it is another
+// spelling of.
+std::string_view option_named(std::string_view name) {
+  for (const LongOption& option : kLongOptions) {
+    if (option.name == name) return option.spelling_of.empty() ? option.name : option.spelling_of;
+  }
+  return name;
+}
+
+// "unknown option '--treads'", with the closest long option when there is one.
+std::string unknown_option(std::string_view argument, std::string_view name);
 
 // The arguments not yet read.
 class ArgumentList {
@@ -117,6 +145,25 @@ bool read_percentiles(std::string_view value, CommandLine& line) {
   return true;
 }
 
+// The comma-separated columns of --keep-columns: none empty, the numbers
+// among them 1 to 512.
+bool column_list(std::string_view text, std::vector<std::string>& columns) {
+  columns.clear();
+  for (;;) {
+    const std::size_t comma = text.find(',');
+    const std::string_view part = text.substr(0, comma);
+    if (part.empty()) return false;
+    if (part.find_first_not_of("0123456789") == std::string_view::npos) {
+      int column = 0;
+      const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), column);
+      if (error != std::errc() || column < 1 || column > 512) return false;
+    }
+    columns.emplace_back(part);
+    if (comma == std::string_view::npos) return true;
+    text.remove_prefix(comma + 1);
+  }
+}
+
 // Reads one option (an argument that begins with '-', not "--"); false with
 // `line` set to a usage error or to the action it decides.
 bool read_option(std::string_view argument, ArgumentList& arguments, CommandLine& line) {
@@ -135,6 +182,8 @@ bool read_option(std::string_view argument, ArgumentList& arguments, CommandLine
     glued = argument.substr(2);
     has_glued = true;
   }
+  const std::string_view written = name;
+  name = option_named(name);
 
   if (name == "-h" || name == "--help" || name == "-V" || name == "--version") {
     if (has_glued) {
@@ -167,7 +216,7 @@ bool read_option(std::string_view argument, ArgumentList& arguments, CommandLine
         exact_allowed ? "is not 'density', 'equal' or 'exact'" : "is neither 'density' nor 'equal'";
     std::string_view value;
     if (!option_value(glued, has_glued, arguments, value)) {
-      line = usage_error("option " + quoted(name) + " needs " + choices);
+      line = usage_error("option " + quoted(written) + " needs " + choices);
       return false;
     }
     if (value == "density") {
@@ -177,7 +226,7 @@ bool read_option(std::string_view argument, ArgumentList& arguments, CommandLine
     } else if (value == "exact" && exact_allowed) {
       line.integration = IntegrationMode::exact;
     } else {
-      line = usage_error("option " + quoted(name) + ": " + quoted(value) + " " + refusal);
+      line = usage_error("option " + quoted(written) + ": " + quoted(value) + " " + refusal);
       return false;
     }
     return true;
@@ -190,8 +239,27 @@ bool read_option(std::string_view argument, ArgumentList& arguments, CommandLine
     }
     return name == "--cutoffs" ? read_cutoffs(value, line) : read_percentiles(value, line);
   }
-  line = usage_error("unknown option " + quoted(argument));
+  if (name == "--keep-columns") {
+    std::string_view value;
+    if (!option_value(glued, has_glued, arguments, value) || !column_list(value, line.keep_columns)) {
+      line = usage_error("option '--keep-columns' needs a list of columns, numbers from 1 to 512 "
+                         "or names, such as 1,2,3 or X,Y,Z");
+      return false;
+    }
+    return true;
+  }
+  line = usage_error(unknown_option(argument, name));
   return false;
+}
+
+std::string unknown_option(std::string_view argument, std::string_view name) {
+  std::string text = "unknown option " + quoted(argument);
+  if (!name.starts_with("--")) return text;
+  std::vector<std::string_view> names;
+  for (const LongOption& option : kLongOptions) names.push_back(option.name);
+  const std::string_view hint = text::closest_word(name, names);
+  if (!hint.empty()) text += "; did you mean " + quoted(hint) + "?";
+  return text;
 }
 
 }  // namespace
@@ -249,7 +317,9 @@ std::string help_text() {
          "                           default is TAVRINE_THREADS, else every processor\n"
          "                           tavrine may run on; the results never depend on it\n"
          "      --weights density    weight each discretisation point by the normal\n"
-         "                           density (the default, as tavrine has always done)\n"
+         "                           density (the default, as tavrine has always done);\n"
+         "                           the default density weighting underestimates the\n"
+         "                           spread; use --integration exact\n"
          "      --weights equal      give every point the same weight (the mean and\n"
          "                           variance of the back-transformed points)\n"
          "      --integration exact  the conditional mean and variance themselves,\n"
@@ -260,6 +330,10 @@ std::string help_text() {
          "                           probability that it is reached and every\n"
          "                           variable's mean above it (repeatable)\n"
          "      --percentiles P,...  add every variable's P-th percentiles (0 < P < 100)\n"
+         "      --keep-columns LIST  write these columns of variable 1's estimation file\n"
+         "                           (numbers or names, such as 1,2,3 or X,Y,Z) in front\n"
+         "                           of the results on every output line\n"
+         "      --weight             the same as --weights\n"
          "  -h, --help               show this help and end\n"
          "  -V, --version            show the version and end\n"
          "      --                   end of the options (for a name that begins with '-')\n"

@@ -28,6 +28,15 @@ bool removes_text(const text::NameField& field, std::int32_t from) {
 // characters without leading and trailing blanks.
 std::string name_of(const text::NameField& field) { return text::file_name_of(field); }
 
+// The whole text of a field without leading and trailing blanks, past its
+// 256th character too.
+std::string whole_text_of(const text::NameField& field) {
+  const std::string_view text(field.data(), field.size());
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return std::string(without_trailing_blanks(text.substr(first)));
+}
+
 // `name` with every "-fi" written "_fi": a name the rule leaves whole.
 std::string without_hyphen_fi(std::string name) {
   for (std::size_t i = 0; i + 2 < name.size(); ++i) {
@@ -44,48 +53,106 @@ std::string with_slashes(std::string name) {
   return name;
 }
 
+enum class Rule { two_blanks, hyphen_fi, backslash_fi, length };
+
+// One rule that removed text from a name line, with the name the rule
+// found before it cut.
+struct Cut {
+  Rule rule;
+  std::int32_t at;  // the first position blanked (from 0)
+  std::string name_before;
+};
+
+// The rules of CHKNAM one after the other, then the 256 characters of a
+// name: every one that removed text, and the field they leave.
+std::vector<Cut> cuts_of(const text::NameField& line, text::NameField& field) {
+  const std::int32_t length = static_cast<std::int32_t>(line.size());
+  field = line;
+  std::vector<Cut> cuts;
+  const std::int32_t blanks = internal::cut_at_two_blanks(field.data(), length);
+  if (removes_text(line, blanks)) cuts.push_back({Rule::two_blanks, blanks, name_of(line)});
+  for (const auto& [rule, marker] : {std::pair{Rule::hyphen_fi, '-'}, {Rule::backslash_fi, '\\'}}) {
+    const text::NameField before = field;
+    const std::int32_t at = internal::cut_after_marker_fi(field.data(), length, marker);
+    if (removes_text(before, at)) cuts.push_back({rule, at, name_of(before)});
+  }
+  if (removes_text(field, kNameLength)) cuts.push_back({Rule::length, kNameLength, {}});
+  return cuts;
+}
+
+std::string note_part(const Cut& cut) {
+  switch (cut.rule) {
+    case Rule::two_blanks:
+      return cut.at == 1 ? "begins with two blanks, which end the name before it starts"
+                         : "ends the name at its first two blanks, since what follows two blanks "
+                           "is a remark; a name cannot hold two blanks in a row";
+    case Rule::hyphen_fi:
+      return "is cut after the '-' of '-fi', since a '-' followed by 'fi' ends a name; rename "
+             "the file, e.g. " +
+             text::quoted_name(without_hyphen_fi(cut.name_before));
+    case Rule::backslash_fi:
+      return "is cut after the '\\' of '\\fi', since a '\\' followed by 'fi' ends a name; write "
+             "'/' between folders: " +
+             text::quoted_name(with_slashes(cut.name_before));
+    case Rule::length:
+      return "counts only up to its 256th character";
+  }
+  return {};
+}
+
+// Why the rule changed the name and how to keep it whole, for the warning.
+std::string warning_part(const Cut& cut, bool written_file) {
+  switch (cut.rule) {
+    case Rule::two_blanks:
+      return {};
+    case Rule::hyphen_fi: {
+      const std::string whole = text::quoted_name(without_hyphen_fi(cut.name_before));
+      return "a '-' followed by 'fi' ends a name; to keep it whole, " +
+             (written_file ? "write " + whole + " instead"
+                           : "rename the file (or link it: ln -s " +
+                                 text::quoted_name(cut.name_before) + " " + whole +
+                                 ") and write " + whole);
+    }
+    case Rule::backslash_fi:
+      return "a '\\' followed by 'fi' ends a name; to keep it whole, write '/' between folders: " +
+             text::quoted_name(with_slashes(cut.name_before));
+    case Rule::length:
+      return "only the first 256 characters of a name line count; to keep it whole, give a "
+             "shorter name (relative to the folder of the run, or through a symbolic link)";
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string name_cut_note(const text::NameField& line) {
-  const std::int32_t length = static_cast<std::int32_t>(line.size());
-  const std::string_view written =
-      without_trailing_blanks(std::string_view(line.data(), line.size()));
-  text::NameField field = line;
-  std::vector<std::string> parts;
-
-  const std::int32_t blanks = internal::cut_at_two_blanks(field.data(), length);
-  if (removes_text(line, blanks)) {
-    parts.push_back(blanks == 1 ? "begins with two blanks, which end the name before it starts"
-                                : "ends the name at its first two blanks, since what follows "
-                                  "two blanks is a remark; a name cannot hold two blanks in a "
-                                  "row");
-  }
-  const text::NameField before_hyphen = field;
-  const std::int32_t hyphen = internal::cut_after_marker_fi(field.data(), length, '-');
-  if (removes_text(before_hyphen, hyphen)) {
-    parts.push_back(
-        "is cut after the '-' of '-fi', since a '-' followed by 'fi' ends a name; rename the "
-        "file, e.g. " +
-        text::quoted_name(without_hyphen_fi(name_of(before_hyphen))));
-  }
-  const text::NameField before_backslash = field;
-  const std::int32_t backslash = internal::cut_after_marker_fi(field.data(), length, '\\');
-  if (removes_text(before_backslash, backslash)) {
-    parts.push_back(
-        "is cut after the '\\' of '\\fi', since a '\\' followed by 'fi' ends a name; write "
-        "'/' between folders: " +
-        text::quoted_name(with_slashes(name_of(before_backslash))));
-  }
-  if (removes_text(field, kNameLength)) {
-    parts.push_back("counts only up to its 256th character");
-  }
-  if (parts.empty()) return {};
-  std::string note = "the name line " + text::quoted_name(written);
-  for (std::size_t k = 0; k < parts.size(); ++k) {
+  text::NameField field;
+  const std::vector<Cut> cuts = cuts_of(line, field);
+  if (cuts.empty()) return {};
+  std::string note = "the name line " +
+                     text::quoted_name(without_trailing_blanks(std::string_view(line.data(), line.size())));
+  for (std::size_t k = 0; k < cuts.size(); ++k) {
     note += k == 0 ? " " : "; and it ";
-    note += parts[k];
+    note += note_part(cuts[k]);
   }
   return note;
+}
+
+std::string name_cut_warning(const text::NameField& line, const std::string& role,
+                             bool written_file) {
+  text::NameField field;
+  const std::vector<Cut> cuts = cuts_of(line, field);
+  std::string reasons;
+  for (const Cut& cut : cuts) {
+    const std::string part = warning_part(cut, written_file);
+    if (part.empty()) continue;
+    reasons += reasons.empty() ? part : "; and " + part;
+  }
+  if (reasons.empty()) return {};
+  text::NameField remark_cut = line;
+  internal::cut_at_two_blanks(remark_cut.data(), static_cast<std::int32_t>(remark_cut.size()));
+  return role + " " + text::quoted_name(whole_text_of(remark_cut)) + " is cut to " +
+         text::quoted_name(name_of(field)) + ": " + reasons;
 }
 
 }  // namespace tavrine

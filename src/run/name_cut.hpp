@@ -14,4 +14,16 @@ namespace tavrine {
 // ends a name); rename the file, e.g. 'gold_field.dat'".
 std::string name_cut_note(const text::NameField& line);
 
+// The warning for a name that the rule changed beyond its remark: the name
+// as written (without the remark that two blanks start), the name used,
+// which rule made it and how to keep the name whole. `role` says what the
+// name is ("the output file name"); `written_file` is true for a file the
+// run writes, which is kept whole by another name in the parameter file
+// rather than by renaming it. Empty when the name is used as written, a
+// remark cut off by two blanks included. For example, "the output file
+// name 'blocks-final.out' is cut to 'blocks-': a '-' followed by 'fi' ends
+// a name; to keep it whole, write 'blocks_final.out' instead".
+std::string name_cut_warning(const text::NameField& line, const std::string& role,
+                             bool written_file);
+
 }  // namespace tavrine

@@ -148,8 +148,8 @@ void READPAR(const std::string& name, text::Console& console, RunParameters& par
   for (std::int32_t i = 0; i < parameters.variable_count; ++i) {
     EstimationInput& input = parameters.estimation[i];
     NameLine& line = parameters.name_lines.emplace_back();
-    reader.name(input.file, " estimation input file ",
-                "the estimation file name of " + ordinal_variable(i), line.text);
+    line.role = "the estimation file name of " + ordinal_variable(i);
+    reader.name(input.file, " estimation input file ", line.role, line.text);
     line.file = text::file_name_of(input.file);
     std::int32_t columns[2] = {input.estimate_column, input.variance_column};
     reader.integers(columns, "the estimate and variance columns of " + ordinal_variable(i));
@@ -165,8 +165,9 @@ void READPAR(const std::string& name, text::Console& console, RunParameters& par
   }
 
   NameLine& table_line = parameters.name_lines.emplace_back();
-  reader.name(parameters.transform_file, " transformation file ",
-              "the transformation table file name", table_line.text);
+  table_line.role = "the transformation table file name";
+  reader.name(parameters.transform_file, " transformation file ", table_line.role,
+              table_line.text);
   table_line.file = text::file_name_of(parameters.transform_file);
 
   reader.integers(std::span(&parameters.discretization, 1), "the discretization");
@@ -180,6 +181,7 @@ void READPAR(const std::string& name, text::Console& console, RunParameters& par
   parameters.counts = discretisation_counts(parameters.variable_count, parameters.discretization);
 
   NameLine& output_line = parameters.name_lines.emplace_back();
+  output_line.role = "the output file name";
   reader.output_name(parameters.output_file, output_line.text);
   output_line.file = text::file_name_of(parameters.output_file);
 }

@@ -15,6 +15,7 @@
 #include "location/output_file.hpp"
 #include "location/recloop.hpp"
 #include "run/command_line.hpp"
+#include "run/kept_columns.hpp"
 #include "run/name_cut.hpp"
 #include "run/parameter_file_name.hpp"
 #include "run/passthrough_warning.hpp"
@@ -28,6 +29,7 @@
 #include "text/free_format.hpp"
 #include "text/line_reader.hpp"
 #include "text/number_format.hpp"
+#include "text/read_fault.hpp"
 #include "text/run_failure.hpp"
 
 namespace tavrine {
@@ -45,6 +47,7 @@ struct RunOptions {
   int threads = 1;
   IntegrationMode integration = IntegrationMode::density;
   const integration::DistributionRequest* distribution = nullptr;
+  std::vector<std::string> keep_columns;  // as --keep-columns gives them
 };
 
 // The three records of a banner: an empty line, the text with the version
@@ -72,14 +75,29 @@ void explain_missing_file(const RunParameters& parameters, text::FaultMessage& f
   }
 }
 
+// A warning for every name line that the name rule cut to another name
+// than the one written (a remark behind two blanks is no such cut).
+void warn_of_cut_names(const std::string& parameter_file, const RunParameters& parameters,
+                       text::Console& console) {
+  for (const NameLine& line : parameters.name_lines) {
+    const bool written = &line == &parameters.name_lines.back();  // the output file
+    const std::string warning = name_cut_warning(line.text, line.role, written);
+    if (warning.empty()) continue;
+    console.flush();  // the warning after the parameter echo on a terminal
+    text::diagnostic_line("warning: " + text::plain_name(parameter_file) + ": " + warning);
+  }
+}
+
 // The record loop, with the progress display when standard error is a
 // terminal; the display is cleared before anything else is written.
 void record_loop(const RunParameters& parameters, const TransformTable& table,
-                 const RunOptions& options, text::Console& console, RecordLoopFiles& files) {
+                 const RunOptions& options, const KeptColumns& kept, text::Console& console,
+                 RecordLoopFiles& files) {
   LoopOptions loop_options;
   loop_options.threads = options.threads;
   loop_options.integration = options.integration;
   loop_options.distribution = options.distribution;
+  loop_options.kept_columns = kept.columns;
   std::optional<ProgressDisplay> display;
   if (::isatty(STDERR_FILENO) == 1) {
     display.emplace(standard_error_progress());
@@ -126,17 +144,27 @@ void later_phases(const RunParameters& parameters, const RunOptions& options,
 
   const std::size_t used = static_cast<std::size_t>(std::max(variable_count, 0));
   OPENEST(std::span(parameters.estimation.data(), used), files.estimation);
+  for (const auto& input : files.estimation) {
+    const std::string warning = csv_header_warning(*input);
+    if (warning.empty()) continue;
+    console.flush();
+    text::diagnostic_line(warning);
+  }
 
   std::vector<text::FileIdentity> inputs{table_identity};
   for (const auto& input : files.estimation) {
     inputs.push_back(input->file.identity());
   }
+  KeptColumns kept;
+  if (!options.keep_columns.empty() && !files.estimation.empty()) {
+    kept = resolve_kept_columns(options.keep_columns, *files.estimation.front());
+  }
   const std::vector<std::string> further =
       integration::column_names(*options.distribution, variable_count);
-  files.output =
-      OPENOUT(text::file_name_of(parameters.output_file), variable_count, inputs, further);
+  files.output = OPENOUT(text::file_name_of(parameters.output_file), variable_count, inputs,
+                         kept.names, further);
 
-  record_loop(parameters, table, options, console, files);
+  record_loop(parameters, table, options, kept, console, files);
   banner(console, " KELMOR Version: ", " Finished");
 }
 
@@ -146,6 +174,7 @@ void run_phases(const std::string& parameter_file, const RunOptions& options,
                 text::Console& console, RecordLoopFiles& files) {
   RunParameters parameters;
   READPAR(parameter_file, console, parameters);
+  warn_of_cut_names(parameter_file, parameters, console);
   check_cutoff_variables(*options.distribution, parameters.variable_count);
   try {
     later_phases(parameters, options, console, files);
@@ -262,7 +291,8 @@ int MAIN(int argc, char** argv) {
   if (command.action != CommandLine::Action::run) return answer_without_run(command);
   const std::optional<int> threads = thread_count_of(command);
   if (!threads) return kErrorReport;
-  const RunOptions options{*threads, command.integration, &command.distribution};
+  const RunOptions options{*threads, command.integration, &command.distribution,
+                           command.keep_columns};
 
   text::Console console(STDOUT_FILENO, ::isatty(STDOUT_FILENO) == 1);
   RecordLoopFiles files;

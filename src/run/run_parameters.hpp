@@ -13,6 +13,7 @@ namespace tavrine {
 // A name line of the parameter file as it stood, and the file the name rule
 // made of it: what a message needs to explain a name that was cut.
 struct NameLine {
+  std::string role;  // "the output file name"
   std::string file;
   text::NameField text = text::blank_name_field();
 };

@@ -2,7 +2,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <optional>
+
+#include "text/closest_word.hpp"
 
 namespace tavrine::table_maker {
 
@@ -57,6 +60,13 @@ int column(std::string_view option, std::string_view text) {
   return *value;
 }
 
+// A column by its number, or by its name when it is not written as a number.
+ColumnRef column_ref(std::string_view option, std::string_view text) {
+  const bool number = !text.empty() && text.find_first_not_of("+-0123456789") == std::string_view::npos;
+  if (number || text.empty()) return {column(option, text), {}};
+  return {0, std::string(text)};
+}
+
 int at_least(std::string_view option, std::string_view text, int lowest) {
   const std::optional<int> value = whole_number(text);
   if (!value || *value < lowest) {
@@ -95,14 +105,46 @@ std::pair<double, double> number_pair(std::string_view option, std::string_view 
   return {*low, *high};
 }
 
-std::vector<int> column_list(std::string_view text) {
+// "linear,BOUND", "power,BOUND,OMEGA" (lower tail) or
+// "hyperbolic,BOUND,OMEGA" (upper tail).
+TailModel tail_model(std::string_view option, std::string_view text) {
+  const bool lower = option == "--lower-tail";
+  const std::vector<std::string_view> parts = split(text);
+  const std::string_view curved = lower ? "power" : "hyperbolic";
+  TailModel model;
+  std::optional<double> bound = parts.size() >= 2 ? real_number(parts[1]) : std::nullopt;
+  std::optional<double> omega = parts.size() == 3 ? real_number(parts[2]) : 1.0;
+  if (parts[0] == "linear" && parts.size() == 2) {
+    model.shape = TailModel::Shape::linear;
+  } else if (parts[0] == curved && parts.size() == 3) {
+    model.shape = lower ? TailModel::Shape::power : TailModel::Shape::hyperbolic;
+  } else {
+    bound.reset();
+  }
+  if (!bound || !omega || !(*omega > 0.0)) {
+    throw usage_error(std::string(option) + ": linear," + (lower ? "ZMIN" : "ZMAX") + " or " +
+                      std::string(curved) + "," + (lower ? "ZMIN" : "ZMAX") +
+                      ",OMEGA (OMEGA above 0) wanted, got '" + std::string(text) + "'");
+  }
+  model.bound = *bound;
+  model.omega = *omega;
+  return model;
+}
+
+std::vector<ColumnRef> column_list(std::string_view text) {
   const std::vector<std::string_view> parts = split(text);
   if (parts.size() > 3) {
     throw usage_error("--columns: 1 to 3 columns wanted, got '" + std::string(text) + "'");
   }
-  std::vector<int> columns;
-  for (std::string_view part : parts) columns.push_back(column("--columns", part));
+  std::vector<ColumnRef> columns;
+  for (std::string_view part : parts) columns.push_back(column_ref("--columns", part));
   return columns;
+}
+
+DataFormat data_format(std::string_view text) {
+  if (text == "geoeas") return DataFormat::geoeas;
+  if (text == "csv") return DataFormat::header_row;
+  throw usage_error("--format: geoeas or csv wanted, got '" + std::string(text) + "'");
 }
 
 // Hands out the arguments, and the values of the options that take one.
@@ -121,12 +163,50 @@ class ArgumentList {
   std::size_t next_ = 0;
 };
 
+// Every long option that takes a value, and the spellings taken for one;
+// with --help and --version, the options of the "did you mean" hint.
+struct LongOption {
+  std::string_view name;
+  std::string_view spelling_of;  // empty: none, the name is the option's own
+};
+constexpr LongOption kLongOptions[] = {
+    {"--columns", {}},  {"--weight", {}},    {"--format", {}}, {"--classes", {}},
+    {"--quantiles", {}}, {"--min-class", {}}, {"--trim", {}},   {"--tails", {}},
+    {"--table", {}},    {"--scores", {}},     {"--lower-tail", {}}, {"--upper-tail", {}},
+    // tavrine's spelling of its own weight option.
+    {"--weights", "--weight"},
+};
+constexpr std::string_view kLongOptionsWithoutValue[] = {"--help", "--version"};
+
+// The option a name that takes a value stands for, or empty when none.
+std::string_view option_with_value(std::string_view name) {
+  if (name == "-o") return name;
+  for (const LongOption& option : kLongOptions) {
+    if (option.name == name) return option.spelling_of.empty() ? option.name : option.spelling_of;
+  }
+  return {};
+}
+
+UsageError unknown_option(std::string_view option) {
+  std::string text = "unknown option '" + std::string(option) + "'";
+  if (option.starts_with("--")) {
+    std::vector<std::string_view> names(std::begin(kLongOptionsWithoutValue),
+                                        std::end(kLongOptionsWithoutValue));
+    for (const LongOption& known : kLongOptions) names.push_back(known.name);
+    const std::string_view hint = text::closest_word(option, names);
+    if (!hint.empty()) text += "; did you mean '" + std::string(hint) + "'?";
+  }
+  return usage_error(text);
+}
+
 void set_option(CommandLine& command, std::string_view option, std::string_view value) {
   TableMakerOptions& options = command.options;
   if (option == "--columns") {
     command.columns.variables = column_list(value);
   } else if (option == "--weight") {
-    command.columns.weight = column(option, value);
+    command.columns.weight = column_ref(option, value);
+  } else if (option == "--format") {
+    command.format = data_format(value);
   } else if (option == "--classes") {
     options.classes = in_range(option, value, 1, kMostClasses);
   } else if (option == "--quantiles") {
@@ -137,6 +217,9 @@ void set_option(CommandLine& command, std::string_view option, std::string_view 
     std::tie(options.trim_low, options.trim_high) = number_pair(option, value);
   } else if (option == "--tails") {
     options.tails = number_pair(option, value);
+  } else if (option == "--lower-tail" || option == "--upper-tail") {
+    (option == "--lower-tail" ? options.lower_tail : options.upper_tail) =
+        tail_model(option, value);
   } else if (option == "--table" || option == "-o") {
     if (value.empty()) throw usage_error("option " + std::string(option) + " needs a file name");
     command.table_file = value;
@@ -144,16 +227,8 @@ void set_option(CommandLine& command, std::string_view option, std::string_view 
     if (value.empty()) throw usage_error("option --scores needs a file name");
     command.scores_file = value;
   } else {
-    throw usage_error("unknown option '" + std::string(option) + "'");
+    throw unknown_option(option);
   }
-}
-
-bool takes_value(std::string_view option) {
-  for (std::string_view known : {"--columns", "--weight", "--classes", "--quantiles", "--min-class",
-                                 "--trim", "--tails", "--table", "--scores", "-o"}) {
-    if (option == known) return true;
-  }
-  return false;
 }
 
 void set_data_file(CommandLine& command, std::string_view name) {
@@ -169,6 +244,10 @@ void check_complete(const CommandLine& command) {
   if (command.columns.variables.empty()) throw usage_error("--columns is required");
   if (command.table_file.empty()) throw usage_error("-o/--table is required");
   if (command.data_file.empty()) throw usage_error("a data file is required");
+  const TableMakerOptions& options = command.options;
+  if (options.tails && (options.lower_tail || options.upper_tail)) {
+    throw usage_error("--tails and --lower-tail or --upper-tail: give one or the other");
+  }
   if (!command.scores_file.empty() && command.scores_file == command.table_file) {
     throw usage_error("the table and the scores file must be two files");
   }
@@ -194,15 +273,15 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments) {
       return command;
     } else if (argument.starts_with("--") && argument.find('=') != std::string_view::npos) {
       const std::size_t equals = argument.find('=');
-      const std::string_view option = argument.substr(0, equals);
-      if (!takes_value(option)) throw usage_error("unknown option '" + std::string(option) + "'");
+      const std::string_view option = option_with_value(argument.substr(0, equals));
+      if (option.empty()) throw unknown_option(argument.substr(0, equals));
       set_option(command, option, argument.substr(equals + 1));
     } else if (argument.starts_with("-o") && argument.size() > 2) {
       set_option(command, "-o", argument.substr(2));
-    } else if (takes_value(argument)) {
-      set_option(command, argument, list.value_of(argument));
+    } else if (const std::string_view option = option_with_value(argument); !option.empty()) {
+      set_option(command, option, list.value_of(argument));
     } else {
-      throw usage_error("unknown option '" + std::string(argument) + "'");
+      throw unknown_option(argument);
     }
   }
   check_complete(command);
@@ -214,21 +293,31 @@ std::string_view help_text() {
 Makes a conditional transformation table for tavrine from sample data, and
 the normal scores of the samples.
 
-  --columns A[,B[,C]]   the columns of variables 1, 2, 3 in DATA_FILE (required)
-  --weight COLUMN       a declustering weight column (default: every sample weighs 1)
+  --columns A[,B[,C]]   the columns of variables 1, 2, 3 in DATA_FILE, by number
+                        (from 1) or by name (required)
+  --weight COLUMN       a declustering weight column, by number or name
+                        (default: every sample weighs 1)
+  --format geoeas|csv   the layout of DATA_FILE (default: told from its first lines)
   --classes C           classes of a conditioning variable's scores (default 5)
-  --quantiles Q         values per row (default 101)
+  --quantiles Q         values per row (default: two per used sample, at least
+                        1001 and at most 200001)
   --min-class N         fewest samples for a class to have its own row (default 20)
   --trim LOW,HIGH       a value is used only when LOW < value < HIGH (default -998,1e21)
-  --tails ZMIN,ZMAX     the row values at probability 0 and 1
+  --tails ZMIN,ZMAX     the row values at probability 0 and 1, reached by straight lines
                         (default: the smallest and largest value of the row's samples)
+  --lower-tail linear,ZMIN | power,ZMIN,OMEGA
+                        below the smallest value: a line, or a power law of power OMEGA
+  --upper-tail linear,ZMAX | hyperbolic,ZMAX,OMEGA
+                        above the largest value: a line, or a hyperbola of power OMEGA
+                        cut at ZMAX
   -o, --table FILE      the table to write (required)
   --scores FILE         DATA_FILE with one normal-score column per variable appended
   -h, --help            this text
   -V, --version         the version
 
-DATA_FILE: a title line, a line with the number n of column names, n name
-lines, then one line of numbers per sample.
+DATA_FILE: GEO-EAS (a title line, a line with the number n of column names,
+n name lines) or CSV (a header row of names, separated by commas or by
+blanks), then one line of numbers per sample.
 )";
 }
 
@@ -239,18 +328,35 @@ std::string_view short_usage() {
 
 std::string describe_options(const CommandLine& command) {
   const TableMakerOptions& options = command.options;
+  auto written = [](const ColumnRef& column) {
+    return column.number > 0 ? std::to_string(column.number) : column.name;
+  };
   std::string text = "--columns ";
   for (std::size_t k = 0; k < command.columns.variables.size(); ++k) {
     if (k > 0) text += ',';
-    text += std::to_string(command.columns.variables[k]);
+    text += written(command.columns.variables[k]);
   }
-  if (command.columns.weight > 0) text += " --weight " + std::to_string(command.columns.weight);
+  if (command.columns.weight) text += " --weight " + written(*command.columns.weight);
+  if (command.format) {
+    text += *command.format == DataFormat::geoeas ? " --format geoeas" : " --format csv";
+  }
   text += " --classes " + std::to_string(options.classes);
   text += " --quantiles " + std::to_string(options.quantiles);
   text += " --min-class " + std::to_string(options.min_class);
   text += " --trim " + shortest(options.trim_low) + "," + shortest(options.trim_high);
   if (options.tails) {
     text += " --tails " + shortest(options.tails->first) + "," + shortest(options.tails->second);
+  }
+  for (const auto& [name, model] :
+       {std::pair{" --lower-tail ", options.lower_tail}, {" --upper-tail ", options.upper_tail}}) {
+    if (!model) continue;
+    text += name;
+    if (model->shape == TailModel::Shape::linear) {
+      text += "linear," + shortest(model->bound);
+    } else {
+      text += (model->shape == TailModel::Shape::power ? "power," : "hyperbolic,") +
+              shortest(model->bound) + "," + shortest(model->omega);
+    }
   }
   return text;
 }

@@ -1,5 +1,6 @@
 #pragma once
 // The command line of tavrine-table.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,7 +15,8 @@ struct CommandLine {
   std::string data_file;
   std::string table_file;
   std::string scores_file;  // empty: no scores file
-  ColumnChoice columns;
+  ColumnRequest columns;
+  std::optional<DataFormat> format;  // none: told from the data file's first lines
   TableMakerOptions options;
 };
 

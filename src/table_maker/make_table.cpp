@@ -15,7 +15,9 @@ namespace tavrine {
 namespace {
 
 using table_maker::Grouping;
+using table_maker::Tail;
 using table_maker::Tails;
+using table_maker::TailShape;
 using table_maker::WeightedSet;
 
 constexpr double kMissingScore = -999.0;
@@ -64,23 +66,67 @@ void check_options(int variables, const TableMakerOptions& options) {
     throw Error("classes must lie in 1 .. " + std::to_string(kMostClasses) + ", got " +
                 std::to_string(options.classes));
   }
-  if (options.quantiles < 2) {
-    throw Error("quantiles must be 2 or more, got " + std::to_string(options.quantiles));
+  if (options.quantiles < 2 && options.quantiles != 0) {
+    throw Error("quantiles must be 2 or more (or 0 for the default), got " +
+                std::to_string(options.quantiles));
   }
   if (options.min_class < 1) {
     throw Error("min_class must be 1 or more, got " + std::to_string(options.min_class));
   }
-  if (value_count_of(variables, options.classes, options.quantiles) < 0) {
+  if (options.quantiles != 0 && value_count_of(variables, options.classes, options.quantiles) < 0) {
     throw Error("the table would hold more than 2,147,483,647 values");
   }
-  if (options.tails) {
-    constexpr double kLargest = std::numeric_limits<float>::max();
-    for (double tail : {options.tails->first, options.tails->second}) {
-      if (!(std::fabs(tail) <= kLargest)) {
-        throw Error("a tail must be a finite 32-bit value, got " + shortest(tail));
-      }
+  if (options.tails && (options.lower_tail || options.upper_tail)) {
+    throw Error("tails are given both as the two ends and as tail models; give one or the other");
+  }
+  std::vector<double> bounds;
+  if (options.tails) bounds = {options.tails->first, options.tails->second};
+  for (const auto& [model, lower] : {std::pair{options.lower_tail, true}, {options.upper_tail, false}}) {
+    if (!model) continue;
+    bounds.push_back(model->bound);
+    if (model->shape == TailModel::Shape::power && !lower) {
+      throw Error("a power-law tail is a lower tail; the upper tail is linear or hyperbolic");
+    }
+    if (model->shape == TailModel::Shape::hyperbolic && lower) {
+      throw Error("a hyperbolic tail is an upper tail; the lower tail is linear or a power law");
+    }
+    if (!(model->omega > 0.0 && std::isfinite(model->omega))) {
+      throw Error("a tail's omega must be a finite number above 0, got " + shortest(model->omega));
     }
   }
+  constexpr double kLargest = std::numeric_limits<float>::max();
+  for (double bound : bounds) {
+    if (!(std::fabs(bound) <= kLargest)) {
+      throw Error("a tail must be a finite 32-bit value, got " + shortest(bound));
+    }
+  }
+}
+
+// The tails of every row, from either form of the options.
+std::optional<Tails> tails_of(const TableMakerOptions& options) {
+  if (options.tails) {
+    return Tails{{TailShape::linear, options.tails->first, 1.0},
+                 {TailShape::linear, options.tails->second, 1.0}};
+  }
+  if (!options.lower_tail && !options.upper_tail) return std::nullopt;
+  auto tail_of = [](const std::optional<TailModel>& model) {
+    if (!model) return Tail{};
+    const TailShape shape = model->shape == TailModel::Shape::linear  ? TailShape::linear
+                            : model->shape == TailModel::Shape::power ? TailShape::power
+                                                                      : TailShape::hyperbolic;
+    return Tail{shape, model->bound, model->omega};
+  };
+  return Tails{tail_of(options.lower_tail), tail_of(options.upper_tail)};
+}
+
+// The quantile count: as given, or the default for the used samples, as
+// large as a table can hold at most.
+int quantile_count_of(int variables, const TableMakerOptions& options, std::size_t used) {
+  if (options.quantiles != 0) return options.quantiles;
+  const std::int64_t rows = value_count_of(variables, options.classes, 1);
+  const std::int64_t fits = std::numeric_limits<std::int32_t>::max() / rows;
+  return static_cast<int>(
+      std::min<std::int64_t>(default_quantile_count(static_cast<std::int64_t>(used)), fits));
 }
 
 float weight_of(std::span<const float> weights, std::size_t sample) {
@@ -116,12 +162,12 @@ void check_tails(std::span<const std::span<const float>> variables,
       largest = std::max(largest, variables[k][sample]);
     }
     const std::string variable = "variable " + std::to_string(k + 1);
-    if (tails.low > smallest) {
-      throw Error("the low tail " + shortest(tails.low) +
+    if (tails.low.shape != TailShape::hold && tails.low.bound > smallest) {
+      throw Error("the low tail " + shortest(tails.low.bound) +
                   " lies above the smallest used value of " + variable + ", " + shortest(smallest));
     }
-    if (tails.high < largest) {
-      throw Error("the high tail " + shortest(tails.high) +
+    if (tails.high.shape != TailShape::hold && tails.high.bound < largest) {
+      throw Error("the high tail " + shortest(tails.high.bound) +
                   " lies below the largest used value of " + variable + ", " + shortest(largest));
     }
   }
@@ -242,6 +288,11 @@ void make_variable3(RowMaker maker, std::span<const std::uint32_t> used, const G
 
 }  // namespace
 
+int default_quantile_count(std::int64_t samples_used) {
+  return static_cast<int>(std::clamp<std::int64_t>(2 * samples_used + 1, kFewestDefaultQuantiles,
+                                                   kMostDefaultQuantiles));
+}
+
 MadeTable make_table(std::span<const std::span<const float>> variables,
                      std::span<const float> weights, const TableMakerOptions& options) {
   check_shape(variables, weights);
@@ -254,19 +305,17 @@ MadeTable make_table(std::span<const std::span<const float>> variables,
     throw Error("fewer than two used samples: " + std::to_string(used.size()) + " of " +
                 std::to_string(n) + " inside the trim limits with a weight above zero");
   }
-  std::optional<Tails> tails;
-  if (options.tails) {
-    tails = Tails{options.tails->first, options.tails->second};
-    check_tails(variables, used, *tails);
-  }
+  const std::optional<Tails> tails = tails_of(options);
+  if (tails) check_tails(variables, used, *tails);
 
+  const int quantiles = quantile_count_of(k, options, used.size());
   MadeTable made;
   made.variable_count = k;
   made.class_count = options.classes;
-  made.quantile_count = options.quantiles;
+  made.quantile_count = quantiles;
   made.limits = class_limits(options.classes);
-  made.values.assign(
-      static_cast<std::size_t>(value_count_of(k, options.classes, options.quantiles)), 0.0f);
+  made.values.assign(static_cast<std::size_t>(value_count_of(k, options.classes, quantiles)),
+                     0.0f);
   made.scores.assign(n * static_cast<std::size_t>(k), kMissingScore);
   made.samples_used = static_cast<std::int64_t>(used.size());
 

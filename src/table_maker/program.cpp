@@ -60,15 +60,20 @@ void check_outputs(const CommandLine& command) {
   if (table && scores == table) throw refuse(command.scores_file, "it is the table file");
 }
 
-std::vector<std::string> variable_names(const CommandLine& command, const DataHeader& header) {
+std::vector<std::string> variable_names(const ColumnChoice& columns, const DataHeader& header) {
   std::vector<std::string> names;
-  for (int column : command.columns.variables) names.push_back(column_name(header, column));
+  for (int column : columns.variables) names.push_back(column_name(header, column));
   return names;
 }
 
 int make(const CommandLine& command) {
   check_outputs(command);
-  SampleColumns samples = read_samples(command.data_file, command.columns);
+  const DataFormat format = command.format ? *command.format
+                                           : detect_file_format(command.data_file);
+  const ColumnChoice chosen =
+      resolve_columns(command.columns, read_file_header(command.data_file, format),
+                      command.data_file);
+  SampleColumns samples = read_samples(command.data_file, chosen, format);
   std::vector<std::span<const float>> columns(samples.variables.begin(), samples.variables.end());
   MadeTable made;
   try {
@@ -85,15 +90,22 @@ int make(const CommandLine& command) {
   const std::string made_from = "from " + command.data_file + ": " +
                                 std::to_string(made.samples_used) + " of " +
                                 std::to_string(samples_read) + " samples used";
-  const std::string options = describe_options(command);
+  // The title names the quantile count used, also when it was the default.
+  CommandLine used = command;
+  used.options.quantiles = made.quantile_count;
+  const std::string options = describe_options(used);
   write_table(made, {made_by, made_from, options}, command.table_file);
 
-  const std::vector<std::string> names = variable_names(command, samples.header);
+  const std::vector<std::string> names = variable_names(chosen, samples.header);
   if (!command.scores_file.empty()) {
-    write_scores_file(command.data_file, command.scores_file, names, made.scores);
+    write_scores_file(command.data_file, format, command.scores_file, names, made.scores);
   }
   ReportInput report{command.data_file,  samples_read,        names,
                      command.table_file, command.scores_file, command.options.min_class};
+  if (format == DataFormat::header_row) {
+    print(stdout, command.data_file + ": read as a table with a header row of " +
+                      std::to_string(samples.header.names.size()) + " column names (CSV)\n");
+  }
   print(stdout, report_text(report, made));
   return kDone;
 }

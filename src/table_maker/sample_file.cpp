@@ -59,13 +59,21 @@ std::string record_fault(const text::RecordStatus status, const text::RecordFaul
 
 }  // namespace
 
-DataHeader read_header(text::LineReader& reader, const std::string& file_name) {
+DataHeader read_header(text::LineReader& reader, const std::string& file_name,
+                       DataFormat format) {
   DataHeader header;
+  header.format = format;
   std::string_view line;
   if (!next_line(reader, file_name, line, header.lines)) {
-    throw error_at(file_name, 1, "the file is empty: a title line wanted");
+    throw error_at(file_name, 1,
+                   format == DataFormat::geoeas ? "the file is empty: a title line wanted"
+                                                : "the file is empty: a header row wanted");
   }
   header.title = line;
+  if (format == DataFormat::header_row) {
+    header.names = header_row_names(line);
+    return header;
+  }
   const std::int32_t names = read_name_count(reader, file_name, header.lines);
   for (std::int32_t k = 0; k < names; ++k) {
     if (!next_line(reader, file_name, line, header.lines)) {
@@ -78,11 +86,50 @@ DataHeader read_header(text::LineReader& reader, const std::string& file_name) {
   return header;
 }
 
-SampleColumns read_samples(const std::string& file_name, const ColumnChoice& columns) {
+DataFormat detect_file_format(const std::string& file_name) {
+  text::InputFile file(file_name);
+  text::LineReader reader(file.fd());
+  std::vector<std::string> kept;
+  std::string_view line;
+  long line_number = 0;
+  while (kept.size() < kFormatLines && next_line(reader, file_name, line, line_number)) {
+    kept.emplace_back(line);
+  }
+  return detect_format(std::vector<std::string_view>(kept.begin(), kept.end()));
+}
+
+DataHeader read_file_header(const std::string& file_name, DataFormat format) {
+  text::InputFile file(file_name);
+  text::LineReader reader(file.fd());
+  return read_header(reader, file_name, format);
+}
+
+ColumnChoice resolve_columns(const ColumnRequest& request, const DataHeader& header,
+                             const std::string& file_name) {
+  auto number_of = [&](const ColumnRef& column) {
+    if (column.number > 0) return column.number;
+    for (std::size_t k = 0; k < header.names.size(); ++k) {
+      if (column_name(header, static_cast<int>(k + 1)) == column.name) return static_cast<int>(k + 1);
+    }
+    std::string known;
+    for (std::size_t k = 0; k < header.names.size(); ++k) {
+      known += (k == 0 ? "'" : ", '") + column_name(header, static_cast<int>(k + 1)) + "'";
+    }
+    throw DataError{file_name + ": no column named '" + column.name + "'; its columns are " +
+                    (known.empty() ? "unnamed" : known)};
+  };
+  ColumnChoice choice;
+  for (const ColumnRef& column : request.variables) choice.variables.push_back(number_of(column));
+  if (request.weight) choice.weight = number_of(*request.weight);
+  return choice;
+}
+
+SampleColumns read_samples(const std::string& file_name, const ColumnChoice& columns,
+                           DataFormat format) {
   text::InputFile file(file_name);
   text::LineReader reader(file.fd());
   SampleColumns samples;
-  samples.header = read_header(reader, file_name);
+  samples.header = read_header(reader, file_name, format);
   samples.variables.resize(columns.variables.size());
 
   const int wanted = std::max(

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <charconv>
+#include <cmath>
+#include <string>
 
 #include "normal/normal_quantile.hpp"
+#include "tavrine/tavrine.hpp"
 
 namespace tavrine::table_maker {
 
@@ -30,6 +34,38 @@ std::vector<std::uint64_t> sorted_keys(std::span<const float> column,
   }
   std::sort(keys.begin(), keys.end());
   return keys;
+}
+
+// Below the first value x_1 at P_1, at p < P_1.
+double lower_tail(double first, double position, double p, const Tail& tail) {
+  switch (tail.shape) {
+    case TailShape::linear:
+      return tail.bound + (first - tail.bound) * (p / position);
+    case TailShape::power:
+      return tail.bound + (first - tail.bound) * std::pow(p / position, 1.0 / tail.omega);
+    default:
+      return first;
+  }
+}
+
+// Above the last value x_m at P_m, at p > P_m.
+double upper_tail(double last, double position, double p, const Tail& tail) {
+  switch (tail.shape) {
+    case TailShape::linear:
+      return last + (tail.bound - last) * ((p - position) / (1.0 - position));
+    case TailShape::hyperbolic:
+      if (!(last > 0.0)) {
+        char text[32];
+        const auto written = std::to_chars(text, text + sizeof text, last);
+        throw Error("a hyperbolic upper tail needs the largest value of every row's samples "
+                    "above 0, not " + std::string(text, written.ptr));
+      }
+      if (p >= 1.0) return tail.bound;
+      return std::min(tail.bound,
+                      last * std::pow((1.0 - position) / (1.0 - p), 1.0 / tail.omega));
+    default:
+      return last;
+  }
 }
 
 }  // namespace
@@ -69,14 +105,8 @@ double quantile_at(const WeightedSet& set, double p, const std::optional<Tails>&
   const std::vector<float>& x = set.values;
   const std::size_t m = x.size();
   assert(m > 0);
-  if (p < P.front()) {
-    const double first = x.front();
-    return tails ? tails->low + (first - tails->low) * (p / P.front()) : first;
-  }
-  if (p > P.back()) {
-    const double last = x.back();
-    return tails ? last + (tails->high - last) * ((p - P.back()) / (1.0 - P.back())) : last;
-  }
+  if (p < P.front()) return lower_tail(x.front(), P.front(), p, tails ? tails->low : Tail{});
+  if (p > P.back()) return upper_tail(x.back(), P.back(), p, tails ? tails->high : Tail{});
   // P[j] <= p < P[j + 1], or p = P[m - 1].
   const std::size_t j =
       static_cast<std::size_t>(std::upper_bound(P.begin(), P.end(), p) - P.begin()) - 1;

@@ -9,10 +9,18 @@
 
 namespace tavrine::table_maker {
 
-// The row values at probabilities 0 and 1.
+// How a row goes on beyond its set's smallest or largest value: held at it,
+// or, up to `bound` (the row's value at probability 0 or 1), a straight
+// line, a power law (lower tail) or a hyperbola (upper tail) of power omega.
+enum class TailShape { hold, linear, power, hyperbolic };
+struct Tail {
+  TailShape shape = TailShape::hold;
+  double bound = 0.0;
+  double omega = 1.0;
+};
 struct Tails {
-  double low = 0.0;
-  double high = 0.0;
+  Tail low;
+  Tail high;
 };
 
 // Equal values (-0.0 and 0.0 too) are one value carrying the sum of their
@@ -31,8 +39,11 @@ WeightedSet weigh_set(std::span<const float> column, std::span<const float> weig
                       std::span<const std::uint32_t> members);
 
 // The set's quantile at probability p: linear between neighbouring
-// (P_j, x_j); below P_1 x_1, or the line from (0, tails->low); above P_m
-// x_m, or the line to (1, tails->high). In 64 bits.
+// (P_j, x_j). Below P_1: x_1 held; linear, bound + (x_1 - bound) p / P_1;
+// power, bound + (x_1 - bound) (p / P_1)^(1 / omega). Above P_m: x_m held;
+// linear, x_m + (bound - x_m) (p - P_m) / (1 - P_m); hyperbolic,
+// min(bound, x_m ((1 - P_m) / (1 - p))^(1 / omega)), bound at p = 1. In 64
+// bits. Throws Error for a hyperbolic tail when x_m is not above 0.
 double quantile_at(const WeightedSet& set, double p, const std::optional<Tails>& tails);
 
 // The row of the set: its quantiles at (k - 1) / (row.size() - 1), each

@@ -15,6 +15,10 @@ struct LineItems {
 // stand for more items than are worth counting).
 LineItems count_items(std::string_view line, std::int64_t most);
 
+// How many of the first `most` items of a line are numbers (null values,
+// words and the like are not).
+std::int64_t count_numbers(std::string_view line, std::int64_t most);
+
 // The text of item `index` (from 1) as written on the line (the value of a
 // repeat form), or an empty view when there is no such value item.
 std::string_view item_text(std::string_view line, std::int64_t index);
