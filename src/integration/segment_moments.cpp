@@ -77,24 +77,19 @@ void stored_node_moments(const ProbabilityPieces& pieces, const NodeSet& set, do
   const std::size_t first = static_cast<std::size_t>(std::lower_bound(y, y + set.count, lo) - y);
   const std::size_t last = static_cast<std::size_t>(std::upper_bound(y, y + set.count, hi) - y);
   if (first >= last) return;
-  const std::size_t count = last - first;
-  moments.density.resize(round_up(count));
-  kernels.gaussian_weights(y + first, set.weight.data() + first, round_up(count), e, 1.0 / s,
-                           moments.density.data());
-  // Node after node of one segment at a time (the outer segments hold many).
-  const double* density = moments.density.data() - first;  // indexed by node
+  // Segment by segment (the outer segments hold many nodes each).
   for (std::size_t i = first; i < last;) {
     const int segment = set.segment[i];
-    double mass = 0.0, offset_sum = 0.0, square_sum = 0.0;
-    for (; i < last && set.segment[i] == segment; ++i) {
-      mass += density[i];
-      offset_sum += density[i] * set.offset[i];
-      square_sum += density[i] * set.offset_square[i];
-    }
+    std::size_t end = i;
+    while (end < last && set.segment[end] == segment) ++end;
+    double sums[3];
+    kernels.run_moments(y + i, set.weight.data() + i, set.offset.data() + i,
+                        set.offset_square.data() + i, end - i, e, 1.0 / s, sums);
     const std::size_t j = static_cast<std::size_t>(segment);
-    moments.mass[j] += factor * mass;
-    moments.offset[j] += factor * offset_sum;
-    moments.offset_square[j] += factor * square_sum;
+    moments.mass[j] += factor * sums[0];
+    moments.offset[j] += factor * sums[1];
+    moments.offset_square[j] += factor * sums[2];
+    i = end;
   }
 }
 

@@ -38,7 +38,6 @@ struct SegmentMoments {
   bool point = false;
   int point_segment = 0;
   double point_offset = 0.0;
-  std::vector<double> density;  // scratch: the nodes' weighted densities
 };
 
 // Where Y is counted: e ± kSpread standard deviations.

@@ -51,16 +51,6 @@ inline V exp_of_negative(V x) {
   return p * reinterpret_cast<V>(reinterpret_cast<I>(biased) << 52);
 }
 
-inline void gaussian_weights(const double* y, const double* weight, std::size_t count, double e,
-                             double inverse_s, double* out) {
-  const V centre = splat(e);
-  const V scale = splat(inverse_s);
-  for (std::size_t i = 0; i < count; i += kLanes) {
-    const V u = (load(y + i) - centre) * scale;
-    store(out + i, load(weight + i) * exp_of_negative(splat(-0.5) * (u * u)));
-  }
-}
-
 inline void group_moments(const double* y, const double* weight, const double* offset,
                           const double* offset_square, std::size_t stride, int nodes,
                           std::size_t from, std::size_t to, double e, double inverse_s,
@@ -81,6 +71,30 @@ inline void group_moments(const double* y, const double* weight, const double* o
     store(offset_sum + i, load(offset_sum + i) + d * splat(factor));
     store(square_sum + i, load(square_sum + i) + q * splat(factor));
   }
+}
+
+inline double lane_sum(V v);
+
+inline void run_moments(const double* y, const double* weight, const double* offset,
+                        const double* offset_square, std::size_t count, double e,
+                        double inverse_s, double sums[3]) {
+  const V centre = splat(e);
+  const V scale = splat(inverse_s);
+  V m = splat(0.0), d = splat(0.0), q = splat(0.0);
+  V lane;
+  for (std::size_t i = 0; i < kLanes; ++i) lane[i] = static_cast<double>(i);
+  for (std::size_t i = 0; i < count; i += kLanes) {
+    // Lanes past the run weigh nothing.
+    const V inside = lane < splat(static_cast<double>(count - i)) ? splat(1.0) : splat(0.0);
+    const V u = (load(y + i) - centre) * scale;
+    const V w = inside * load(weight + i) * exp_of_negative(splat(-0.5) * (u * u));
+    m += w;
+    d += w * load(offset + i);
+    q += w * load(offset_square + i);
+  }
+  sums[0] = lane_sum(m);
+  sums[1] = lane_sum(d);
+  sums[2] = lane_sum(q);
 }
 
 inline double lane_sum(V v) {
@@ -117,7 +131,7 @@ inline void row_sums(const float* values, double centre, double intervals,
   second = lane_sum(two);
 }
 
-inline NodeKernels kernels() { return {gaussian_weights, group_moments, row_sums}; }
+inline NodeKernels kernels() { return {group_moments, run_moments, row_sums}; }
 
 }  // namespace
 }  // namespace tavrine::integration::kernel

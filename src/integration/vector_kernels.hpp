@@ -11,9 +11,6 @@ namespace tavrine::integration {
 inline constexpr std::size_t kLanes = 8;
 
 struct NodeKernels {
-  // out[i] = weight[i] exp(-(y[i] - e)^2 inverse_s^2 / 2), i < count.
-  void (*gaussian_weights)(const double* y, const double* weight, std::size_t count, double e,
-                           double inverse_s, double* out);
   // A group's segment moments (node_sets.hpp), for its segments [from, to)
   // (whole vectors): mass, offset and square (pointing at the group's first
   // segment) get the density-weighted sums of 1, δ and δ^2, times `factor`.
@@ -21,6 +18,13 @@ struct NodeKernels {
                         const double* offset_square, std::size_t stride, int nodes,
                         std::size_t from, std::size_t to, double e, double inverse_s,
                         double factor, double* mass, double* offset_sum, double* square_sum);
+  // One segment's moments from `count` consecutive nodes of a plain list:
+  // sums[0..2] = the density-weighted sums of 1, δ and δ^2 (not yet times
+  // the density's factor). The arrays may be read up to a whole vector past
+  // the last node; those lanes do not count.
+  void (*run_moments)(const double* y, const double* weight, const double* offset,
+                      const double* offset_square, std::size_t count, double e,
+                      double inverse_s, double sums[3]);
   // A row's sums over `count` segments: with a = v(j) - centre and
   // b = intervals (v(j + 1) - v(j)), first = sum of a m + b d and second =
   // sum of a^2 m + 2 a b d + b^2 q (m, d, q the segment moments); `values`
