@@ -38,8 +38,8 @@ inline constexpr QuadratureRule kGaussLegendre[kRuleLevels] = {
 // The rule level for a cell `width` wide, `scale` the integrand's length.
 inline int rule_level(double width, double scale) {
   const double relative = width / scale;
-  if (relative < 0.02) return 0;
-  if (relative < 0.1) return 1;
+  if (relative < 0.05) return 0;
+  if (relative < 0.15) return 1;
   if (relative < 0.3) return 2;
   return 3;
 }

@@ -14,10 +14,10 @@
 // (node_sets.hpp), or are made here for s below them. Measured against a
 // quadrature of 8000 nodes per segment (Q = 3 to 1001, s = 0.01 to 1.414,
 // e = -2.7 to 6): the probability, E[δ] / h and E[δ^2] / h^2 (h the
-// segment's width in probability) of every segment within 2e-8 of its
+// segment's width in probability) of every segment within 3e-7 of its
 // probability. Against the tests' slow quadrature (random tables, in
 // exact_integration_test.cpp): means within 1e-9 of the rows' range,
-// variances within 1e-8 relative. With s = 0, Y = e exactly.
+// variances within 1e-7 relative. With s = 0, Y = e exactly.
 #include <cstddef>
 #include <vector>
 
