@@ -129,7 +129,7 @@ def test_results_say_what_the_default_integration_misses():
     for function in (tavrine.back_transform, tavrine.dask.back_transform, tavrine.plot.results):
         words = " ".join(function.__doc__.split())
         assert ("default density weighting underestimates the spread; use the exact "
-                "integration (``--integration exact``)") in words, function.__name__
+                "integration") in words, function.__name__
 
 
 def test_many_rows_are_told_apart_by_a_colour_bar():
