@@ -1,6 +1,7 @@
 # Thin driver over CMake. `make run` builds the program alone and runs the
 # shipped example, `make test` builds everything and runs every test,
-# `make install` installs the programs under $(PREFIX) (DESTDIR honoured).
+# `make install` installs the programs and their manual pages under $(PREFIX)
+# (DESTDIR honoured).
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local

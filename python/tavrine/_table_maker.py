@@ -108,7 +108,7 @@ def make_table(data, columns=None, weights=None, classes=5, quantiles=None, min_
         Tail models instead of `tails` (``--lower-tail``, ``--upper-tail``):
         ``("linear", zmin)`` or ``("power", zmin, omega)`` below the
         smallest value, ``("linear", zmax)`` or ``("hyperbolic", zmax,
-        omega)`` above the largest, as the README defines them.
+        omega)`` above the largest, as docs/tavrine-table.md defines them.
 
     Returns
     -------

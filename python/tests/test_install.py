@@ -1,5 +1,5 @@
-"""Installing: the Debian packages the package needs, and the README's
-Python snippet as a new user copies it."""
+"""Installing: the Debian packages the package needs, and the manual's
+Python snippet as a new user copies it, in examples/."""
 import os
 import re
 import subprocess
@@ -33,10 +33,10 @@ def test_missing_packages_are_installed_without_their_recommendations(tmp_path):
     assert "python3-venv" in calls[1].split()
 
 
-def test_the_readme_python_snippet_runs_as_written():
-    readme = (ROOT / "README.md").read_text()
-    python_section = readme[readme.index("\n## Python\n"):]
+def test_the_manual_python_snippet_runs_as_written():
+    manual = (ROOT / "docs" / "python.md").read_text()
+    python_section = manual[manual.index("\n## Python\n"):]
     snippet = re.search(r"```python\n(.*?)```", python_section, re.S).group(1)
-    result = subprocess.run([sys.executable, "-c", snippet], cwd=ROOT, capture_output=True,
+    result = subprocess.run([sys.executable, "-c", snippet], cwd=ROOT / "examples", capture_output=True,
                             text=True, timeout=120, stdin=subprocess.DEVNULL)
     assert result.returncode == 0, result.stderr
