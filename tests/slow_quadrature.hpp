@@ -14,6 +14,14 @@
 
 namespace tavrine::testing {
 
+// The 8-point Gauss-Legendre rule on [-1, 1].
+inline constexpr double kNode[8] = {-0.9602898564975363, -0.7966664774136267, -0.5255324099163290,
+                                    -0.1834346424956498, 0.1834346424956498,  0.5255324099163290,
+                                    0.7966664774136267,  0.9602898564975363};
+inline constexpr double kWeight[8] = {0.1012285362903763, 0.2223810344533745, 0.3137066458778873,
+                                      0.3626837833783620, 0.3626837833783620, 0.3137066458778873,
+                                      0.2223810344533745, 0.1012285362903763};
+
 inline double reference_cdf(double x) { return 0.5 * std::erfc(-x / std::numbers::sqrt2); }
 inline double reference_density(double x) {
   return std::exp(-0.5 * x * x) / std::sqrt(2.0 * std::numbers::pi);
@@ -42,12 +50,6 @@ inline Sums slow_row(const float* row, int q, double centre, double e, double s,
     }
     return sums;
   }
-  static const double kNode[8] = {-0.9602898564975363, -0.7966664774136267, -0.5255324099163290,
-                                  -0.1834346424956498, 0.1834346424956498,  0.5255324099163290,
-                                  0.7966664774136267,  0.9602898564975363};
-  static const double kWeight[8] = {0.1012285362903763, 0.2223810344533745, 0.3137066458778873,
-                                    0.3626837833783620, 0.3626837833783620, 0.3137066458778873,
-                                    0.2223810344533745, 0.1012285362903763};
   const double lo = std::max(from, e - 10.0 * s);
   const double hi = std::min(to, e + 10.0 * s);
   std::vector<double> cuts{lo};
@@ -174,12 +176,6 @@ SetMoments slow_set(const float* row, int q, double e, double s, std::vector<dou
     if (inside(e)) sums = {1.0, row_value(row, q, e)};
     return sums;
   }
-  static const double kNode[8] = {-0.9602898564975363, -0.7966664774136267, -0.5255324099163290,
-                                  -0.1834346424956498, 0.1834346424956498,  0.5255324099163290,
-                                  0.7966664774136267,  0.9602898564975363};
-  static const double kWeight[8] = {0.1012285362903763, 0.2223810344533745, 0.3137066458778873,
-                                    0.3626837833783620, 0.3626837833783620, 0.3137066458778873,
-                                    0.2223810344533745, 0.1012285362903763};
   const double lo = e - 10.0 * s, hi = e + 10.0 * s;
   for (int j = 1; j + 1 < q; ++j) cuts.push_back(normal_quantile(static_cast<double>(j) / (q - 1)));
   cuts.push_back(lo);

@@ -40,6 +40,24 @@ def _partition(frame, table, estimates, variances, discretization, integration):
     return frame.assign(**added)
 
 
+def _checked_columns(ddf, table, estimates, variances):
+    """The estimate and variance columns as lists, checked against the
+    table and the DataFrame, and the table's variable count."""
+    if not isinstance(table, _core.Table):
+        raise ValueError(f"table must be a tavrine.Table; got {type(table).__name__}")
+    estimates = _names(estimates, "estimates")
+    variances = _names(variances, "variances")
+    variables = table.counts[0]
+    if len(estimates) != variables or len(variances) != variables:
+        raise ValueError(f"the table is for {variables} variable(s): name {variables} estimate "
+                         f"and {variables} variance column(s); got {len(estimates)} and "
+                         f"{len(variances)}")
+    missing = [name for name in estimates + variances if name not in ddf.columns]
+    if missing:
+        raise ValueError(f"columns {missing} are not in the DataFrame")
+    return estimates, variances, variables
+
+
 def _names(names, what):
     names = [names] if isinstance(names, str) else list(names)
     if not names:
@@ -91,18 +109,7 @@ def back_transform(ddf, table, estimates, variances, discretization=None, weight
     ...     ddf, table, ["e1", "e2"], ["v1", "v2"], discretization=10)
     >>> result.to_parquet("results.parquet")
     """
-    if not isinstance(table, _core.Table):
-        raise ValueError(f"table must be a tavrine.Table; got {type(table).__name__}")
-    estimates = _names(estimates, "estimates")
-    variances = _names(variances, "variances")
-    variables = table.counts[0]
-    if len(estimates) != variables or len(variances) != variables:
-        raise ValueError(f"the table is for {variables} variable(s): name {variables} estimate "
-                         f"and {variables} variance column(s); got {len(estimates)} and "
-                         f"{len(variances)}")
-    missing = [name for name in estimates + variances if name not in ddf.columns]
-    if missing:
-        raise ValueError(f"columns {missing} are not in the DataFrame")
+    estimates, variances, variables = _checked_columns(ddf, table, estimates, variances)
     added = result_columns(variables)
     taken = [name for name in added if name in ddf.columns]
     if taken:
@@ -159,18 +166,7 @@ def local_distribution(ddf, table, estimates, variances, cutoffs=None, percentil
     >>> result = tavrine.dask.local_distribution(
     ...     ddf, table, ["e1"], ["v1"], cutoffs=[0.5, 1.0], percentiles=[10, 90])
     """
-    if not isinstance(table, _core.Table):
-        raise ValueError(f"table must be a tavrine.Table; got {type(table).__name__}")
-    estimates = _names(estimates, "estimates")
-    variances = _names(variances, "variances")
-    variables = table.counts[0]
-    if len(estimates) != variables or len(variances) != variables:
-        raise ValueError(f"the table is for {variables} variable(s): name {variables} estimate "
-                         f"and {variables} variance column(s); got {len(estimates)} and "
-                         f"{len(variances)}")
-    missing = [name for name in estimates + variances if name not in ddf.columns]
-    if missing:
-        raise ValueError(f"columns {missing} are not in the DataFrame")
+    estimates, variances, variables = _checked_columns(ddf, table, estimates, variances)
     # The checks and the column names of the in-process call, made once here.
     empty = np.zeros((0, variables), np.float32)
     added = _local_distribution.local_distribution(table, empty, empty, cutoffs=cutoffs,

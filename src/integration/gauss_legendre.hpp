@@ -2,6 +2,7 @@
 // The Gauss-Legendre rules of the exact integration, 3 to 6 nodes on
 // [-1, 1], and the choice among them by a cell's width against the length
 // on which its integrand varies (the choice measured in segment_moments.hpp).
+#include <cmath>
 #include <cstddef>
 
 namespace tavrine::integration {
@@ -42,6 +43,23 @@ inline int rule_level(double width, double scale) {
   if (relative < 0.15) return 1;
   if (relative < 0.3) return 2;
   return 3;
+}
+
+// Calls node(y, weight) at the Gauss-Legendre nodes of [a, b] cut into the
+// fewest equal cells at most `cell` wide, each with the rule for its width
+// against `scale`; `weight` is the rule's weight times half the cell's
+// width. Returns the number of cells.
+template <class Node>
+int for_each_node(double a, double b, double cell, double scale, const Node& node) {
+  const int cells = static_cast<int>(std::ceil((b - a) / cell));
+  const double width = (b - a) / cells;
+  const QuadratureRule& rule = kGaussLegendre[rule_level(width, scale)];
+  const double half = 0.5 * width;
+  for (int c = 0; c < cells; ++c) {
+    const double middle = a + (c + 0.5) * width;
+    for (int n = 0; n < rule.count; ++n) node(middle + half * rule.node[n], half * rule.weight[n]);
+  }
+  return cells;
 }
 
 }  // namespace tavrine::integration

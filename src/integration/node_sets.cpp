@@ -34,18 +34,9 @@ SegmentNodes segment_nodes(const ProbabilityPieces& pieces, int segment, double 
   const double a = std::fmax(pieces.segment_start(segment), -reach);
   const double b = std::fmin(pieces.segment_start(segment + 1), reach);
   if (!(a < b)) return made;
-  const int cells = static_cast<int>(std::ceil((b - a) / cell));
-  made.cells = cells;
-  const double width = (b - a) / cells;
-  const QuadratureRule& rule = kGaussLegendre[rule_level(width, scale)];
-  const double half = 0.5 * width;
-  for (int c = 0; c < cells; ++c) {
-    const double middle = a + (c + 0.5) * width;
-    for (int n = 0; n < rule.count; ++n) {
-      const double y = middle + half * rule.node[n];
-      nodes.push_back({y, half * rule.weight[n], pieces.exact_offset(y, segment)});
-    }
-  }
+  made.cells = for_each_node(a, b, cell, scale, [&](double y, double weight) {
+    nodes.push_back({y, weight, pieces.exact_offset(y, segment)});
+  });
   return made;
 }
 

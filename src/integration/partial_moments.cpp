@@ -20,30 +20,10 @@ struct PartMoments {
 PartMoments segment_part(const ProbabilityPieces& pieces, double e, double s, double a,
                          double b) {
   PartMoments part;
-  const auto all = pieces.pieces();
-  const double cell = 0.5 * s;
-  const double scale = std::fmin(s, 1.0);
-  const double factor = kInverseSqrtTwoPi / s;
-  for (std::size_t p = pieces.piece_at(a); p < all.size() && all[p].lo < b; ++p) {
-    const ProbabilityPiece& piece = all[p];
-    const double lo = std::fmax(a, piece.lo);
-    const double hi = std::fmin(b, piece.hi);
-    if (!(lo < hi)) continue;
-    const int cells = static_cast<int>(std::ceil((hi - lo) / cell));
-    const double width = (hi - lo) / cells;
-    const QuadratureRule& rule = kGaussLegendre[rule_level(width, scale)];
-    const double half = 0.5 * width;
-    for (int c = 0; c < cells; ++c) {
-      const double middle = lo + (c + 0.5) * width;
-      for (int n = 0; n < rule.count; ++n) {
-        const double y = middle + half * rule.node[n];
-        const double u = (y - e) / s;
-        const double w = factor * half * rule.weight[n] * std::exp(-0.5 * u * u);
-        part.mass += w;
-        part.offset += w * piece.offset(y);
-      }
-    }
-  }
+  nodes_on_pieces(pieces, e, s, a, b, [&part](const ProbabilityPiece&, double w, double offset) {
+    part.mass += w;
+    part.offset += w * offset;
+  });
   return part;
 }
 

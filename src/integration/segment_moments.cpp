@@ -103,31 +103,13 @@ void made_node_moments(const ProbabilityPieces& pieces, double e, double s,
   const std::size_t first = pieces.piece_at(lo);
   const std::size_t last = pieces.piece_at(hi);
   open_window(moments, pieces.segment_count(), all[first].segment, all[last].segment);
-  const double cell = 0.5 * s;
-  const double factor = kInverseSqrtTwoPi / s;
-  for (std::size_t p = first; p <= last; ++p) {
-    const ProbabilityPiece& piece = all[p];
-    const double a = std::fmax(lo, piece.lo);
-    const double b = std::fmin(hi, piece.hi);
-    if (!(a < b)) continue;
-    const int cells = static_cast<int>(std::ceil((b - a) / cell));
-    const double width = (b - a) / cells;
-    const QuadratureRule& rule = kGaussLegendre[rule_level(width, s)];
-    const double half = 0.5 * width;
-    const std::size_t j = static_cast<std::size_t>(piece.segment);
-    for (int c = 0; c < cells; ++c) {
-      const double middle = a + (c + 0.5) * width;
-      for (int n = 0; n < rule.count; ++n) {
-        const double y = middle + half * rule.node[n];
-        const double u = (y - e) / s;
-        const double w = factor * half * rule.weight[n] * std::exp(-0.5 * u * u);
-        const double offset = piece.offset(y);
-        moments.mass[j] += w;
-        moments.offset[j] += w * offset;
-        moments.offset_square[j] += w * offset * offset;
-      }
-    }
-  }
+  nodes_on_pieces(pieces, e, s, lo, hi,
+                  [&moments](const ProbabilityPiece& piece, double w, double offset) {
+                    const std::size_t j = static_cast<std::size_t>(piece.segment);
+                    moments.mass[j] += w;
+                    moments.offset[j] += w * offset;
+                    moments.offset_square[j] += w * offset * offset;
+                  });
 }
 
 }  // namespace

@@ -18,9 +18,11 @@
 // probability. Against the tests' slow quadrature (random tables, in
 // exact_integration_test.cpp): means within 1e-9 of the rows' range,
 // variances within 1e-7 relative. With s = 0, Y = e exactly.
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
+#include "integration/gauss_legendre.hpp"
 #include "integration/node_sets.hpp"
 #include "integration/probability_pieces.hpp"
 
@@ -42,6 +44,27 @@ struct SegmentMoments {
 
 // Where Y is counted: e ± kSpread standard deviations.
 inline constexpr double kSpread = 8.0;
+
+// Calls add(piece, w, δ) at every node of Y's distribution on [a, b] (s >
+// 0): Gauss-Legendre rules on cells of the pieces at most s / 2 wide, `w`
+// the node's share of the probability, δ from the piece's polynomial. For
+// the parts of segments that the node sets do not serve.
+template <class Add>
+void nodes_on_pieces(const ProbabilityPieces& pieces, double e, double s, double a, double b,
+                     const Add& add) {
+  const auto all = pieces.pieces();
+  const double factor = 0.39894228040143267794 / s;
+  for (std::size_t p = pieces.piece_at(a); p < all.size() && all[p].lo < b; ++p) {
+    const ProbabilityPiece& piece = all[p];
+    const double lo = std::fmax(a, piece.lo);
+    const double hi = std::fmin(b, piece.hi);
+    if (!(lo < hi)) continue;
+    for_each_node(lo, hi, 0.5 * s, std::fmin(s, 1.0), [&](double y, double weight) {
+      const double u = (y - e) / s;
+      add(piece, factor * weight * std::exp(-0.5 * u * u), piece.offset(y));
+    });
+  }
+}
 
 // Every segment's moments of Y = e + s U.
 void segment_moments(const ProbabilityPieces& pieces, const NodeSets& sets, double e, double s,
