@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <random>
 
@@ -325,28 +326,34 @@ TEST(GridPlacement, EveryRowGivesWhatTabkelmorGives) {
   }
 }
 
+// place_values places every value as place_on_grid does, on each grid.
+void expect_placed_as_one_at_a_time(const std::vector<float>& ys,
+                                    std::initializer_list<std::int32_t> quantile_counts) {
+  for (std::int32_t quantiles : quantile_counts) {
+    const ProbabilityGrid grid = probability_grid(quantiles);
+    std::vector<GridPlacement> placed(ys.size());
+    internal::place_values(ys.data(), static_cast<std::int32_t>(ys.size()), grid, placed.data());
+    for (std::size_t i = 0; i < ys.size(); ++i) {
+      const GridPlacement one = place_on_grid(ys[i], grid);
+      ASSERT_EQ(placed[i].kind, one.kind) << ys[i];
+      if (one.kind == GridPlacement::Kind::missing) continue;
+      ASSERT_EQ(placed[i].cell, one.cell) << ys[i];
+      if (one.kind == GridPlacement::Kind::interpolate) {
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(placed[i].weight),
+                  std::bit_cast<std::uint64_t>(one.weight))
+            << ys[i];
+      }
+    }
+  }
+}
+
 TEST(GridPlacement, SeveralAtATimeAsOneAtATime) {
   for_each_instruction_set([&] {
     std::mt19937_64 random(11);
     RandomTable maker(random);
     std::vector<float> ys{-7.0f, 7.0f, -7.0001f, 7.0001f, 0.0f, -0.0f, 6.0f, -6.0f, 5.4204f, -9.0f};
     for (int n = 0; n < 20000; ++n) ys.push_back(maker.uniform(-7.5, 7.5));
-    for (std::int32_t quantiles : {2, 3, 101, 1001, 100000, 2147483647}) {
-      const ProbabilityGrid grid = probability_grid(quantiles);
-      std::vector<GridPlacement> placed(ys.size());
-      internal::place_values(ys.data(), static_cast<std::int32_t>(ys.size()), grid, placed.data());
-      for (std::size_t i = 0; i < ys.size(); ++i) {
-        const GridPlacement one = place_on_grid(ys[i], grid);
-        ASSERT_EQ(placed[i].kind, one.kind) << ys[i];
-        if (one.kind == GridPlacement::Kind::missing) continue;
-        ASSERT_EQ(placed[i].cell, one.cell) << ys[i];
-        if (one.kind == GridPlacement::Kind::interpolate) {
-          ASSERT_EQ(std::bit_cast<std::uint64_t>(placed[i].weight),
-                    std::bit_cast<std::uint64_t>(one.weight))
-              << ys[i];
-        }
-      }
-    }
+    expect_placed_as_one_at_a_time(ys, {2, 3, 101, 1001, 100000, 2147483647});
   });
 }
 
@@ -392,20 +399,7 @@ TEST(GridPlacement, SeveralAtATimeAsOneAtATimeFromEveryBinade) {
       const auto magnitude = static_cast<std::uint32_t>(random() % 0x41000000u);  // up to 8
       ys.push_back(std::bit_cast<float>(magnitude | static_cast<std::uint32_t>(random() & 1) << 31));
     }
-    for (std::int32_t quantiles : {101, (1 << 24) + 1}) {
-      const ProbabilityGrid grid = probability_grid(quantiles);
-      std::vector<GridPlacement> placed(ys.size());
-      internal::place_values(ys.data(), static_cast<std::int32_t>(ys.size()), grid, placed.data());
-      for (std::size_t i = 0; i < ys.size(); ++i) {
-        const GridPlacement one = place_on_grid(ys[i], grid);
-        ASSERT_EQ(placed[i].kind, one.kind) << ys[i];
-        if (one.kind == GridPlacement::Kind::missing) continue;
-        ASSERT_EQ(placed[i].cell, one.cell) << ys[i];
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(placed[i].weight),
-                  std::bit_cast<std::uint64_t>(one.weight))
-            << ys[i];
-      }
-    }
+    expect_placed_as_one_at_a_time(ys, {101, (1 << 24) + 1});
   });
 }
 

@@ -154,10 +154,12 @@ FastLoctransPlan::FastLoctransPlan(std::int32_t variable_count, const Discretisa
     }
     for (float y : deviates_[2]) factor3_.push_back(internal::density_factor(y));
     const std::int64_t rows = 1 + block_count(variable_count, table.class_count) * table.class_count;
+    rows_outside_before_.push_back(0);
     for (std::int64_t r = 0; r < rows; ++r) {
-      row_keeps_sums_normal_.push_back(
-          r < table.row_count && row_keeps_sums_normal(table.values.get() + r * table.quantile_count,
-                                                       table.quantile_count));
+      const bool inside = r < table.row_count &&
+                          row_keeps_sums_normal(table.values.get() + r * table.quantile_count,
+                                                table.quantile_count);
+      rows_outside_before_.push_back(rows_outside_before_.back() + (inside ? 0 : 1));
     }
     for (double factor1 : factor1_) {
       for (double factor2 : factor2_) {
@@ -361,18 +363,23 @@ void FastLoctrans::equal_weight_moments(const internal::LaneView& lane, Location
 // through, its Gaussian values do).
 bool FastLoctrans::sums_round_exactly(const LaneTables& lane) const {
   const DiscretisationCounts& counts = plan_.counts_;
-  const std::vector<bool>& row_ok = plan_.row_keeps_sums_normal_;
+  const std::vector<std::int64_t>& outside = plan_.rows_outside_before_;
+  // Whether rows first .. end - 1 (from 0) all keep the sums in range.
+  const auto inside = [&outside](std::int64_t first, std::int64_t end) {
+    return outside[end] == outside[first];
+  };
+  const bool x1_inside = plan_.table_.first_variable_passthrough
+                             ? internal::sums_round_exactly(lane.x1.data(), counts.n1)
+                             : inside(0, 1);
+  if (!x1_inside || plan_.variable_count_ < 2) return x1_inside;
+  // Variable 2's rows 1 + c1 (from 1) of the classes met.
+  if (!inside(lane.first1, lane.first1 + lane.classes1)) return false;
+  if (plan_.variable_count_ < 3) return true;
+  // Per class of z(1), variable 3's rows of the classes of z(2) met.
   const std::int64_t cc = plan_.table_.class_count;
-  const bool x1_ok = plan_.table_.first_variable_passthrough
-                         ? internal::sums_round_exactly(lane.x1.data(), counts.n1)
-                         : row_ok[0];
-  if (!x1_ok || plan_.variable_count_ < 2) return x1_ok;
   for (std::int64_t c1 = lane.first1; c1 < lane.first1 + lane.classes1; ++c1) {
-    if (!row_ok[c1]) return false;  // row 1 + c1, from 0
-    if (plan_.variable_count_ < 3) continue;
-    for (std::int64_t c2 = lane.first2; c2 < lane.first2 + lane.classes2; ++c2) {
-      if (!row_ok[cc + (c1 - 1) * cc + c2]) return false;
-    }
+    const std::int64_t first = cc + (c1 - 1) * cc + lane.first2;
+    if (!inside(first, first + lane.classes2)) return false;
   }
   return true;
 }

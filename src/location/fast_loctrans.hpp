@@ -57,9 +57,10 @@ class FastLoctransPlan {
   ProbabilityGrid grid_;
   bool limits_ascending_[2] = {false, false};
 
-  // Per table row (from 0), whether every value interpolated in it keeps
-  // the sums in the range where they are rounded without conversions.
-  std::vector<bool> row_keeps_sums_normal_;
+  // Per table row r (from 0), how many of the rows before it have a value
+  // interpolated in them that would take the sums out of the range where
+  // they are rounded without conversions; one more entry for the end.
+  std::vector<std::int64_t> rows_outside_before_;
 
   std::vector<float> deviates_[3];
   // The density factors of the deviates of each dimension (see weight_of),
