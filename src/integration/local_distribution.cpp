@@ -18,6 +18,9 @@ constexpr Interval kEverywhere{-kInfinity, kInfinity};
 // Rows of a mixture with a smaller weight add less than 1e-17 of the range.
 constexpr double kNegligible = 1e-17;
 constexpr float kMissing = -999.0f;
+// The percentiles leave out rows of a smaller weight: together (at most
+// 100 rows) they move the distribution function by less than 1e-8.
+constexpr double kPercentileNegligible = 1e-10;
 
 int monotony(const float* row, int count) {
   bool up = true, down = true;
@@ -270,7 +273,7 @@ double LocalDistribution::percentile(std::size_t k, double p, const Location& at
   const std::vector<double>& weights = at.weights[k];
   double low = kInfinity, high = -kInfinity, total = 0.0;
   for (std::size_t r = 0; r < weights.size(); ++r) {
-    if (weights[r] < kNegligible) continue;
+    if (weights[r] < kPercentileNegligible) continue;
     const auto [least, most] = std::minmax_element(rows.values(r), rows.values(r) + count);
     low = std::min(low, static_cast<double>(*least));
     high = std::max(high, static_cast<double>(*most));
@@ -279,7 +282,7 @@ double LocalDistribution::percentile(std::size_t k, double p, const Location& at
   const auto distribution = [&](double q) {
     double sum = 0.0;
     for (std::size_t r = 0; r < weights.size(); ++r) {
-      if (weights[r] < kNegligible) continue;
+      if (weights[r] < kPercentileNegligible) continue;
       const double below = s == 0.0 ? (point_value(exact_, k, r, work) <= q ? 1.0 : 0.0)
                                     : row_below(rows.values(r), count, monotone_[k][r],
                                                 exact_.pieces(), q, e, s);
@@ -294,7 +297,7 @@ double LocalDistribution::percentile(std::size_t k, double p, const Location& at
   double a = kInfinity, b = -kInfinity;
   bool bounded = s > 0.0;
   for (std::size_t r = 0; r < weights.size() && bounded; ++r) {
-    if (weights[r] < kNegligible) continue;
+    if (weights[r] < kPercentileNegligible) continue;
     const int monotone = count < 2 ? 1 : monotone_[k][r];
     if (monotone == 0) bounded = false;
     const double own = row_value_at(rows.values(r), count, e + s * normal_quantile(monotone > 0 ? p : 1.0 - p));
@@ -327,7 +330,7 @@ double LocalDistribution::percentile(std::size_t k, double p, const Location& at
     double c = step % 4 == 3 ? 0.5 * (a + b) : b - (fb - p) * (b - a) / (fb - fa);
     if (!(c > a && c < b)) c = 0.5 * (a + b);
     const double fc = distribution(c);
-    if (std::fabs(fc - p) <= 1e-12) return c;
+    if (std::fabs(fc - p) <= 1e-11) return c;
     if (fc >= p) {
       b = c;
       fb = fc;
