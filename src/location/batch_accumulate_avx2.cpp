@@ -31,7 +31,6 @@ struct Ops {
   // element k of each f[l] before, in place l.
   using F = __m128;
   static constexpr bool kTurns = true;
-  static constexpr bool kHalves = false;
   static F to_floats(V v) { return _mm256_cvtpd_ps(v); }
   static F load_float_vector(const float* p) { return _mm_loadu_ps(p); }
   static void store_float_vector(float* p, F f) { _mm_storeu_ps(p, f); }

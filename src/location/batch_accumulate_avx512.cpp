@@ -58,7 +58,6 @@ struct Ops {
   static V widen(F f) { return _mm512_cvtps_pd(f); }
   // low[j] + (high[j] - low[j]) weight for the first `valid` (at most four)
   // j, in 4-double vectors, as floats in the low half.
-  static constexpr bool kHalves = true;
   static F half_interpolate(const float* low, const float* high, int valid, double weight) {
     const __m128i mask = _mm_cmpgt_epi32(_mm_set1_epi32(valid), _mm_setr_epi32(0, 1, 2, 3));
     const __m256d x_low = _mm256_cvtps_pd(_mm_maskload_ps(low, mask));

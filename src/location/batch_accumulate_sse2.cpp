@@ -29,7 +29,6 @@ struct Ops {
   // each f[l] before, in place l.
   using F = V;
   static constexpr bool kTurns = false;  // interpolate_rows stores value by value
-  static constexpr bool kHalves = false;
   static F load_float_vector(const float* p) { return _mm_setr_pd(p[0], p[1]); }
   static void turn(F* f) {
     const V low = _mm_unpacklo_pd(f[0], f[1]);

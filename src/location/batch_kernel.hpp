@@ -306,12 +306,12 @@ inline typename Ops::V row_values(const GridPlacement& place, const float* by_po
   return Ops::load(values);
 }
 
-// row_values as kWidth floats; where the vectors have halves and the rows
-// fit in one, worked out in a half-width vector (the same operations).
+// row_values as kWidth floats; where Ops has half-width vectors and the rows
+// fit in one, worked out in such a vector (the same operations).
 template <class Ops>
 inline typename Ops::F row_floats(const GridPlacement& place, const float* by_position,
                                   std::int32_t stride, std::int32_t j0, int valid) {
-  if constexpr (Ops::kHalves) {
+  if constexpr (requires(const float* p) { Ops::half_interpolate(p, p, 0, 0.0); }) {
     if (valid <= Ops::kWidth / 2 && place.kind == GridPlacement::Kind::interpolate) {
       const float* low = by_position + static_cast<std::int64_t>(place.cell - 1) * stride + j0;
       return Ops::half_interpolate(low, low + stride, valid, place.weight);
