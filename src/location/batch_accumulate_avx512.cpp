@@ -56,6 +56,15 @@ struct Ops {
     }
   }
   static V widen(F f) { return _mm512_cvtps_pd(f); }
+  // low[j] + (high[j] - low[j]) weight for the first `valid` (at most four)
+  // j, in 4-double vectors, as floats in the low half.
+  static F half_interpolate(const float* low, const float* high, int valid, double weight) {
+    const __m128i mask = _mm_cmpgt_epi32(_mm_set1_epi32(valid), _mm_setr_epi32(0, 1, 2, 3));
+    const __m256d x_low = _mm256_cvtps_pd(_mm_maskload_ps(low, mask));
+    const __m256d x_high = _mm256_cvtps_pd(_mm_maskload_ps(high, mask));
+    return _mm256_zextps128_ps256(
+        _mm256_cvtpd_ps(x_low + (x_high - x_low) * _mm256_set1_pd(weight)));
+  }
   // A bit per lane where a and b differ (or either is not a number).
   static unsigned differ(V a, V b) { return _mm512_cmp_pd_mask(a, b, _CMP_NEQ_UQ); }
   // 2^k for integer-valued k in the range of normal doubles, built in the bits.

@@ -306,6 +306,20 @@ inline typename Ops::V row_values(const GridPlacement& place, const float* by_po
   return Ops::load(values);
 }
 
+// row_values as kWidth floats; where Ops has half-width vectors and the rows
+// fit in one, worked out in such a vector (the same operations).
+template <class Ops>
+inline typename Ops::F row_floats(const GridPlacement& place, const float* by_position,
+                                  std::int32_t stride, std::int32_t j0, int valid) {
+  if constexpr (requires(const float* p) { Ops::half_interpolate(p, p, 0, 0.0); }) {
+    if (valid <= Ops::kWidth / 2 && place.kind == GridPlacement::Kind::interpolate) {
+      const float* low = by_position + static_cast<std::int64_t>(place.cell - 1) * stride + j0;
+      return Ops::half_interpolate(low, low + stride, valid, place.weight);
+    }
+  }
+  return Ops::to_floats(row_values<Ops>(place, by_position, stride, j0, valid));
+}
+
 // interpolate_rows: the same operations as interpolate_row, so the same
 // bits. Where the vectors turn, each whole block of kWidth placements has
 // its values in kWidth rows worked out side by side and turned into runs
@@ -324,7 +338,7 @@ void interpolate_rows_with(const GridPlacement* at, std::int32_t count, const fl
         typename Ops::F block[kWidth];
 #pragma GCC unroll 8
         for (int p = 0; p < kWidth; ++p) {
-          block[p] = Ops::to_floats(row_values<Ops>(at[i0 + p], by_position, stride, j0, valid));
+          block[p] = row_floats<Ops>(at[i0 + p], by_position, stride, j0, valid);
         }
         Ops::turn(block);
         for (int j = 0; j < valid; ++j) {
