@@ -170,7 +170,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     loop_files.output = OPENOUT(output.path(), variables, {});
     LoopOptions loop;
     loop.threads = options.threads;
-    loop.weights = options.weights == Weights::equal ? PointWeights::equal : PointWeights::density;
+    loop.integration =
+        options.weights == Weights::equal ? IntegrationMode::equal : IntegrationMode::density;
     RECLOOP(variables, discretisation_counts(variables, options.discretization), table.internal(),
             fuzzing::null_console(), loop_files, loop);
   } catch (const text::FaultMessage&) {

@@ -145,6 +145,11 @@ bool allowed_ending(const Ending& ending) {
   return ending.empty() || ending == "fault: error in data file ";
 }
 
+// The record loop's integration for the grid's point weights.
+IntegrationMode integration_of(PointWeights weights) {
+  return weights == PointWeights::equal ? IntegrationMode::equal : IntegrationMode::density;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -162,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   internal::use_instruction_set(setup.instruction_set);
   LoopOptions options;
-  options.weights = setup.weights;
+  options.integration = integration_of(setup.weights);
   const Ending fast = run_loop(setup, fast_output.path(), [&](RecordLoopFiles& files) {
     RECLOOP(setup.variables, setup.counts, table, console, files, options);
   });
@@ -171,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   threaded_output.write("");
   const Ending threaded = run_loop(setup, threaded_output.path(), [&](RecordLoopFiles& files) {
     LoopOptions options;
-    options.weights = setup.weights;
+    options.integration = integration_of(setup.weights);
     options.threads = 3;
     RECLOOP(setup.variables, setup.counts, table, console, files, options);
   });
