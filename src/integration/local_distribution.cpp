@@ -224,17 +224,23 @@ void LocalDistribution::cutoff_columns(const Cutoff& cutoff, const Location& at,
 
 namespace {
 
-// P(T(Y) <= q) for a row: from the one crossing of a monotone row, else set
-// by set.
-double row_below(const float* row, int count, int monotone, const ProbabilityPieces* pieces,
-                 double q, double e, double s) {
+// P(T(Y) <= q) for a row, and its derivative in q where the row is
+// monotone and strictly so at q (0 elsewhere): from the one crossing of a
+// monotone row, else set by set.
+struct Below {
+  double probability = 0.0;
+  double density = 0.0;
+};
+
+Below row_below(const float* row, int count, int monotone, const ProbabilityPieces* pieces,
+                double q, double e, double s) {
   if (count < 2 || !pieces || monotone == 0) {
-    return set_probability(below_set(row, count, pieces, q), e, s);
+    return {set_probability(below_set(row, count, pieces, q), e, s), 0.0};
   }
   const double first = monotone > 0 ? row[0] : row[count - 1];
   const double last = monotone > 0 ? row[count - 1] : row[0];
-  if (q < first) return 0.0;
-  if (q >= last) return 1.0;
+  if (q < first) return {0.0, 0.0};
+  if (q >= last) return {1.0, 0.0};
   // The segment where the row passes q, and the Gaussian value there.
   int j;
   if (monotone > 0) {
@@ -249,7 +255,11 @@ double row_below(const float* row, int count, int monotone, const ProbabilityPie
   const double f = v1 == v0 ? 1.0 : std::clamp((q - v0) / (v1 - v0), 0.0, 1.0);
   const double cross = normal_quantile((j + f) / (count - 1));
   const Interval below = monotone > 0 ? Interval{-kInfinity, cross} : Interval{cross, kInfinity};
-  return interval_probability(below, e, s);
+  // dP/dq = the density of Y at the crossing over the row's slope in y
+  // there, (Q - 1) |v1 - v0| φ(cross).
+  const double slope = (count - 1) * std::fabs(v1 - v0) * normal_density(cross);
+  const double density = slope > 0.0 ? normal_density((cross - e) / s) / s / slope : 0.0;
+  return {interval_probability(below, e, s), std::isfinite(density) ? density : 0.0};
 }
 
 // The row's value at y: linear interpolation in Φ(y).
@@ -279,69 +289,67 @@ double LocalDistribution::percentile(std::size_t k, double p, const Location& at
     high = std::max(high, static_cast<double>(*most));
     total += weights[r];
   }
+  // The mixture's distribution function at q and its derivative.
   const auto distribution = [&](double q) {
-    double sum = 0.0;
+    Below sum;
     for (std::size_t r = 0; r < weights.size(); ++r) {
       if (weights[r] < kPercentileNegligible) continue;
-      const double below = s == 0.0 ? (point_value(exact_, k, r, work) <= q ? 1.0 : 0.0)
-                                    : row_below(rows.values(r), count, monotone_[k][r],
-                                                exact_.pieces(), q, e, s);
-      sum += weights[r] * below;
+      const Below below = s == 0.0 ? Below{point_value(exact_, k, r, work) <= q ? 1.0 : 0.0, 0.0}
+                                   : row_below(rows.values(r), count, monotone_[k][r],
+                                               exact_.pieces(), q, e, s);
+      sum.probability += weights[r] * below.probability;
+      sum.density += weights[r] * below.density;
     }
-    return sum / total;
+    return Below{sum.probability / total, sum.density / total};
   };
   if (!(low < high)) return low;
   const double tolerance = 1e-9 * (high - low);
   // Each monotone row's own percentile: the mixture's lies between the
-  // least and the greatest of them.
-  double a = kInfinity, b = -kInfinity;
+  // least and the greatest of them, and near their weighted mean.
+  double a = kInfinity, b = -kInfinity, start = 0.0;
   bool bounded = s > 0.0;
   for (std::size_t r = 0; r < weights.size() && bounded; ++r) {
     if (weights[r] < kPercentileNegligible) continue;
     const int monotone = count < 2 ? 1 : monotone_[k][r];
     if (monotone == 0) bounded = false;
-    const double own = row_value_at(rows.values(r), count, e + s * normal_quantile(monotone > 0 ? p : 1.0 - p));
+    const double own = row_value_at(rows.values(r), count,
+                                    e + s * normal_quantile(monotone > 0 ? p : 1.0 - p));
     a = std::min(a, own);
     b = std::max(b, own);
+    start += weights[r] / total * own;
   }
   if (!bounded) {
     a = low;
     b = high;
+    start = 0.5 * (low + high);
   }
   a = std::max(low, a - tolerance);
   b = std::min(high, b + tolerance);
-  double fa = distribution(a);
-  if (fa >= p) {
+  if (distribution(a).probability >= p) {
     if (a == low) return low;
     a = low;
-    fa = distribution(a);
-    if (fa >= p) return low;
+    if (distribution(a).probability >= p) return low;
   }
-  double fb = distribution(b);
-  if (fb < p) {
-    b = high;
-    fb = 1.0;
-  }
-  // distribution(a) < p <= distribution(b): regula falsi with the Illinois
-  // halving (and a halving step now and then for the jumps of flat rows),
-  // until the bracket is within 1e-9 of the range or the value is found.
-  int kept_side = 0;
-  for (int step = 0; step < 100 && b - a > tolerance; ++step) {
-    double c = step % 4 == 3 ? 0.5 * (a + b) : b - (fb - p) * (b - a) / (fb - fa);
-    if (!(c > a && c < b)) c = 0.5 * (a + b);
-    const double fc = distribution(c);
-    if (std::fabs(fc - p) <= 1e-11) return c;
-    if (fc >= p) {
-      b = c;
-      fb = fc;
-      if (kept_side == -1) fa = p + 0.5 * (fa - p);
-      kept_side = -1;
+  if (distribution(b).probability < p) b = high;
+  // distribution(a) < p <= distribution(b): Newton steps from the start,
+  // kept inside the bracket, and a halving whenever a step would leave it,
+  // the function jumps (the atoms of flat rows) or two steps have not
+  // halved the bracket, until the bracket is within 1e-9 of the range or
+  // the value is found.
+  double x = std::clamp(start, a, b);
+  double width_before = b - a;
+  for (int step = 0; step < 200 && b - a > tolerance; ++step) {
+    const Below here = distribution(x);
+    if (std::fabs(here.probability - p) <= 1e-11) return x;
+    if (here.probability >= p) {
+      b = x;
     } else {
-      a = c;
-      fa = fc;
-      if (kept_side == 1) fb = p + 0.5 * (fb - p);
-      kept_side = 1;
+      a = x;
     }
+    const double newton = here.density > 0.0 ? x - (here.probability - p) / here.density : a;
+    const bool slow = step % 2 == 1 && b - a > 0.5 * width_before;
+    if (step % 2 == 1) width_before = b - a;
+    x = newton > a && newton < b && !slow ? newton : 0.5 * (a + b);
   }
   return b;
 }
