@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "integration/normal_distribution.hpp"
 #include "integration/partial_moments.hpp"
@@ -66,11 +67,83 @@ std::size_t DistributionRequest::column_count(int variables) const {
   return count + percentiles.size() * k;
 }
 
+namespace {
+
+// P(T(Y) <= q) for a row, and its derivative in q where the row is
+// monotone and strictly so at q (0 elsewhere): from the one crossing of a
+// monotone row, else set by set.
+struct Below {
+  double probability = 0.0;
+  double density = 0.0;
+};
+
+// Y's distribution function H(t) = P(Φ(Y) <= t) of one location, for the
+// percentiles: at the segment ends from the segment masses, between them a
+// cubic with the exact densities at both ends where the segment is narrow
+// against the scale on which Y's density varies (an error below 1e-8 of
+// the probability there), elsewhere from the normal quantile and erfc.
+class SegmentDistribution {
+ public:
+  SegmentDistribution(const ProbabilityPieces& pieces, const SegmentMoments& moments, double e,
+                      double s)
+      : pieces_(pieces), moments_(moments), e_(e), s_(s),
+        intervals_(static_cast<double>(pieces.segment_count())),
+        narrow_(0.15 * std::fmin(s, 1.0)),
+        at_start_(static_cast<std::size_t>(pieces.segment_count()) + 1, 0.0),
+        density_(at_start_.size(), 0.0) {
+    double sum = 0.0;
+    for (std::size_t j = 0; j + 1 < at_start_.size(); ++j) {
+      at_start_[j] = sum;
+      if (j >= moments.begin && j < moments.end) sum += moments.mass[j] / moments.total_mass;
+      const double b = pieces.segment_start(static_cast<int>(j));
+      if (std::isfinite(b)) {
+        // dH/dt at Φ(b): Y's density at b over the normal density there.
+        const double u = (b - e) / s;
+        density_[j] = std::exp(0.5 * (b * b - u * u)) / s;
+      }
+    }
+    at_start_.back() = sum;
+  }
+
+  // H at t = (j + f) / (Q - 1) and its derivative in f.
+  Below at(int j, double f) const {
+    const std::size_t i = static_cast<std::size_t>(j);
+    const double lo = pieces_.segment_start(j), hi = pieces_.segment_start(j + 1);
+    if (!(hi - lo <= narrow_) || i < moments_.begin || i >= moments_.end) {
+      const double cross = normal_quantile((j + f) / intervals_);
+      const double slope = normal_density(cross);
+      const double density = slope > 0.0 ? normal_density((cross - e_) / s_) / s_ / slope : 0.0;
+      return {interval_probability({-kInfinity, cross}, e_, s_),
+              std::isfinite(density) ? density / intervals_ : 0.0};
+    }
+    const double h = 1.0 / intervals_;
+    const double y0 = at_start_[i], y1 = at_start_[i + 1];
+    const double d0 = density_[i] * h, d1 = density_[i + 1] * h;
+    const double f2 = f * f, f3 = f2 * f;
+    const double value = (2 * f3 - 3 * f2 + 1) * y0 + (f3 - 2 * f2 + f) * d0 +
+                         (3 * f2 - 2 * f3) * y1 + (f3 - f2) * d1;
+    const double slope = (6 * f2 - 6 * f) * y0 + (3 * f2 - 4 * f + 1) * d0 +
+                         (6 * f - 6 * f2) * y1 + (3 * f2 - 2 * f) * d1;
+    return {std::clamp(value, y0, y1), std::max(slope, 0.0)};
+  }
+
+ private:
+  const ProbabilityPieces& pieces_;
+  const SegmentMoments& moments_;
+  double e_, s_, intervals_, narrow_;
+  std::vector<double> at_start_;  // H at each segment's start
+  std::vector<double> density_;   // dH/dt there (0 at an infinite end)
+};
+
+}  // namespace
+
 // What compute() works from: the workspace, the rows' weights per variable,
 // and per variable whether Y is a point (s = 0) with the rows' values there.
 struct LocalDistribution::Location {
   ExactIntegration::Workspace& work;
   std::vector<double> weights[3];
+  // Y's distribution function per variable, made for the first percentile.
+  std::optional<SegmentDistribution> distribution[3];
 };
 
 LocalDistribution::LocalDistribution(const ExactIntegration& exact,
@@ -84,6 +157,8 @@ LocalDistribution::LocalDistribution(const ExactIntegration& exact,
     const RowCoefficients& rows = exact.rows(k);
     for (std::size_t r = 0; r < rows.row_count(); ++r) {
       monotone_[k].push_back(monotony(rows.values(r), q));
+      const auto [least, most] = std::minmax_element(rows.values(r), rows.values(r) + std::max(q, 1));
+      row_range_[k].push_back({*least, *most});
     }
   }
   for (const CutoffList& list : request.cutoffs) {
@@ -224,17 +299,9 @@ void LocalDistribution::cutoff_columns(const Cutoff& cutoff, const Location& at,
 
 namespace {
 
-// P(T(Y) <= q) for a row, and its derivative in q where the row is
-// monotone and strictly so at q (0 elsewhere): from the one crossing of a
-// monotone row, else set by set.
-struct Below {
-  double probability = 0.0;
-  double density = 0.0;
-};
-
 Below row_below(const float* row, int count, int monotone, const ProbabilityPieces* pieces,
-                double q, double e, double s) {
-  if (count < 2 || !pieces || monotone == 0) {
+                const SegmentDistribution* distribution, double q, double e, double s) {
+  if (count < 2 || !pieces || monotone == 0 || !distribution) {
     return {set_probability(below_set(row, count, pieces, q), e, s), 0.0};
   }
   const double first = monotone > 0 ? row[0] : row[count - 1];
@@ -253,26 +320,23 @@ Below row_below(const float* row, int count, int monotone, const ProbabilityPiec
   }
   const double v0 = row[j], v1 = row[j + 1];
   const double f = v1 == v0 ? 1.0 : std::clamp((q - v0) / (v1 - v0), 0.0, 1.0);
-  const double cross = normal_quantile((j + f) / (count - 1));
-  const Interval below = monotone > 0 ? Interval{-kInfinity, cross} : Interval{cross, kInfinity};
-  // dP/dq = the density of Y at the crossing over the row's slope in y
-  // there, (Q - 1) |v1 - v0| φ(cross).
-  const double slope = (count - 1) * std::fabs(v1 - v0) * normal_density(cross);
-  const double density = slope > 0.0 ? normal_density((cross - e) / s) / s / slope : 0.0;
-  return {interval_probability(below, e, s), std::isfinite(density) ? density : 0.0};
+  // H at the crossing; dP/dq = dH/df over |v1 - v0|.
+  const Below h = distribution->at(j, f);
+  const double density = v1 == v0 ? 0.0 : h.density / std::fabs(v1 - v0);
+  return {monotone > 0 ? h.probability : 1.0 - h.probability, density};
 }
 
-// The row's value at y: linear interpolation in Φ(y).
-double row_value_at(const float* row, int count, double y) {
+// The row's value where Φ(y) = t: linear interpolation.
+double row_value_at(const float* row, int count, double t) {
   if (count < 2) return row[0];
-  const double x = normal_cdf(y) * (count - 1);
+  const double x = t * (count - 1);
   const int j = std::clamp(static_cast<int>(x), 0, count - 2);
   return row[j] + (x - j) * (static_cast<double>(row[j + 1]) - row[j]);
 }
 
 }  // namespace
 
-double LocalDistribution::percentile(std::size_t k, double p, const Location& at) const {
+double LocalDistribution::percentile(std::size_t k, double p, Location& at) const {
   const ExactIntegration::Workspace& work = at.work;
   const double e = work.e[k], s = work.s[k];
   if (k == 0 && exact_.table().first_variable_passthrough) {
@@ -284,10 +348,13 @@ double LocalDistribution::percentile(std::size_t k, double p, const Location& at
   double low = kInfinity, high = -kInfinity, total = 0.0;
   for (std::size_t r = 0; r < weights.size(); ++r) {
     if (weights[r] < kPercentileNegligible) continue;
-    const auto [least, most] = std::minmax_element(rows.values(r), rows.values(r) + count);
-    low = std::min(low, static_cast<double>(*least));
-    high = std::max(high, static_cast<double>(*most));
+    low = std::min(low, static_cast<double>(row_range_[k][r].first));
+    high = std::max(high, static_cast<double>(row_range_[k][r].second));
     total += weights[r];
+  }
+  std::optional<SegmentDistribution>& distribution_of_y = at.distribution[k];
+  if (!distribution_of_y && s > 0.0 && exact_.pieces()) {
+    distribution_of_y.emplace(*exact_.pieces(), work.moments[k], e, s);
   }
   // The mixture's distribution function at q and its derivative.
   const auto distribution = [&](double q) {
@@ -296,7 +363,9 @@ double LocalDistribution::percentile(std::size_t k, double p, const Location& at
       if (weights[r] < kPercentileNegligible) continue;
       const Below below = s == 0.0 ? Below{point_value(exact_, k, r, work) <= q ? 1.0 : 0.0, 0.0}
                                    : row_below(rows.values(r), count, monotone_[k][r],
-                                               exact_.pieces(), q, e, s);
+                                               exact_.pieces(),
+                                               distribution_of_y ? &*distribution_of_y : nullptr,
+                                               q, e, s);
       sum.probability += weights[r] * below.probability;
       sum.density += weights[r] * below.density;
     }
@@ -308,12 +377,14 @@ double LocalDistribution::percentile(std::size_t k, double p, const Location& at
   // least and the greatest of them, and near their weighted mean.
   double a = kInfinity, b = -kInfinity, start = 0.0;
   bool bounded = s > 0.0;
+  // Φ at Y's own percentile p (for increasing rows) and 1 - p (decreasing).
+  const double z = normal_quantile(p);
+  const double rising = normal_cdf(e + s * z), falling = normal_cdf(e - s * z);
   for (std::size_t r = 0; r < weights.size() && bounded; ++r) {
     if (weights[r] < kPercentileNegligible) continue;
     const int monotone = count < 2 ? 1 : monotone_[k][r];
     if (monotone == 0) bounded = false;
-    const double own = row_value_at(rows.values(r), count,
-                                    e + s * normal_quantile(monotone > 0 ? p : 1.0 - p));
+    const double own = row_value_at(rows.values(r), count, monotone > 0 ? rising : falling);
     a = std::min(a, own);
     b = std::max(b, own);
     start += weights[r] / total * own;
@@ -337,26 +408,34 @@ double LocalDistribution::percentile(std::size_t k, double p, const Location& at
   // halved the bracket, until the bracket is within 1e-9 of the range or
   // the value is found.
   double x = std::clamp(start, a, b);
-  double width_before = b - a;
+  double step_before = b - a;
   for (int step = 0; step < 200 && b - a > tolerance; ++step) {
     const Below here = distribution(x);
-    if (std::fabs(here.probability - p) <= 1e-11) return x;
-    if (here.probability >= p) {
+    const double excess = here.probability - p;
+    if (std::fabs(excess) <= 1e-11) return x;
+    if (excess >= 0.0) {
       b = x;
     } else {
       a = x;
     }
-    const double newton = here.density > 0.0 ? x - (here.probability - p) / here.density : a;
-    const bool slow = step % 2 == 1 && b - a > 0.5 * width_before;
-    if (step % 2 == 1) width_before = b - a;
-    x = newton > a && newton < b && !slow ? newton : 0.5 * (a + b);
+    // Newton's step where it stays inside and shrinks at least half as
+    // fast as the step before; else halving.
+    const double newton = here.density > 0.0 ? x - excess / here.density : a;
+    if (newton > a && newton < b && std::fabs(2.0 * excess) <= step_before * here.density) {
+      step_before = std::fabs(newton - x);
+      x = newton;
+      if (step_before <= 0.5 * tolerance) return excess >= 0.0 ? std::min(x, b) : x;
+    } else {
+      step_before = 0.5 * (b - a);
+      x = 0.5 * (a + b);
+    }
   }
   return b;
 }
 
 void LocalDistribution::compute(ExactIntegration::Workspace& work,
                                 std::span<float> columns) const {
-  Location at{work, {}};
+  Location at{work, {}, {}};
   for (std::size_t k = 0; k < variables_; ++k) exact_.row_weights(k, work, at.weights[k]);
   float* out = columns.data();
   for (const Cutoff& cutoff : cutoffs_) {

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "integration/exact_integration.hpp"
@@ -71,7 +72,7 @@ class LocalDistribution {
   struct Location;
 
   void cutoff_columns(const Cutoff& cutoff, const Location& at, float* out) const;
-  double percentile(std::size_t variable, double p, const Location& at) const;
+  double percentile(std::size_t variable, double p, Location& at) const;
 
   const ExactIntegration& exact_;
   std::size_t variables_;
@@ -82,6 +83,7 @@ class LocalDistribution {
   std::vector<Interval> class_intervals_[2];
   // Per variable and row: 1 increasing, -1 decreasing, 0 neither.
   std::vector<int> monotone_[3];
+  std::vector<std::pair<float, float>> row_range_[3];  // least and greatest value per row
 };
 
 }  // namespace tavrine::integration
