@@ -11,8 +11,9 @@
 // Probabilities come from erfc at the ends of the sets where a row reaches
 // the cut-off (made once per run), the moments above from the segment
 // moments and, at the ends, Gauss-Legendre rules (partial_moments.hpp);
-// percentiles by bisection on q of the mixture's distribution function,
-// to within 1e-9 of the range of the variable's rows.
+// percentiles by safeguarded Newton steps on q of the mixture's
+// distribution function, to within 1e-9 of the range of the variable's
+// rows (the distribution function within 1e-8, as measured by the tests).
 #include <cstddef>
 #include <span>
 #include <string>
