@@ -13,7 +13,8 @@
 // moments and, at the ends, Gauss-Legendre rules (partial_moments.hpp);
 // percentiles by safeguarded Newton steps on q of the mixture's
 // distribution function, to within 1e-9 of the range of the variable's
-// rows (the distribution function within 1e-8, as measured by the tests).
+// rows (the tests check the definition with the distribution function
+// within 1e-7 and q within 1e-6 of the range).
 #include <cstddef>
 #include <span>
 #include <string>
