@@ -142,7 +142,7 @@ TEST(Library, ExactIntegrationMatchesTheProgramsOutput) {
 
 // A NaN or an infinity anywhere among a location's estimates and variances
 // rejects that location (-999.0 throughout), and only that one: the others
-// keep their bits, whatever the weights and the thread count.
+// keep their bits, whatever the integration and the thread count.
 TEST(Library, NanAndInfinitiesRejectOnlyTheirOwnLocation) {
   const Table table = Table::read(kExamples + "table.trn");
   const Columns clean = read_estimates({read_file(kExamples + "est1.dat"),
@@ -154,8 +154,8 @@ TEST(Library, NanAndInfinitiesRejectOnlyTheirOwnLocation) {
   const std::string rejected =
       output_lines(std::vector<std::vector<float>>(3, std::vector<float>{kMissingValue}),
                    std::vector<std::vector<float>>(3, std::vector<float>{kMissingValue}));
-  for (Weights weights : {Weights::density, Weights::equal}) {
-    std::string expected = library_output(table, clean, 10, 1, weights);
+  for (Integration integration : {Integration::density, Integration::equal, Integration::exact}) {
+    std::string expected = library_output(table, clean, 10, 1, Weights::density, integration);
     Columns poisoned = clean;
     std::size_t row = 2;
     for (int k = 0; k < 3; ++k) {
@@ -170,7 +170,8 @@ TEST(Library, NanAndInfinitiesRejectOnlyTheirOwnLocation) {
     }
     for (int threads : {1, 3}) {
       SCOPED_TRACE(threads);
-      EXPECT_EQ(library_output(table, poisoned, 10, threads, weights), expected);
+      EXPECT_EQ(library_output(table, poisoned, 10, threads, Weights::density, integration),
+                expected);
     }
   }
 }
