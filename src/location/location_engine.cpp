@@ -41,6 +41,7 @@ bool LocationEngine::Worker::exact(std::span<Location> locations, std::size_t at
     stop = std::make_exception_ptr(text::FaultMessage{" more than three not implemented "});
     return false;
   }
+  if (!engine_.exact_) return true;  // no variable: no result
   const std::size_t k = static_cast<std::size_t>(variables);
   engine_.exact_->transform({std::span(location.estimate).first(k),
                              std::span(location.variance).first(k),
