@@ -2,6 +2,7 @@
 // quadrature of the test's own, on random tables of one, two and three
 // variables.
 #include "integration/exact_integration.hpp"
+#include "integration/vector_kernel_body.hpp"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,22 @@ void expect_close(float mean, float variance, const Expected& expected) {
                                 1.2e-7 * expected.variance;
   EXPECT_NEAR(mean, expected.mean, mean_error);
   EXPECT_NEAR(variance, expected.variance, variance_error);
+}
+
+// The quadrature's own exponential against the C library's, over every
+// exponent the weights meet (-u^2 / 2 for |u| <= 8) and beyond.
+TEST(ExactIntegration, VectorExponentialWithin1e11) {
+  using integration::kernel::V;
+  double worst = 0.0;
+  for (int i = 0; i <= 400000; i += 8) {
+    V x;
+    for (int lane = 0; lane < 8; ++lane) x[lane] = -40.0 * (i + lane) / 400000.0;
+    const V y = integration::kernel::exp_of_negative(x);
+    for (int lane = 0; lane < 8; ++lane) {
+      worst = std::max(worst, std::fabs(y[lane] / std::exp(x[lane]) - 1.0));
+    }
+  }
+  EXPECT_LT(worst, 1e-11);
 }
 
 // ---------------------------------------------------------------------------

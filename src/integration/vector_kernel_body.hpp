@@ -24,10 +24,10 @@ inline void store(double* p, V v) { std::memcpy(p, &v, sizeof v); }
 
 // exp(x) for x <= 0 (below -700 as at -700): 2^k exp(r), k the integer
 // nearest x / ln 2, r = x - k ln 2 in two parts, exp(r) by its Taylor
-// series to degree 12 (|r| <= 0.347: truncation below 2e-16), evaluated by
+// series to degree 9 (|r| <= 0.347: truncation below 7e-12), evaluated by
 // Estrin's scheme so that the multiplications need not wait on each other.
-// Within 2e-16 relative of the C library's exp over [-40, 0] (measured in
-// exact_integration_test.cpp).
+// The quadrature weights need no more: within 1e-11 relative of the C
+// library's exp over [-40, 0] (measured in exact_integration_test.cpp).
 inline V exp_of_negative(V x) {
   x = x < splat(-700.0) ? splat(-700.0) : x;
   const V shifter = splat(0x1.8p52);
@@ -42,11 +42,8 @@ inline V exp_of_negative(V x) {
   const V q2 = splat(1.0 / 24) + r * splat(1.0 / 120);
   const V q3 = splat(1.0 / 720) + r * splat(1.0 / 5040);
   const V q4 = splat(1.0 / 40320) + r * splat(1.0 / 362880);
-  const V q5 = splat(1.0 / 3628800) + r * splat(1.0 / 39916800);
-  const V q6 = splat(1.0 / 479001600);
   const V low = (q0 + q1 * r2) + (q2 + q3 * r2) * r4;
-  const V high = (q4 + q5 * r2) + q6 * r4;
-  const V p = low + high * r8;
+  const V p = low + q4 * r8;
   const V biased = k + splat(0x1p52 + 1023.0);  // k + 1023 in the low bits
   return p * reinterpret_cast<V>(reinterpret_cast<I>(biased) << 52);
 }
