@@ -75,8 +75,9 @@ void ExactIntegration::prepare(std::span<const float> estimate, std::span<const 
       segment_moments(*pieces_, *node_sets_, work.e[k], work.s[k], work.moments[k]);
     }
   }
-  if (variable_count_ >= 2) class_probabilities(table_.class_limits[0], work.e[0], work.s[0], work.classes[0]);
-  if (variable_count_ >= 3) class_probabilities(table_.class_limits[1], work.e[1], work.s[1], work.classes[1]);
+  for (std::int32_t list = 0; list + 1 < std::min(variable_count_, 3); ++list) {
+    class_probabilities(table_.class_limits[list], work.e[list], work.s[list], work.classes[list]);
+  }
 }
 
 void ExactIntegration::results(Workspace& work, std::span<float> mean,

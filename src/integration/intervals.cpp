@@ -76,17 +76,6 @@ Interval class_interval(std::span<const float> limits, std::size_t k) {
   return {floor, limit};
 }
 
-IntervalSet intersect(const IntervalSet& set, const Interval& within) {
-  IntervalSet part;
-  if (!(within.lo < within.hi)) return part;
-  for (const Interval& interval : set) {
-    const double lo = std::max(interval.lo, within.lo);
-    const double hi = std::min(interval.hi, within.hi);
-    if (lo < hi) part.push_back({lo, hi});
-  }
-  return part;
-}
-
 double interval_probability(const Interval& interval, double e, double s) {
   if (!(interval.lo < interval.hi)) return 0.0;
   if (s == 0.0) return e > interval.lo && e <= interval.hi ? 1.0 : 0.0;
@@ -97,9 +86,12 @@ double interval_probability(const Interval& interval, double e, double s) {
   return normal_cdf(b) - normal_cdf(a);
 }
 
-double set_probability(const IntervalSet& set, double e, double s) {
+double set_probability(const IntervalSet& set, double e, double s, const Interval& within) {
   double sum = 0.0;
-  for (const Interval& interval : set) sum += interval_probability(interval, e, s);
+  for (const Interval& interval : set) {
+    sum += interval_probability(
+        {std::max(interval.lo, within.lo), std::min(interval.hi, within.hi)}, e, s);
+  }
   return sum;
 }
 

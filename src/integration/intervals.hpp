@@ -4,6 +4,7 @@
 // lies, and their intersections; and their probability under Y = e + s U.
 // An interval's ends have probability 0 unless s = 0, when the point e
 // counts in (lo, hi] (as a class counts a value equal to its limit).
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -30,11 +31,11 @@ IntervalSet below_set(const float* row, int quantile_count, const ProbabilityPie
 // not above all of them; the last class lies above every limit.
 Interval class_interval(std::span<const float> limits, std::size_t k);
 
-// The part of `set` within [lo, hi].
-IntervalSet intersect(const IntervalSet& set, const Interval& within);
-
 // P(Y in the interval), from the C library's erfc (within about 1e-16).
 double interval_probability(const Interval& interval, double e, double s);
-double set_probability(const IntervalSet& set, double e, double s);
+// P(Y in the set and in `within`), each interval clipped on the way.
+double set_probability(const IntervalSet& set, double e, double s,
+                       const Interval& within = {-std::numeric_limits<double>::infinity(),
+                                                 std::numeric_limits<double>::infinity()});
 
 }  // namespace tavrine::integration

@@ -218,10 +218,7 @@ void LocalDistribution::cutoff_columns(const Cutoff& cutoff, const Location& at,
       return point_value(exact_, k, row, work) >= cutoff.value && in_interval(e, within) ? 1.0
                                                                                          : 0.0;
     }
-    if (within.lo == -kInfinity && within.hi == kInfinity) {
-      return set_probability(cutoff.above[row], e, s);
-    }
-    return set_probability(intersect(cutoff.above[row], within), e, s);
+    return set_probability(cutoff.above[row], e, s, within);
   };
   // E[Z(j) 1{Y(j) in within}] through row r of variable j.
   const auto first_moment = [&](std::size_t j, std::size_t row, const Interval& within) {
@@ -239,7 +236,7 @@ void LocalDistribution::cutoff_columns(const Cutoff& cutoff, const Location& at,
   };
 
   double probability = 0.0;
-  std::vector<double> above_sum(variables_, 0.0);  // E[Z(j) 1{Z(k) >= c}]
+  double above_sum[3] = {};  // E[Z(j) 1{Z(k) >= c}]
   const std::vector<double>& weights = at.weights[k];
   for (std::size_t r = 0; r < weights.size(); ++r) {
     if (weights[r] < kNegligible) continue;

@@ -24,6 +24,7 @@
 
 #include "integration/gauss_legendre.hpp"
 #include "integration/node_sets.hpp"
+#include "integration/normal_distribution.hpp"
 #include "integration/probability_pieces.hpp"
 
 namespace tavrine::integration {
@@ -53,7 +54,7 @@ template <class Add>
 void nodes_on_pieces(const ProbabilityPieces& pieces, double e, double s, double a, double b,
                      const Add& add) {
   const auto all = pieces.pieces();
-  const double factor = 0.39894228040143267794 / s;
+  const double factor = kInverseSqrtTwoPi / s;
   for (std::size_t p = pieces.piece_at(a); p < all.size() && all[p].lo < b; ++p) {
     const ProbabilityPiece& piece = all[p];
     const double lo = std::fmax(a, piece.lo);
