@@ -14,8 +14,12 @@
 // percentiles by safeguarded Newton steps on q of the mixture's
 // distribution function, to within 1e-9 of the range of the variable's
 // rows (the tests check the definition with the distribution function
-// within 1e-7 and q within 1e-6 of the range).
+// within 1e-7 and q within 1e-6 of the range). A monotone row's
+// distribution function at q is Φ at the Gaussian value where the row
+// passes q (segment_quantiles.hpp, normal_taylor.hpp); one row alone gives
+// its percentile directly, as the row's value at Y's own percentile.
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -23,6 +27,7 @@
 
 #include "integration/exact_integration.hpp"
 #include "integration/intervals.hpp"
+#include "integration/segment_quantiles.hpp"
 
 namespace tavrine::integration {
 
@@ -62,8 +67,19 @@ class LocalDistribution {
 
   std::size_t column_count() const { return columns_; }
 
+  // What compute() works in, kept between locations by each thread.
+  struct Workspace {
+    std::vector<double> weights[3];  // the rows' weights per variable
+    std::vector<int> hints;          // per row, the segment a search is at
+  };
+
   // The columns of a location after exact.prepare() and exact.results().
-  void compute(ExactIntegration::Workspace& work, std::span<float> columns) const;
+  void compute(ExactIntegration::Workspace& work, Workspace& scratch,
+               std::span<float> columns) const;
+  void compute(ExactIntegration::Workspace& work, std::span<float> columns) const {
+    Workspace scratch;
+    compute(work, scratch, columns);
+  }
 
  private:
   struct Cutoff {
@@ -71,21 +87,31 @@ class LocalDistribution {
     double value;
     std::vector<IntervalSet> above;  // per row of the variable
   };
-  struct Location;
+  // What the columns of a location are made from.
+  struct Location {
+    ExactIntegration::Workspace& work;
+    Workspace& scratch;
+  };
 
   void cutoff_columns(const Cutoff& cutoff, const Location& at, float* out) const;
-  double percentile(std::size_t variable, double p, Location& at) const;
+  // Percentile number `which` of the request.
+  double percentile(std::size_t variable, std::size_t which, Location& at) const;
+  // Z's value for a row when Y is the point e (s = 0).
+  double point_value(std::size_t variable, std::size_t row,
+                     const ExactIntegration::Workspace& work) const;
 
   const ExactIntegration& exact_;
   std::size_t variables_;
   std::size_t columns_;
   std::vector<Cutoff> cutoffs_;
   std::vector<double> percentiles_;  // as probabilities
+  std::vector<double> percentile_deviates_;  // Φ^-1 of each
   std::vector<std::size_t> percentile_order_;  // by increasing p
   std::vector<Interval> class_intervals_[2];
   // Per variable and row: 1 increasing, -1 decreasing, 0 neither.
   std::vector<int> monotone_[3];
   std::vector<std::pair<float, float>> row_range_[3];  // least and greatest value per row
+  std::optional<SegmentQuantiles> quantiles_;  // none for rows of one value
 };
 
 }  // namespace tavrine::integration

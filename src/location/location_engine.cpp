@@ -70,7 +70,7 @@ void LocationEngine::Worker::distribution(const Location& location, float* colum
                             std::span(location.variance).first(k), exact_work_);
     engine_.exact_->results(exact_work_, std::span(mean, k), std::span(variance, k));
   }
-  engine_.distribution_->compute(exact_work_, std::span(columns, count));
+  engine_.distribution_->compute(exact_work_, distribution_work_, std::span(columns, count));
 }
 
 std::size_t LocationEngine::Worker::transform(std::span<Location> locations,

@@ -53,6 +53,7 @@ class LocationEngine {
     const LocationEngine& engine_;
     std::optional<FastLoctrans> fast_;
     integration::ExactIntegration::Workspace exact_work_;
+    integration::LocalDistribution::Workspace distribution_work_;
   };
 
  private:

@@ -1,0 +1,185 @@
+// Percentiles of a location's mixture of rows: the smallest q with
+// P(Z(k) <= q) >= p, by safeguarded Newton steps on q.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "integration/local_distribution.hpp"
+#include "integration/normal_distribution.hpp"
+#include "integration/normal_taylor.hpp"
+#include "normal/normal_quantile.hpp"
+
+namespace tavrine::integration {
+
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+// The percentiles leave out rows of a smaller weight: together (at most
+// 100 rows) they move the distribution function by less than 1e-8.
+constexpr double kPercentileNegligible = 1e-10;
+
+// P(T(Y) <= q) and its derivative in q.
+struct Below {
+  double probability = 0.0;
+  double density = 0.0;
+};
+
+// For a monotone row (direction 1 increasing, -1 decreasing) and Y = e + s
+// U, s > 0: the segment j where the row passes q (searched from `hint`,
+// left there for the next call), the Gaussian value of the crossing, and
+// the probability on the side of it where the row is at or below q.
+Below monotone_below(const float* row, int count, int direction, const SegmentQuantiles& quantiles,
+                     double q, double e, double s, int& hint) {
+  const double first = direction > 0 ? row[0] : row[count - 1];
+  const double last = direction > 0 ? row[count - 1] : row[0];
+  if (q < first) return {0.0, 0.0};
+  if (q >= last) return {1.0, 0.0};
+  int j = hint;
+  if (direction > 0) {  // row[j] <= q < row[j + 1]
+    while (j > 0 && row[j] > q) --j;
+    while (j + 2 < count && row[j + 1] <= q) ++j;
+  } else {  // row[j] > q >= row[j + 1]
+    while (j > 0 && row[j] <= q) --j;
+    while (j + 2 < count && row[j + 1] > q) ++j;
+  }
+  hint = j;
+  const double v0 = row[j], v1 = row[j + 1];
+  const QuantilePoint cross = quantiles.at(j, (q - v0) / (v1 - v0));
+  // Below q lies the part of the axis under the crossing for an increasing
+  // row, over it for a decreasing one.
+  const double u = direction * (cross.y - e) / s;
+  const NormalPoint at = normal_taylor(u);
+  return {at.cdf, at.density / s * cross.slope / std::fabs(v1 - v0)};
+}
+
+// P(T(Y) <= q) for any row from its set of Gaussian values at or below q.
+Below set_below(const float* row, int count, const ProbabilityPieces* pieces, double q, double e,
+                double s) {
+  return {set_probability(below_set(row, count, pieces, q), e, s), 0.0};
+}
+
+// The smallest q in [a, b] with distribution(q) >= p, given
+// distribution(a) < p <= distribution(b) (as far as the search can tell):
+// Newton steps from `start`, kept inside the bracket, and a halving
+// whenever a step would leave it, the function jumps (the atoms of flat
+// rows) or two steps have not halved the bracket, until the bracket is
+// within the tolerance or the value is found.
+template <class Distribution>
+double search(const Distribution& distribution, double p, double a, double b, double start,
+              double tolerance) {
+  double x = std::clamp(start, a, b);
+  double step_before = b - a;
+  for (int step = 0; step < 200 && b - a > tolerance; ++step) {
+    const Below here = distribution(x);
+    const double excess = here.probability - p;
+    if (std::fabs(excess) <= 1e-11) return x;
+    if (excess >= 0.0) {
+      b = x;
+    } else {
+      a = x;
+    }
+    // Newton's step where it stays inside and shrinks at least half as
+    // fast as the step before; else halving.
+    const double newton = here.density > 0.0 ? x - excess / here.density : a;
+    if (newton > a && newton < b && std::fabs(2.0 * excess) <= step_before * here.density) {
+      step_before = std::fabs(newton - x);
+      x = newton;
+      if (step_before <= 0.5 * tolerance) return excess >= 0.0 ? std::min(x, b) : x;
+    } else {
+      step_before = 0.5 * (b - a);
+      x = 0.5 * (a + b);
+    }
+  }
+  return b;
+}
+
+}  // namespace
+
+double LocalDistribution::percentile(std::size_t k, std::size_t which, Location& at) const {
+  const ExactIntegration::Workspace& work = at.work;
+  const double p = percentiles_[which];
+  const double e = work.e[k], s = work.s[k];
+  if (k == 0 && exact_.table().first_variable_passthrough) {
+    return s == 0.0 ? e : e + s * percentile_deviates_[which];
+  }
+  const RowCoefficients& rows = exact_.rows(k);
+  const int count = exact_.table().quantile_count;
+  const std::vector<double>& weights = at.scratch.weights[k];
+  double low = kInfinity, high = -kInfinity, total = 0.0;
+  bool smooth = s > 0.0 && count >= 2 && quantiles_.has_value();
+  for (std::size_t r = 0; r < weights.size(); ++r) {
+    if (weights[r] < kPercentileNegligible) continue;
+    low = std::min(low, static_cast<double>(row_range_[k][r].first));
+    high = std::max(high, static_cast<double>(row_range_[k][r].second));
+    total += weights[r];
+    smooth = smooth && monotone_[k][r] != 0;
+  }
+  if (!(low < high)) return low;
+  const double tolerance = 1e-9 * (high - low);
+  if (!smooth) {
+    // Points (s = 0), rows of one value, rows that turn: set by set.
+    const auto distribution = [&](double q) {
+      double sum = 0.0;
+      for (std::size_t r = 0; r < weights.size(); ++r) {
+        if (weights[r] < kPercentileNegligible) continue;
+        const double below = s == 0.0 ? (point_value(k, r, work) <= q ? 1.0 : 0.0)
+                                      : set_below(rows.values(r), count, exact_.pieces(), q, e, s)
+                                            .probability;
+        sum += weights[r] * below;
+      }
+      return Below{sum / total, 0.0};
+    };
+    if (distribution(low).probability >= p) return low;
+    return search(distribution, p, low, high, 0.5 * (low + high), tolerance);
+  }
+  // Each row's own percentile: the row's value at Y's own percentile p
+  // (for increasing rows; 1 - p for decreasing). The mixture's lies between
+  // the least and the greatest of them, and near their mean weighted by
+  // the rows' densities there (where each row's distribution function,
+  // taken as linear about its own percentile, makes the mixture's p).
+  const double z = percentile_deviates_[which];
+  const double rising = normal_cdf(e + s * z), falling = normal_cdf(e - s * z);
+  // dP/dt at Y's percentile: φ(z) / (s φ(e ± s z)), per interval of the row.
+  const double per_interval = normal_density(z) / s / (count - 1);
+  const double slope_rising = per_interval / normal_density(e + s * z);
+  const double slope_falling = per_interval / normal_density(e - s * z);
+  std::vector<int>& hints = at.scratch.hints;
+  hints.assign(weights.size(), 0);
+  double a = kInfinity, b = -kInfinity, sum = 0.0, weight = 0.0;
+  for (std::size_t r = 0; r < weights.size(); ++r) {
+    if (weights[r] < kPercentileNegligible) continue;
+    const bool up = monotone_[k][r] > 0;
+    const double t = up ? rising : falling;
+    const float* row = rows.values(r);
+    const double x = t * (count - 1);
+    const int j = std::clamp(static_cast<int>(x), 0, count - 2);
+    const double step = static_cast<double>(row[j + 1]) - row[j];
+    const double own = row[j] + (x - j) * step;
+    hints[r] = j;
+    a = std::min(a, own);
+    b = std::max(b, own);
+    // The row's density at its own percentile (a flat segment: an atom,
+    // weighted as a steep one).
+    const double density = (up ? slope_rising : slope_falling) / std::fmax(std::fabs(step), 1e-300);
+    const double w = weights[r] * (std::isfinite(density) ? density : 1e300);
+    sum += w * own;
+    weight += w;
+  }
+  const double start = weight > 0.0 && std::isfinite(sum / weight) ? sum / weight : 0.5 * (a + b);
+  if (b - a <= tolerance) return std::clamp(start, a, b);
+  const auto distribution = [&](double q) {
+    Below sum;
+    for (std::size_t r = 0; r < weights.size(); ++r) {
+      if (weights[r] < kPercentileNegligible) continue;
+      const Below below = monotone_below(rows.values(r), count, monotone_[k][r], *quantiles_, q, e,
+                                         s, hints[r]);
+      sum.probability += weights[r] * below.probability;
+      sum.density += weights[r] * below.density;
+    }
+    return Below{sum.probability / total, sum.density / total};
+  };
+  return search(distribution, p, std::max(low, a - tolerance), std::min(high, b + tolerance), start,
+                tolerance);
+}
+
+}  // namespace tavrine::integration

@@ -1,0 +1,56 @@
+// The fast normal distribution function and the segments' quantile
+// polynomials against the C library and the normal quantile.
+#include "integration/normal_taylor.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "integration/normal_distribution.hpp"
+#include "integration/probability_pieces.hpp"
+#include "integration/segment_quantiles.hpp"
+
+namespace tavrine::testing {
+namespace {
+
+TEST(NormalTaylor, AgreesWithErfcAndExp) {
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> anywhere(-10.0, 10.0);
+  for (int i = 0; i < 200000; ++i) {
+    const double u = i < 100 ? -9.5 + 0.19 * i : anywhere(random);
+    const integration::NormalPoint point = integration::normal_taylor(u);
+    ASSERT_NEAR(point.cdf, integration::normal_cdf(u), 4e-16) << u;
+    ASSERT_NEAR(point.density, integration::normal_density(u), 1e-15) << u;
+  }
+  EXPECT_EQ(integration::normal_taylor(-INFINITY).cdf, 0.0);
+  EXPECT_EQ(integration::normal_taylor(INFINITY).cdf, 1.0);
+}
+
+TEST(SegmentQuantiles, FittedSegmentsAgreeWithTheNormalQuantile) {
+  for (int q : {2, 3, 11, 101, 1001, 20001}) {
+    const integration::ProbabilityPieces pieces(q);
+    const integration::SegmentQuantiles quantiles(pieces);
+    int fitted = 0;
+    for (int j = 0; j < pieces.segment_count(); ++j) {
+      fitted += quantiles.fitted(j);
+      for (double f : {0.0, 0.05, 0.25, 0.42, 0.61, 0.83, 0.97, 1.0}) {
+        const integration::QuantilePoint fast = quantiles.at(j, f);
+        const integration::QuantilePoint exact = quantiles.exact_at(j, f);
+        if (std::isinf(exact.y)) {
+          ASSERT_EQ(fast.y, exact.y);
+          continue;
+        }
+        ASSERT_NEAR(fast.y, exact.y, 1e-13) << q << " " << j << " " << f;
+        ASSERT_NEAR(fast.slope, exact.slope, 1e-2 * exact.slope) << q << " " << j << " " << f;
+      }
+    }
+    // Every segment but the outer ones (and those beyond |y| = 3.4).
+    if (q <= 1001) {
+      EXPECT_GE(fitted, pieces.segment_count() - 2) << q;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavrine::testing
