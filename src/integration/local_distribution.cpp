@@ -148,8 +148,13 @@ void LocalDistribution::cutoff_columns(const Cutoff& cutoff, const Location& at,
     if (j == 0 && exact_.table().first_variable_passthrough) {
       return rows.centre() * p + identity_first_moment(rows.centre(), work.e[0], work.s[0], within);
     }
+    std::vector<double>& running = at.scratch.running[j][row];
+    if (!at.scratch.running_made[j][row]) {
+      running_first_moments(rows, row, work.moments[j], running);
+      at.scratch.running_made[j][row] = 1;
+    }
     return rows.centre() * p + partial_first_moment(rows, row, exact_.pieces(), work.moments[j],
-                                                    work.e[j], work.s[j], within);
+                                                    work.e[j], work.s[j], within, running);
   };
   // E[Z(j)] through row r (the full integral, kept by results()).
   const auto row_mean = [&](std::size_t j, std::size_t row) {
@@ -218,7 +223,12 @@ void LocalDistribution::cutoff_columns(const Cutoff& cutoff, const Location& at,
 void LocalDistribution::compute(ExactIntegration::Workspace& work, Workspace& scratch,
                                 std::span<float> columns) const {
   Location at{work, scratch};
-  for (std::size_t k = 0; k < variables_; ++k) exact_.row_weights(k, work, scratch.weights[k]);
+  for (std::size_t k = 0; k < variables_; ++k) {
+    exact_.row_weights(k, work, scratch.weights[k]);
+    const std::size_t rows = exact_.rows(k).row_count();
+    if (scratch.running[k].size() < rows) scratch.running[k].resize(rows);
+    scratch.running_made[k].assign(rows, 0);
+  }
   float* out = columns.data();
   for (const Cutoff& cutoff : cutoffs_) {
     cutoff_columns(cutoff, at, out);

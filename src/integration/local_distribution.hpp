@@ -71,6 +71,10 @@ class LocalDistribution {
   struct Workspace {
     std::vector<double> weights[3];  // the rows' weights per variable
     std::vector<int> hints;          // per row, the segment a search is at
+    // Per variable and row, the running sums of the row's first moments
+    // (partial_moments.hpp), made when a cut-off first needs them.
+    std::vector<std::vector<double>> running[3];
+    std::vector<char> running_made[3];
   };
 
   // The columns of a location after exact.prepare() and exact.results().

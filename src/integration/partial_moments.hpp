@@ -6,6 +6,9 @@
 // parts of the segments at I's ends. Divided by the same total mass as the
 // segment moments; with s = 0, the row's value at e when e lies in
 // (lo, hi].
+#include <span>
+#include <vector>
+
 #include "integration/intervals.hpp"
 #include "integration/probability_pieces.hpp"
 #include "integration/row_integral.hpp"
@@ -13,9 +16,18 @@
 
 namespace tavrine::integration {
 
+// `running` (from running_first_moments, or empty) spares the sum over the
+// segments I covers whole.
 double partial_first_moment(const RowCoefficients& rows, std::size_t row,
                             const ProbabilityPieces* pieces, const SegmentMoments& moments,
-                            double e, double s, const Interval& interval);
+                            double e, double s, const Interval& interval,
+                            std::span<const double> running = {});
+
+// The running sums of a row's first moments over the segments that have
+// moments: running[j - begin] is the sum over segments begin .. j - 1, for
+// j = begin .. end. For rows asked for several intervals at one location.
+void running_first_moments(const RowCoefficients& rows, std::size_t row,
+                           const SegmentMoments& moments, std::vector<double>& running);
 
 // The same for Y itself (a variable passed through): E[(Y - centre) 1{Y in I}].
 double identity_first_moment(double centre, double e, double s, const Interval& interval);
