@@ -8,22 +8,30 @@
 //   5       value scale: 1, 1e3, 1e-3, 1e30
 //   then    limits (int8 over 40), values (int16 over 300 times the
 //           scale), per variable an estimate (int16 over 3500) and a
-//           variance (uint16 over 32000), missing bytes read as 0.
+//           variance (uint16 over 32000), missing bytes read as 0;
+//           then a cut-off's variable (b % variables + 1) and value (int16
+//           over 300 times the scale) and a percentile (b / 2.56, at
+//           least 0.1), beside the fixed 10, 50 and 90.
 // No result may be NaN, and none infinite unless the variance itself lies
 // beyond the 32-bit range (rows 1e31 apart); the variances not below zero, the means within the range of the rows the variable uses; and
 // for values of moderate scale, within the promised accuracy of the slow
 // reference quadrature (1e-6 of the range for means; 1e-5 relative or 1e-10
-// of the range squared for variances, plus the 32-bit rounding).
+// of the range squared for variances, plus the 32-bit rounding). The
+// cut-off and percentile columns: no NaN, probabilities within [0, 1],
+// means above a cut-off -999.0 or within their rows' range, percentiles
+// within it and not decreasing in p.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "../tests/memory_table.hpp"
 #include "../tests/slow_quadrature.hpp"
 #include "fuzz_support.hpp"
 #include "integration/exact_integration.hpp"
+#include "integration/local_distribution.hpp"
 
 namespace {
 
@@ -80,10 +88,53 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     v.push_back(static_cast<float>(static_cast<std::uint16_t>(in.int16())) / 32000.0f);
   }
 
+  const int cutoff_variable = in.byte() % variables + 1;
+  const float cutoff = static_cast<float>(in.int16() / 300.0 * scale);
+  const float percentile = std::max(0.1f, in.byte() / 2.56f);
+
   const integration::ExactIntegration exact(variables, table);
   integration::ExactIntegration::Workspace work;
   std::vector<float> mean(static_cast<std::size_t>(variables)), variance = mean;
   exact.transform({e, v, mean, variance}, work);
+
+  // The range of the rows each variable uses.
+  const std::size_t first_row[3] = {0, 1, 1 + static_cast<std::size_t>(classes)};
+  const std::size_t row_count[3] = {1, static_cast<std::size_t>(classes),
+                                    static_cast<std::size_t>(classes * classes)};
+  const auto range_of = [&](int k) {
+    const auto begin = values.begin() + static_cast<std::ptrdiff_t>(first_row[k] * q);
+    const auto [low, high] =
+        std::minmax_element(begin, begin + static_cast<std::ptrdiff_t>(row_count[k] * q));
+    const double slack = 1e-6 * (static_cast<double>(*high) - *low) + 1e-7 * std::fabs(*high);
+    return std::pair<double, double>{*low - slack, *high + slack};
+  };
+
+  integration::DistributionRequest request;
+  request.cutoffs.push_back({cutoff_variable, {cutoff}});
+  request.percentiles = {10.0f, 50.0f, 90.0f};
+  request.percentiles.push_back(percentile);
+  std::sort(request.percentiles.begin(), request.percentiles.end());
+  const integration::LocalDistribution distribution(exact, request);
+  std::vector<float> columns(distribution.column_count());
+  distribution.compute(work, columns);
+  for (float value : columns) require(!std::isnan(value), "a cut-off or percentile column is NaN");
+  require(columns[0] >= 0.0f && columns[0] <= 1.0f, "a probability is outside [0, 1]");
+  for (int k = 0; k < variables; ++k) {
+    const bool anywhere = (k == 0 && passthrough) || scale > 1e6;
+    const auto [low, high] = range_of(k);
+    const float above = columns[static_cast<std::size_t>(1 + k)];
+    require(above == -999.0f || anywhere || (above >= low && above <= high),
+            "a mean above a cut-off is outside its rows");
+    float before = -INFINITY;
+    for (std::size_t i = 0; i < request.percentiles.size(); ++i) {
+      const float value =
+          columns[static_cast<std::size_t>(1 + variables) + i * static_cast<std::size_t>(variables) +
+                  static_cast<std::size_t>(k)];
+      require(value >= before, "a percentile falls as p rises");
+      require(anywhere || (value >= low && value <= high), "a percentile is outside its rows");
+      before = value;
+    }
+  }
 
   for (int k = 0; k < variables; ++k) {
     require(!std::isnan(mean[k]) && !std::isnan(variance[k]), "a result is NaN");
@@ -91,14 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(std::isfinite(variance[k]) || scale > 1e6, "a variance is not finite");
     require(variance[k] >= 0.0f, "a variance is below zero");
     if (k == 0 && passthrough) continue;
-    const std::size_t first_row[3] = {0, 1, 1 + static_cast<std::size_t>(classes)};
-    const std::size_t row_count[3] = {1, static_cast<std::size_t>(classes),
-                                      static_cast<std::size_t>(classes * classes)};
-    const auto begin = values.begin() + static_cast<std::ptrdiff_t>(first_row[k] * q);
-    const auto [low, high] =
-        std::minmax_element(begin, begin + static_cast<std::ptrdiff_t>(row_count[k] * q));
-    const double slack = 1e-6 * (static_cast<double>(*high) - *low) + 1e-7 * std::fabs(*high);
-    require(mean[k] >= *low - slack && mean[k] <= *high + slack, "a mean is outside its rows");
+    const auto [low, high] = range_of(k);
+    require(mean[k] >= low && mean[k] <= high, "a mean is outside its rows");
     if (scale > 1e6) continue;  // the reference loses digits to the squares there
     const testing::Expected expected = testing::slow_variable(table, k, e, v);
     const double mean_error = 1e-6 * expected.range + 1.2e-7 * std::fabs(expected.mean);
