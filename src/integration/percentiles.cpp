@@ -29,7 +29,7 @@ struct Below {
 // left there for the next call), the Gaussian value of the crossing, and
 // the probability on the side of it where the row is at or below q.
 Below monotone_below(const float* row, int count, int direction, const SegmentQuantiles& quantiles,
-                     double q, double e, double s, int& hint) {
+                     double q, double e, double per_s, int& hint) {
   const double first = direction > 0 ? row[0] : row[count - 1];
   const double last = direction > 0 ? row[count - 1] : row[0];
   if (q < first) return {0.0, 0.0};
@@ -43,13 +43,14 @@ Below monotone_below(const float* row, int count, int direction, const SegmentQu
     while (j + 2 < count && row[j + 1] > q) ++j;
   }
   hint = j;
-  const double v0 = row[j], v1 = row[j + 1];
-  const QuantilePoint cross = quantiles.at(j, (q - v0) / (v1 - v0));
+  const double v0 = row[j];
+  const double per_step = 1.0 / (static_cast<double>(row[j + 1]) - v0);
+  const QuantilePoint cross = quantiles.at(j, (q - v0) * per_step);
   // Below q lies the part of the axis under the crossing for an increasing
   // row, over it for a decreasing one.
-  const double u = direction * (cross.y - e) / s;
+  const double u = direction * (cross.y - e) * per_s;
   const NormalPoint at = normal_taylor(u);
-  return {at.cdf, at.density / s * cross.slope / std::fabs(v1 - v0)};
+  return {at.cdf, at.density * per_s * cross.slope * std::fabs(per_step)};
 }
 
 // P(T(Y) <= q) for any row from its set of Gaussian values at or below q.
@@ -63,12 +64,16 @@ Below set_below(const float* row, int count, const ProbabilityPieces* pieces, do
 // Newton steps from `start`, kept inside the bracket, and a halving
 // whenever a step would leave it, the function jumps (the atoms of flat
 // rows) or two steps have not halved the bracket, until the bracket is
-// within the tolerance or the value is found.
+// within the tolerance or the value is found. Two Newton steps d1 then d2
+// converging fast leave the next iterate about d2^3 / d1^2 from the value
+// (the error squares each step): within half the tolerance, it is taken
+// without a further evaluation.
 template <class Distribution>
 double search(const Distribution& distribution, double p, double a, double b, double start,
               double tolerance) {
   double x = std::clamp(start, a, b);
   double step_before = b - a;
+  bool newton_before = false;
   for (int step = 0; step < 200 && b - a > tolerance; ++step) {
     const Below here = distribution(x);
     const double excess = here.probability - p;
@@ -82,11 +87,18 @@ double search(const Distribution& distribution, double p, double a, double b, do
     // fast as the step before; else halving.
     const double newton = here.density > 0.0 ? x - excess / here.density : a;
     if (newton > a && newton < b && std::fabs(2.0 * excess) <= step_before * here.density) {
-      step_before = std::fabs(newton - x);
+      const double length = std::fabs(newton - x);
+      const bool converged =
+          length <= 0.5 * tolerance ||
+          (newton_before && length <= 0.25 * step_before &&
+           length * length * length <= 0.5 * tolerance * step_before * step_before);
+      step_before = length;
+      newton_before = true;
       x = newton;
-      if (step_before <= 0.5 * tolerance) return excess >= 0.0 ? std::min(x, b) : x;
+      if (converged) return excess >= 0.0 ? std::min(x, b) : x;
     } else {
       step_before = 0.5 * (b - a);
+      newton_before = false;
       x = 0.5 * (a + b);
     }
   }
@@ -167,12 +179,13 @@ double LocalDistribution::percentile(std::size_t k, std::size_t which, Location&
   }
   const double start = weight > 0.0 && std::isfinite(sum / weight) ? sum / weight : 0.5 * (a + b);
   if (b - a <= tolerance) return std::clamp(start, a, b);
+  const double per_s = 1.0 / s;
   const auto distribution = [&](double q) {
     Below sum;
     for (std::size_t r = 0; r < weights.size(); ++r) {
       if (weights[r] < kPercentileNegligible) continue;
       const Below below = monotone_below(rows.values(r), count, monotone_[k][r], *quantiles_, q, e,
-                                         s, hints[r]);
+                                         per_s, hints[r]);
       sum.probability += weights[r] * below.probability;
       sum.density += weights[r] * below.density;
     }

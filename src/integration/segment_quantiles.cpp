@@ -31,9 +31,10 @@ std::array<double, 6> quintic(double y0, double d0, double c0, double y1, double
 
 SegmentQuantiles::SegmentQuantiles(const ProbabilityPieces& pieces)
     : intervals_(pieces.segment_count()),
+      width_(1.0 / intervals_),
       polynomial_(static_cast<std::size_t>(pieces.segment_count())),
       steps_(static_cast<std::size_t>(pieces.segment_count()), 0) {
-  const double h = 1.0 / intervals_;
+  const double h = width_;
   for (int j = 0; j < pieces.segment_count(); ++j) {
     const double y0 = pieces.segment_start(j), y1 = pieces.segment_start(j + 1);
     if (!std::isfinite(y0) || !std::isfinite(y1)) continue;
@@ -53,9 +54,9 @@ SegmentQuantiles::SegmentQuantiles(const ProbabilityPieces& pieces)
 }
 
 QuantilePoint SegmentQuantiles::exact_at(int segment, double f) const {
-  const double y = normal_quantile((segment + f) / intervals_);
+  const double y = normal_quantile((segment + f) * width_);
   if (!std::isfinite(y)) return {y, 0.0};
-  return {y, 1.0 / (intervals_ * normal_density(y))};
+  return {y, width_ / normal_density(y)};
 }
 
 }  // namespace tavrine::integration

@@ -34,6 +34,7 @@ class SegmentQuantiles {
   QuantilePoint refined(int segment, double f, int steps) const;
 
   double intervals_;
+  double width_;  // of a segment in probability: 1 / intervals_
   std::vector<std::array<double, 6>> polynomial_;  // in powers of f
   std::vector<unsigned char> steps_;  // Halley steps; 0: the normal quantile
 };
@@ -51,7 +52,7 @@ inline QuantilePoint SegmentQuantiles::guess(int segment, double f) const {
 // Newton's steps on q need no more.
 inline QuantilePoint SegmentQuantiles::refined(int segment, double f, int steps) const {
   const QuantilePoint first = guess(segment, f);
-  const double t = (segment + f) / intervals_;
+  const double t = (segment + f) * width_;
   double y = first.y;
   for (int step = 0; step < steps; ++step) {
     const NormalPoint at_y = normal_taylor(y);
