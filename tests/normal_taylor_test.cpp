@@ -10,6 +10,7 @@
 #include "integration/normal_distribution.hpp"
 #include "integration/probability_pieces.hpp"
 #include "integration/segment_quantiles.hpp"
+#include "normal/normal_quantile.hpp"
 
 namespace tavrine::testing {
 namespace {
@@ -34,9 +35,13 @@ TEST(SegmentQuantiles, FittedSegmentsAgreeWithTheNormalQuantile) {
     int fitted = 0;
     for (int j = 0; j < pieces.segment_count(); ++j) {
       fitted += quantiles.fitted(j);
-      for (double f : {0.0, 0.05, 0.25, 0.42, 0.61, 0.83, 0.97, 1.0}) {
+      for (double f : {0.0, 1e-20, 1e-9, 0.05, 0.25, 0.42, 0.61, 0.83, 0.97, 1.0 - 1e-9, 1.0}) {
         const integration::QuantilePoint fast = quantiles.at(j, f);
-        const integration::QuantilePoint exact = quantiles.exact_at(j, f);
+        integration::QuantilePoint exact = quantiles.exact_at(j, f);
+        if (j + 1 == pieces.segment_count() && j > 0) {
+          // Near 1, t itself is rounded: Φ^-1 from 1 - t is the truth.
+          exact.y = -normal_quantile((1.0 - f) / (q - 1));
+        }
         if (std::isinf(exact.y)) {
           ASSERT_EQ(fast.y, exact.y);
           continue;
@@ -45,9 +50,10 @@ TEST(SegmentQuantiles, FittedSegmentsAgreeWithTheNormalQuantile) {
         ASSERT_NEAR(fast.slope, exact.slope, 1e-2 * exact.slope) << q << " " << j << " " << f;
       }
     }
-    // Every segment but the outer ones (and those beyond |y| = 3.4).
-    if (q <= 1001) {
-      EXPECT_GE(fitted, pieces.segment_count() - 2) << q;
+    // Every segment from 11 to 1001 values a row (fewer values: outer
+    // segments too wide for the tail's pieces, from the normal quantile).
+    if (q >= 11 && q <= 1001) {
+      EXPECT_EQ(fitted, pieces.segment_count()) << q;
     }
   }
 }

@@ -1,17 +1,30 @@
 #pragma once
 // The Gaussian value where a row's probability axis stands at
-// t = (j + f) / (Q - 1), inside segment j: y = Φ^-1(t) and dy/df. Per
-// segment a quintic in f through both ends with Φ^-1's first and second
-// derivatives there, kept where it agrees with the normal quantile within
-// 1e-13 at five points inside (checked when made); elsewhere (the outer
-// segments, and segments too wide for it) the normal quantile itself. Made
-// once per table shape, for the percentile searches.
+// t = (j + f) / (Q - 1), inside segment j: y = Φ^-1(t) and dy/df, for the
+// percentile searches. Per segment, the first of these that agrees with
+// the normal quantile within 5e-14 at 13 points (the ends among them) when
+// the table is made, and so within 1e-13 between them:
+//   1. a polynomial of degree 9 in f interpolating Φ^-1 at Chebyshev points;
+//   2. a quintic in f through both ends with Φ^-1's first and second
+//      derivatives there, refined by one or two Halley steps on the fast Φ
+//      (normal_taylor.hpp; only where |y| <= 3.4, as Φ's absolute error of
+//      4e-16 moves y by 3e-13 where the density falls below 1.2e-3);
+//   3. on the outer segments, polynomials of degree 9 in w = sqrt(-2 ln g)
+//      on pieces of w a quarter wide (g the probability to the segment's
+//      outer end, where y is nearly linear in w), down to g = 1e-30;
+//   4. the normal quantile itself (any other).
+// dy/df comes from the polynomial (within 1 %, measured by the tests), as
+// Newton's steps on q need no more. Made once per table shape.
 #include <array>
 #include <cstddef>
 #include <vector>
 
+#include <cmath>
+
+#include "integration/normal_distribution.hpp"
 #include "integration/normal_taylor.hpp"
 #include "integration/probability_pieces.hpp"
+#include "normal/normal_quantile.hpp"
 
 namespace tavrine::integration {
 
@@ -27,20 +40,67 @@ class SegmentQuantiles {
   QuantilePoint at(int segment, double f) const;
   // The same from the normal quantile alone: the reference.
   QuantilePoint exact_at(int segment, double f) const;
-  bool fitted(int segment) const { return steps_[static_cast<std::size_t>(segment)] > 0; }
+  bool fitted(int segment) const { return way_[static_cast<std::size_t>(segment)] != kExact; }
 
  private:
+  enum Way : unsigned char { kExact, kOneStep, kTwoSteps, kDirect, kLowerTail, kUpperTail };
+  static constexpr int kDegree = 9;
+  using Polynomial = std::array<double, kDegree + 1>;
+
+  QuantilePoint direct(int segment, double f) const;
+  // y = Φ^-1(g) for g at most one segment's width: the lower tail.
+  QuantilePoint tail(double g) const;
+  void fit_tail();
   QuantilePoint guess(int segment, double f) const;
   QuantilePoint refined(int segment, double f, int steps) const;
+  bool agrees(int segment, Way way) const;
 
-  double intervals_;
-  double width_;  // of a segment in probability: 1 / intervals_
-  std::vector<std::array<double, 6>> polynomial_;  // in powers of f
-  std::vector<unsigned char> steps_;  // Halley steps; 0: the normal quantile
+  double width_;  // of a segment in probability: 1 / (Q - 1)
+  std::vector<std::array<double, 6>> quintic_;  // in powers of f
+  std::vector<Polynomial> direct_;              // in powers of 2 f - 1
+  std::vector<Way> way_;
+  // The lower tail's pieces in w, from w at the segment's width, each kept
+  // where it agrees with the normal quantile (else none from there on).
+  double tail_start_ = 0.0;
+  std::vector<Polynomial> tail_;
 };
 
+inline QuantilePoint SegmentQuantiles::tail(double g) const {
+  constexpr double kPiece = 0.25;
+  const double w = std::sqrt(-2.0 * std::log(g));
+  const double at = (w - tail_start_) * (1.0 / kPiece);
+  if (!(at >= 0.0 && at < static_cast<double>(tail_.size()))) {
+    const double y = normal_quantile(g);
+    return {y, std::isfinite(y) ? 1.0 / normal_density(y) : 0.0};
+  }
+  const int k = static_cast<int>(at);
+  const Polynomial& c = tail_[static_cast<std::size_t>(k)];
+  const double x = 2.0 * (at - k) - 1.0;
+  const double x2 = x * x, x4 = x2 * x2, x8 = x4 * x4;
+  const double y = (c[0] + c[1] * x) + x2 * (c[2] + c[3] * x) +
+                   x4 * ((c[4] + c[5] * x) + x2 * (c[6] + c[7] * x)) + x8 * (c[8] + c[9] * x);
+  const double dydx = (c[1] + 2 * c[2] * x) + x2 * (3 * c[3] + 4 * c[4] * x) +
+                      x4 * ((5 * c[5] + 6 * c[6] * x) + x2 * (7 * c[7] + 8 * c[8] * x)) +
+                      x8 * (9 * c[9]);
+  // dx/dw = 2 / kPiece, dw/dg = -1 / (w g).
+  return {y, -dydx * (2.0 / kPiece) / (w * g)};
+}
+
+// Estrin's scheme in x = 2 f - 1.
+inline QuantilePoint SegmentQuantiles::direct(int segment, double f) const {
+  const Polynomial& c = direct_[static_cast<std::size_t>(segment)];
+  const double x = 2.0 * f - 1.0;
+  const double x2 = x * x, x4 = x2 * x2, x8 = x4 * x4;
+  const double y = (c[0] + c[1] * x) + x2 * (c[2] + c[3] * x) +
+                   x4 * ((c[4] + c[5] * x) + x2 * (c[6] + c[7] * x)) + x8 * (c[8] + c[9] * x);
+  const double slope = (c[1] + 2 * c[2] * x) + x2 * (3 * c[3] + 4 * c[4] * x) +
+                       x4 * ((5 * c[5] + 6 * c[6] * x) + x2 * (7 * c[7] + 8 * c[8] * x)) +
+                       x8 * (9 * c[9]);
+  return {y, 2.0 * slope};
+}
+
 inline QuantilePoint SegmentQuantiles::guess(int segment, double f) const {
-  const std::array<double, 6>& a = polynomial_[static_cast<std::size_t>(segment)];
+  const std::array<double, 6>& a = quintic_[static_cast<std::size_t>(segment)];
   const double y = a[0] + f * (a[1] + f * (a[2] + f * (a[3] + f * (a[4] + f * a[5]))));
   const double slope = a[1] + f * (2 * a[2] + f * (3 * a[3] + f * (4 * a[4] + f * 5 * a[5])));
   return {y, slope};
@@ -48,8 +108,7 @@ inline QuantilePoint SegmentQuantiles::guess(int segment, double f) const {
 
 // Halley steps on Φ(y) = t from the quintic's guess, each taking an error
 // ε to about |y| ε^3 (the step r (1 - y r / 2) agrees with Halley's to that
-// order). dy/df is the quintic's: within 1 % (measured by the tests), as
-// Newton's steps on q need no more.
+// order).
 inline QuantilePoint SegmentQuantiles::refined(int segment, double f, int steps) const {
   const QuantilePoint first = guess(segment, f);
   const double t = (segment + f) * width_;
@@ -63,9 +122,20 @@ inline QuantilePoint SegmentQuantiles::refined(int segment, double f, int steps)
 }
 
 inline QuantilePoint SegmentQuantiles::at(int segment, double f) const {
-  const int steps = steps_[static_cast<std::size_t>(segment)];
-  if (steps == 0) return exact_at(segment, f);
-  return refined(segment, f, steps);
+  switch (way_[static_cast<std::size_t>(segment)]) {
+    case kDirect: return direct(segment, f);
+    case kOneStep: return refined(segment, f, 1);
+    case kTwoSteps: return refined(segment, f, 2);
+    case kLowerTail: {
+      const QuantilePoint low = tail(f * width_);
+      return {low.y, low.slope * width_};
+    }
+    case kUpperTail: {
+      const QuantilePoint low = tail((1.0 - f) * width_);
+      return {-low.y, low.slope * width_};
+    }
+    default: return exact_at(segment, f);
+  }
 }
 
 }  // namespace tavrine::integration
