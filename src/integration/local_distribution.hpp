@@ -67,10 +67,18 @@ class LocalDistribution {
 
   std::size_t column_count() const { return columns_; }
 
+  // Where a row passes the value a percentile search is at.
+  struct Crossing {
+    std::size_t row = 0;
+    int segment = 0;
+    double fraction = 0.0;  // of the segment
+    double per_step = 0.0;  // 1 / (the row's step over the segment)
+  };
   // What compute() works in, kept between locations by each thread.
   struct Workspace {
     std::vector<double> weights[3];  // the rows' weights per variable
     std::vector<int> hints;          // per row, the segment a search is at
+    std::vector<Crossing> crossings;
     // Per variable and row, the running sums of the row's first moments
     // (partial_moments.hpp), made when a cut-off first needs them.
     std::vector<std::vector<double>> running[3];

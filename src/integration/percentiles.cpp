@@ -11,6 +11,8 @@
 
 namespace tavrine::integration {
 
+using Crossing = LocalDistribution::Crossing;
+
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
@@ -24,16 +26,18 @@ struct Below {
   double density = 0.0;
 };
 
-// For a monotone row (direction 1 increasing, -1 decreasing) and Y = e + s
-// U, s > 0: the segment j where the row passes q (searched from `hint`,
-// left there for the next call), the Gaussian value of the crossing, and
-// the probability on the side of it where the row is at or below q.
-Below monotone_below(const float* row, int count, int direction, const SegmentQuantiles& quantiles,
-                     double q, double e, double per_s, int& hint) {
+// Where a monotone row (direction 1 increasing, -1 decreasing) passes q:
+// the segment j, searched from `hint` and left there for the next call, and
+// the fraction of it; false when q lies beyond the row, with the
+// probability of the row being at or below q (0 or 1) in `beyond`.
+bool monotone_crossing(const float* row, int count, int direction, double q, int& hint,
+                       double& fraction, double& per_step, double& beyond) {
   const double first = direction > 0 ? row[0] : row[count - 1];
   const double last = direction > 0 ? row[count - 1] : row[0];
-  if (q < first) return {0.0, 0.0};
-  if (q >= last) return {1.0, 0.0};
+  if (q < first || q >= last) {
+    beyond = q < first ? 0.0 : 1.0;
+    return false;
+  }
   int j = hint;
   if (direction > 0) {  // row[j] <= q < row[j + 1]
     while (j > 0 && row[j] > q) --j;
@@ -44,13 +48,9 @@ Below monotone_below(const float* row, int count, int direction, const SegmentQu
   }
   hint = j;
   const double v0 = row[j];
-  const double per_step = 1.0 / (static_cast<double>(row[j + 1]) - v0);
-  const QuantilePoint cross = quantiles.at(j, (q - v0) * per_step);
-  // Below q lies the part of the axis under the crossing for an increasing
-  // row, over it for a decreasing one.
-  const double u = direction * (cross.y - e) * per_s;
-  const NormalPoint at = normal_taylor(u);
-  return {at.cdf, at.density * per_s * cross.slope * std::fabs(per_step)};
+  per_step = 1.0 / (static_cast<double>(row[j + 1]) - v0);
+  fraction = (q - v0) * per_step;
+  return true;
 }
 
 // P(T(Y) <= q) for any row from its set of Gaussian values at or below q.
@@ -180,14 +180,33 @@ double LocalDistribution::percentile(std::size_t k, std::size_t which, Location&
   const double start = weight > 0.0 && std::isfinite(sum / weight) ? sum / weight : 0.5 * (a + b);
   if (b - a <= tolerance) return std::clamp(start, a, b);
   const double per_s = 1.0 / s;
+  // In two passes over the rows: where each passes q (branchy, cheap), then
+  // Φ at the crossings (arithmetic alone, rows overlapping in the pipeline).
+  std::vector<Crossing>& crossings = at.scratch.crossings;
   const auto distribution = [&](double q) {
     Below sum;
+    crossings.clear();
     for (std::size_t r = 0; r < weights.size(); ++r) {
       if (weights[r] < kPercentileNegligible) continue;
-      const Below below = monotone_below(rows.values(r), count, monotone_[k][r], *quantiles_, q, e,
-                                         per_s, hints[r]);
-      sum.probability += weights[r] * below.probability;
-      sum.density += weights[r] * below.density;
+      Crossing crossing{r, 0, 0.0, 0.0};
+      double beyond = 0.0;
+      if (monotone_crossing(rows.values(r), count, monotone_[k][r], q, hints[r], crossing.fraction,
+                            crossing.per_step, beyond)) {
+        crossing.segment = hints[r];
+        crossings.push_back(crossing);
+      } else {
+        sum.probability += weights[r] * beyond;
+      }
+    }
+    for (const Crossing& crossing : crossings) {
+      const QuantilePoint cross = quantiles_->at(crossing.segment, crossing.fraction);
+      // Below q lies the part of the axis under the crossing for an
+      // increasing row, over it for a decreasing one.
+      const double u = monotone_[k][crossing.row] * (cross.y - e) * per_s;
+      const NormalPoint point = normal_taylor(u);
+      const double w = weights[crossing.row];
+      sum.probability += w * point.cdf;
+      sum.density += w * point.density * per_s * cross.slope * std::fabs(crossing.per_step);
     }
     return Below{sum.probability / total, sum.density / total};
   };
