@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "integration/local_distribution.hpp"
-#include "integration/normal_distribution.hpp"
 #include "integration/normal_taylor.hpp"
 #include "normal/normal_quantile.hpp"
 
@@ -150,11 +149,12 @@ double LocalDistribution::percentile(std::size_t k, std::size_t which, Location&
   // the rows' densities there (where each row's distribution function,
   // taken as linear about its own percentile, makes the mixture's p).
   const double z = percentile_deviates_[which];
-  const double rising = normal_cdf(e + s * z), falling = normal_cdf(e - s * z);
+  const NormalPoint up_point = normal_taylor(e + s * z), down_point = normal_taylor(e - s * z);
+  const double rising = up_point.cdf, falling = down_point.cdf;
   // dP/dt at Y's percentile: φ(z) / (s φ(e ± s z)), per interval of the row.
-  const double per_interval = normal_density(z) / s / (count - 1);
-  const double slope_rising = per_interval / normal_density(e + s * z);
-  const double slope_falling = per_interval / normal_density(e - s * z);
+  const double per_interval = normal_taylor(z).density / s / (count - 1);
+  const double slope_rising = per_interval / up_point.density;
+  const double slope_falling = per_interval / down_point.density;
   std::vector<int>& hints = at.scratch.hints;
   hints.assign(weights.size(), 0);
   double a = kInfinity, b = -kInfinity, sum = 0.0, weight = 0.0;
