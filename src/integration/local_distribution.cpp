@@ -141,10 +141,11 @@ void LocalDistribution::cutoff_columns(const Cutoff& cutoff, const Location& at,
     }
     return set_probability(cutoff.above[row], e, s, within);
   };
-  // E[Z(j) 1{Y(j) in within}] through row r of variable j.
-  const auto first_moment = [&](std::size_t j, std::size_t row, const Interval& within) {
+  // E[Z(j) 1{Y(j) in within}] through row r of variable j, p = P(Y(j) in
+  // within).
+  const auto first_moment_with = [&](std::size_t j, std::size_t row, const Interval& within,
+                                     double p) {
     const RowCoefficients& rows = exact_.rows(j);
-    const double p = interval_probability(within, work.e[j], work.s[j]);
     if (j == 0 && exact_.table().first_variable_passthrough) {
       return rows.centre() * p + identity_first_moment(rows.centre(), work.e[0], work.s[0], within);
     }
@@ -156,6 +157,9 @@ void LocalDistribution::cutoff_columns(const Cutoff& cutoff, const Location& at,
     return rows.centre() * p + partial_first_moment(rows, row, exact_.pieces(), work.moments[j],
                                                     work.e[j], work.s[j], within, running);
   };
+  const auto first_moment = [&](std::size_t j, std::size_t row, const Interval& within) {
+    return first_moment_with(j, row, within, interval_probability(within, work.e[j], work.s[j]));
+  };
   // E[Z(j)] through row r (the full integral, kept by results()).
   const auto row_mean = [&](std::size_t j, std::size_t row) {
     return exact_.rows(j).centre() + work.row_first[j][row];
@@ -166,16 +170,20 @@ void LocalDistribution::cutoff_columns(const Cutoff& cutoff, const Location& at,
   const std::vector<double>& weights = at.scratch.weights[k];
   for (std::size_t r = 0; r < weights.size(); ++r) {
     if (weights[r] < kNegligible) continue;
-    const double reached = above(r, kEverywhere);
-    probability += weights[r] * reached;
-    if (reached == 0.0) continue;
-    // Variable k itself: E[Z(k) 1{Z(k) >= c}] through row r, set by set.
-    double own = 0.0;
+    // P(reaching c) and variable k's own E[Z(k) 1{Z(k) >= c}] through row
+    // r, set by set.
+    double reached = 0.0, own = 0.0;
     if (s == 0.0) {
-      own = point_value(k, r, work);
+      reached = above(r, kEverywhere);
+      own = reached * point_value(k, r, work);
     } else {
-      for (const Interval& interval : cutoff.above[r]) own += first_moment(k, r, interval);
+      for (const Interval& interval : cutoff.above[r]) {
+        const double part = interval_probability(interval, e, s);
+        reached += part;
+        if (part > 0.0) own += first_moment_with(k, r, interval, part);
+      }
     }
+    probability += weights[r] * reached;
     above_sum[k] += weights[r] * own;
   }
   // The other variables, through the classes that tie them to variable k.
