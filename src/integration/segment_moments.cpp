@@ -60,6 +60,19 @@ void stored_node_moments(const ProbabilityPieces& pieces, const NodeSet& set, do
   open_window(moments, pieces.segment_count(), first_segment, last_segment);
   const double factor = kInverseSqrtTwoPi / s;
   const NodeKernels& kernels = node_kernels();
+  const double h = 1.0 / pieces.segment_count();
+  for (const NarrowRun& run : set.narrow_runs) {
+    const int from = std::max(first_segment, run.first_segment) - run.first_segment;
+    const int to = std::min(last_segment + 1, run.first_segment + run.segments) - run.first_segment;
+    if (from >= to) continue;
+    const std::size_t at = static_cast<std::size_t>(run.first_segment);
+    kernels.narrow_moments(run.y.data(), run.inverse_density.data(),
+                           static_cast<std::size_t>(run.segments),
+                           static_cast<std::size_t>(from) / kLanes * kLanes,
+                           round_up(static_cast<std::size_t>(to)), e, 1.0 / s, factor, h,
+                           moments.mass.data() + at, moments.offset.data() + at,
+                           moments.offset_square.data() + at);
+  }
   for (const NodeGroup& group : set.groups) {
     const int from = std::max(first_segment, group.first_segment) - group.first_segment;
     const int to = std::min(last_segment + 1, group.first_segment + group.segments) - group.first_segment;

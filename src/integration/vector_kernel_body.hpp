@@ -70,6 +70,66 @@ inline void group_moments(const double* y, const double* weight, const double* o
   }
 }
 
+// Y's density in p = Φ(y), g = φ_Y / φ, and its first two derivatives in
+// p times h and h^2, at the ends `at` .. `at` + 7 of a narrow run.
+struct Ends {
+  V g, first, second;
+};
+
+inline Ends density_ends(const double* y, const double* inverse_density, std::size_t at, V centre,
+                         V scale, V factor, V h, V curvature) {
+  const V b = load(y + at);
+  const V stretch = load(inverse_density + at);
+  const V u = (b - centre) * scale;
+  const V g = factor * exp_of_negative(splat(-0.5) * (u * u)) * stretch;
+  // d log g / dy, and dy / dp times h
+  const V slope = b - u * scale;
+  const V step = h * stretch;
+  return {g, g * slope * step, g * (step * step) * (slope * (slope + b) + curvature)};
+}
+
+// Lanes 1 .. 8 of the pair (a, b): the right ends of the segments whose left
+// ends are a.
+inline V next_lane(V a, V b) { return __builtin_shuffle(a, b, I{1, 2, 3, 4, 5, 6, 7, 8}); }
+
+inline void narrow_moments(const double* y, const double* inverse_density, std::size_t count,
+                           std::size_t from, std::size_t to, double e, double inverse_s,
+                           double factor, double h, double* mass, double* offset_sum,
+                           double* square_sum) {
+  const V centre = splat(e);
+  const V scale = splat(inverse_s);
+  const V f = splat(factor);
+  const V width = splat(h);
+  const V curvature = splat(1.0 - inverse_s * inverse_s);
+  // The quintic Hermite rule on [0, h] for the weights 1, t and t^2: the
+  // left end's value, h times its derivative and h^2 times its second,
+  // then the same at the right end.
+  const V h1 = width, h2 = width * width, h3 = h2 * width;
+  V lane;
+  for (std::size_t i = 0; i < kLanes; ++i) lane[i] = static_cast<double>(i);
+  Ends left = density_ends(y, inverse_density, from, centre, scale, f, width, curvature);
+  for (std::size_t i = from; i < to; i += kLanes) {
+    const Ends next = density_ends(y, inverse_density, i + kLanes, centre, scale, f, width, curvature);
+    const V g = next_lane(left.g, next.g);
+    const V first = next_lane(left.first, next.first);
+    const V second = next_lane(left.second, next.second);
+    // Lanes past the run weigh nothing.
+    const V inside = lane < splat(static_cast<double>(count) - static_cast<double>(i)) ? splat(1.0) : splat(0.0);
+    const V m = ((left.g + g) * splat(1.0 / 2) + (left.first - first) * splat(1.0 / 10) +
+                 (left.second + second) * splat(1.0 / 120)) * h1;
+    const V d = (left.g * splat(1.0 / 7) + left.first * splat(4.0 / 105) +
+                 left.second * splat(1.0 / 280) + g * splat(5.0 / 14) -
+                 first * splat(13.0 / 210) + second * splat(1.0 / 210)) * h2;
+    const V q = (left.g * splat(5.0 / 84) + left.first * splat(1.0 / 56) +
+                 left.second * splat(1.0 / 560) + g * splat(23.0 / 84) -
+                 first * splat(1.0 / 24) + second * splat(1.0 / 336)) * h3;
+    store(mass + i, load(mass + i) + inside * m);
+    store(offset_sum + i, load(offset_sum + i) + inside * d);
+    store(square_sum + i, load(square_sum + i) + inside * q);
+    left = next;
+  }
+}
+
 inline double lane_sum(V v);
 
 inline void run_moments(const double* y, const double* weight, const double* offset,
@@ -128,7 +188,7 @@ inline void row_sums(const float* values, double centre, double intervals,
   second = lane_sum(two);
 }
 
-inline NodeKernels kernels() { return {group_moments, run_moments, row_sums}; }
+inline NodeKernels kernels() { return {group_moments, narrow_moments, run_moments, row_sums}; }
 
 }  // namespace
 }  // namespace tavrine::integration::kernel

@@ -18,6 +18,15 @@ struct NodeKernels {
                         const double* offset_square, std::size_t stride, int nodes,
                         std::size_t from, std::size_t to, double e, double inverse_s,
                         double factor, double* mass, double* offset_sum, double* square_sum);
+  // A narrow run's segment moments (node_sets.hpp), for its segments
+  // [from, to) (whole vectors, `count` segments in all), from Y's density at
+  // the segment ends `y` (the run's ends from its first, each with
+  // 1 / φ(y)); `h` is a segment's width in probability, 1 / (Q - 1). Adds
+  // to mass, offset and square as group_moments does.
+  void (*narrow_moments)(const double* y, const double* inverse_density, std::size_t count,
+                         std::size_t from, std::size_t to, double e, double inverse_s,
+                         double factor, double h, double* mass, double* offset_sum,
+                         double* square_sum);
   // One segment's moments from `count` consecutive nodes of a plain list:
   // sums[0..2] = the density-weighted sums of 1, δ and δ^2 (not yet times
   // the density's factor). The arrays may be read up to a whole vector past
