@@ -19,7 +19,7 @@ constexpr int kBands = 13;
 constexpr double kEstimateBound = 9.0;
 // A segment whose width times 1 / min(s, 1) + |y| is below this takes the
 // rule on its ends.
-constexpr double kNarrowWidth = 0.05;
+constexpr double kNarrowWidth = 0.2;
 
 struct Node {
   double y, weight, offset;
@@ -128,12 +128,13 @@ NodeSet make_set(const ProbabilityPieces& pieces, double smallest_s) {
       add_to_group(*group, nodes);
       continue;
     }
+    if (nodes.empty()) continue;
+    set.outer.push_back({segment, set.y.size(), set.y.size() + nodes.size()});
     for (const Node& node : nodes) {
       set.y.push_back(node.y);
       set.weight.push_back(node.weight);
       set.offset.push_back(node.offset);
       set.offset_square.push_back(node.offset * node.offset);
-      set.segment.push_back(segment);
     }
   }
   if (!set.groups.empty()) finish_group(set.groups.back());

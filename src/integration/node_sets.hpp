@@ -48,11 +48,16 @@ struct NodeSet {
   double smallest_s = 0.0;
   std::vector<NarrowRun> narrow_runs;  // by segment
   std::vector<NodeGroup> groups;       // by segment
-  // The other segments' nodes, sorted by y, with their segments; each
-  // array holds kLanes entries more than there are nodes (weight 0).
+  // The other segments' nodes, sorted by y; each array holds kLanes
+  // entries more than there are nodes (weight 0).
   std::vector<double> y, weight, offset, offset_square;
-  std::vector<int> segment;
   std::size_t count = 0;
+  // Those segments, each with its nodes [first, end).
+  struct Outer {
+    int segment = 0;
+    std::size_t first = 0, end = 0;
+  };
+  std::vector<Outer> outer;
 };
 
 // Each band's set is made the first time a location needs it (a run

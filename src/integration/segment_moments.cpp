@@ -31,9 +31,15 @@ void open_window(SegmentMoments& moments, int segments, int first, int last) {
   moments.point = false;
 }
 
+// The window's mass, summed a vector at a time (the window is whole
+// vectors) so that the additions need not wait on each other in a chain.
 void close_window(SegmentMoments& moments) {
-  moments.total_mass = 0.0;
-  for (std::size_t j = moments.begin; j < moments.end; ++j) moments.total_mass += moments.mass[j];
+  double lanes[kLanes] = {};
+  for (std::size_t j = moments.begin; j < moments.end; j += kLanes) {
+    for (std::size_t lane = 0; lane < kLanes; ++lane) lanes[lane] += moments.mass[j + lane];
+  }
+  moments.total_mass = ((lanes[0] + lanes[4]) + (lanes[2] + lanes[6])) +
+                       ((lanes[1] + lanes[5]) + (lanes[3] + lanes[7]));
 }
 
 void point_moments(const ProbabilityPieces& pieces, double e, SegmentMoments& moments) {
@@ -91,18 +97,17 @@ void stored_node_moments(const ProbabilityPieces& pieces, const NodeSet& set, do
   const std::size_t last = static_cast<std::size_t>(std::upper_bound(y, y + set.count, hi) - y);
   if (first >= last) return;
   // Segment by segment (the outer segments hold many nodes each).
-  for (std::size_t i = first; i < last;) {
-    const int segment = set.segment[i];
-    std::size_t end = i;
-    while (end < last && set.segment[end] == segment) ++end;
+  for (const NodeSet::Outer& outer : set.outer) {
+    const std::size_t from = std::max(first, outer.first);
+    const std::size_t to = std::min(last, outer.end);
+    if (from >= to) continue;
     double sums[3];
-    kernels.run_moments(y + i, set.weight.data() + i, set.offset.data() + i,
-                        set.offset_square.data() + i, end - i, e, 1.0 / s, sums);
-    const std::size_t j = static_cast<std::size_t>(segment);
+    kernels.run_moments(y + from, set.weight.data() + from, set.offset.data() + from,
+                        set.offset_square.data() + from, to - from, e, 1.0 / s, sums);
+    const std::size_t j = static_cast<std::size_t>(outer.segment);
     moments.mass[j] += factor * sums[0];
     moments.offset[j] += factor * sums[1];
     moments.offset_square[j] += factor * sums[2];
-    i = end;
   }
 }
 

@@ -70,10 +70,12 @@ inline void group_moments(const double* y, const double* weight, const double* o
   }
 }
 
-// Y's density in p = Φ(y), g = φ_Y / φ, and its first two derivatives in
-// p times h and h^2, at the ends `at` .. `at` + 7 of a narrow run.
+// Y's density in p = Φ(y), g = φ_Y / φ, and its first three derivatives
+// in p times h, h^2 and h^3, at the ends `at` .. `at` + 7 of a narrow run.
+// With D = d/dp = (1 / φ) d/dy, D^k g = g P(k) / φ^k where P(0) = 1 and
+// P(k + 1) = (slope + k y) P(k) + P(k)', slope = d log g / dy = y - (y - e) / s^2.
 struct Ends {
-  V g, first, second;
+  V g, first, second, third;
 };
 
 inline Ends density_ends(const double* y, const double* inverse_density, std::size_t at, V centre,
@@ -82,10 +84,14 @@ inline Ends density_ends(const double* y, const double* inverse_density, std::si
   const V stretch = load(inverse_density + at);
   const V u = (b - centre) * scale;
   const V g = factor * exp_of_negative(splat(-0.5) * (u * u)) * stretch;
-  // d log g / dy, and dy / dp times h
   const V slope = b - u * scale;
-  const V step = h * stretch;
-  return {g, g * slope * step, g * (step * step) * (slope * (slope + b) + curvature)};
+  const V p2 = (slope + b) * slope + curvature;
+  const V p3 = (slope + splat(2.0) * b) * p2 + (curvature + splat(1.0)) * slope +
+               (slope + b) * curvature;
+  const V step = h * stretch;  // dy / dp times h
+  const V g1 = g * step;
+  const V g2 = g1 * step;
+  return {g, g1 * slope, g2 * p2, g2 * step * p3};
 }
 
 // Lanes 1 .. 8 of the pair (a, b): the right ends of the segments whose left
@@ -101,28 +107,29 @@ inline void narrow_moments(const double* y, const double* inverse_density, std::
   const V f = splat(factor);
   const V width = splat(h);
   const V curvature = splat(1.0 - inverse_s * inverse_s);
-  // The quintic Hermite rule on [0, h] for the weights 1, t and t^2: the
-  // left end's value, h times its derivative and h^2 times its second,
-  // then the same at the right end.
-  const V h1 = width, h2 = width * width, h3 = h2 * width;
+  const V h2 = width * width, h3 = h2 * width;
   V lane;
   for (std::size_t i = 0; i < kLanes; ++i) lane[i] = static_cast<double>(i);
   Ends left = density_ends(y, inverse_density, from, centre, scale, f, width, curvature);
   for (std::size_t i = from; i < to; i += kLanes) {
     const Ends next = density_ends(y, inverse_density, i + kLanes, centre, scale, f, width, curvature);
-    const V g = next_lane(left.g, next.g);
-    const V first = next_lane(left.first, next.first);
-    const V second = next_lane(left.second, next.second);
+    const Ends right = {next_lane(left.g, next.g), next_lane(left.first, next.first),
+                        next_lane(left.second, next.second), next_lane(left.third, next.third)};
+    // The two-point Hermite rule of degree 7 on a segment, for the weights
+    // 1, δ and δ^2 (δ from 0 to h).
+    const V m = ((left.g + right.g) * splat(1.0 / 2) + (left.first - right.first) * splat(3.0 / 28) +
+                 (left.second + right.second) * splat(1.0 / 84) +
+                 (left.third - right.third) * splat(1.0 / 1680)) * width;
+    const V d = ((left.g * splat(5.0 / 36) + left.first * splat(5.0 / 126) +
+                  left.second * splat(5.0 / 1008) + left.third * splat(1.0 / 3780)) +
+                 (right.g * splat(13.0 / 36) - right.first * splat(17.0 / 252) +
+                  right.second * splat(1.0 / 144) - right.third * splat(1.0 / 3024))) * h2;
+    const V q = ((left.g * splat(1.0 / 18) + left.first * splat(1.0 / 56) +
+                  left.second * splat(1.0 / 420) + left.third * splat(1.0 / 7560)) +
+                 (right.g * splat(5.0 / 18) - right.first * splat(23.0 / 504) +
+                  right.second * splat(11.0 / 2520) - right.third * splat(1.0 / 5040))) * h3;
     // Lanes past the run weigh nothing.
     const V inside = lane < splat(static_cast<double>(count) - static_cast<double>(i)) ? splat(1.0) : splat(0.0);
-    const V m = ((left.g + g) * splat(1.0 / 2) + (left.first - first) * splat(1.0 / 10) +
-                 (left.second + second) * splat(1.0 / 120)) * h1;
-    const V d = (left.g * splat(1.0 / 7) + left.first * splat(4.0 / 105) +
-                 left.second * splat(1.0 / 280) + g * splat(5.0 / 14) -
-                 first * splat(13.0 / 210) + second * splat(1.0 / 210)) * h2;
-    const V q = (left.g * splat(5.0 / 84) + left.first * splat(1.0 / 56) +
-                 left.second * splat(1.0 / 560) + g * splat(23.0 / 84) -
-                 first * splat(1.0 / 24) + second * splat(1.0 / 336)) * h3;
     store(mass + i, load(mass + i) + inside * m);
     store(offset_sum + i, load(offset_sum + i) + inside * d);
     store(square_sum + i, load(square_sum + i) + inside * q);
@@ -154,10 +161,14 @@ inline void run_moments(const double* y, const double* weight, const double* off
   sums[2] = lane_sum(q);
 }
 
+// The lanes added pairwise, so that the additions need not wait on each
+// other in a chain.
 inline double lane_sum(V v) {
-  double sum = 0.0;
-  for (std::size_t lane = 0; lane < kLanes; ++lane) sum += v[lane];
-  return sum;
+  using Half = double __attribute__((vector_size(32)));
+  using Quarter = double __attribute__((vector_size(16)));
+  const Half half = __builtin_shufflevector(v, v, 0, 1, 2, 3) + __builtin_shufflevector(v, v, 4, 5, 6, 7);
+  const Quarter quarter = __builtin_shufflevector(half, half, 0, 1) + __builtin_shufflevector(half, half, 2, 3);
+  return quarter[0] + quarter[1];
 }
 
 using F = float __attribute__((vector_size(32)));
