@@ -34,12 +34,20 @@ void open_window(SegmentMoments& moments, int segments, int first, int last) {
 // The window's mass, summed a vector at a time (the window is whole
 // vectors) so that the additions need not wait on each other in a chain.
 void close_window(SegmentMoments& moments) {
-  double lanes[kLanes] = {};
+  static_assert(kLanes == 8);
+  const double* mass = moments.mass.data();
+  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0, s4 = 0.0, s5 = 0.0, s6 = 0.0, s7 = 0.0;
   for (std::size_t j = moments.begin; j < moments.end; j += kLanes) {
-    for (std::size_t lane = 0; lane < kLanes; ++lane) lanes[lane] += moments.mass[j + lane];
+    s0 += mass[j];
+    s1 += mass[j + 1];
+    s2 += mass[j + 2];
+    s3 += mass[j + 3];
+    s4 += mass[j + 4];
+    s5 += mass[j + 5];
+    s6 += mass[j + 6];
+    s7 += mass[j + 7];
   }
-  moments.total_mass = ((lanes[0] + lanes[4]) + (lanes[2] + lanes[6])) +
-                       ((lanes[1] + lanes[5]) + (lanes[3] + lanes[7]));
+  moments.total_mass = ((s0 + s4) + (s2 + s6)) + ((s1 + s5) + (s3 + s7));
 }
 
 void point_moments(const ProbabilityPieces& pieces, double e, SegmentMoments& moments) {
@@ -91,15 +99,16 @@ void stored_node_moments(const ProbabilityPieces& pieces, const NodeSet& set, do
                           moments.mass.data() + at, moments.offset.data() + at,
                           moments.offset_square.data() + at);
   }
-  // The outer segments' nodes within e ± 8 s, one by one.
+  // The outer segments' nodes within e ± 8 s, segment by segment (each
+  // holds many nodes).
   const double* y = set.y.data();
-  const std::size_t first = static_cast<std::size_t>(std::lower_bound(y, y + set.count, lo) - y);
-  const std::size_t last = static_cast<std::size_t>(std::upper_bound(y, y + set.count, hi) - y);
-  if (first >= last) return;
-  // Segment by segment (the outer segments hold many nodes each).
   for (const NodeSet::Outer& outer : set.outer) {
-    const std::size_t from = std::max(first, outer.first);
-    const std::size_t to = std::min(last, outer.end);
+    if (y[outer.first] > hi) break;
+    if (y[outer.end - 1] < lo) continue;
+    const std::size_t from = static_cast<std::size_t>(
+        std::lower_bound(y + outer.first, y + outer.end, lo) - y);
+    const std::size_t to = static_cast<std::size_t>(
+        std::upper_bound(y + from, y + outer.end, hi) - y);
     if (from >= to) continue;
     double sums[3];
     kernels.run_moments(y + from, set.weight.data() + from, set.offset.data() + from,

@@ -78,16 +78,17 @@ struct Ends {
   V g, first, second, third;
 };
 
+// `curvature` = d slope / dy = 1 - 1 / s^2.
 inline Ends density_ends(const double* y, const double* inverse_density, std::size_t at, V centre,
-                         V scale, V factor, V h, V curvature) {
+                         V inverse_variance, V factor, V h, V curvature) {
   const V b = load(y + at);
   const V stretch = load(inverse_density + at);
-  const V u = (b - centre) * scale;
-  const V g = factor * exp_of_negative(splat(-0.5) * (u * u)) * stretch;
-  const V slope = b - u * scale;
-  const V p2 = (slope + b) * slope + curvature;
-  const V p3 = (slope + splat(2.0) * b) * p2 + (curvature + splat(1.0)) * slope +
-               (slope + b) * curvature;
+  const V t = b - centre;
+  const V g = factor * exp_of_negative(splat(-0.5) * inverse_variance * (t * t)) * stretch;
+  const V slope = b - t * inverse_variance;
+  const V sb = slope + b;
+  const V p2 = sb * slope + curvature;
+  const V p3 = (sb + b) * p2 + (curvature + splat(1.0)) * slope + sb * curvature;
   const V step = h * stretch;  // dy / dp times h
   const V g1 = g * step;
   const V g2 = g1 * step;
@@ -103,36 +104,46 @@ inline void narrow_moments(const double* y, const double* inverse_density, std::
                            double factor, double h, double* mass, double* offset_sum,
                            double* square_sum) {
   const V centre = splat(e);
-  const V scale = splat(inverse_s);
+  const V inverse_variance = splat(inverse_s * inverse_s);
   const V f = splat(factor);
   const V width = splat(h);
   const V curvature = splat(1.0 - inverse_s * inverse_s);
-  const V h2 = width * width, h3 = h2 * width;
-  V lane;
-  for (std::size_t i = 0; i < kLanes; ++i) lane[i] = static_cast<double>(i);
-  Ends left = density_ends(y, inverse_density, from, centre, scale, f, width, curvature);
+  // The two-point Hermite rule of degree 7 on a segment, for the weights
+  // 1, δ and δ^2 (δ from 0 to h): the weights of the value and of h, h^2
+  // and h^3 times the first three derivatives at the left end, then at the
+  // right end, times h, h^2 and h^3.
+  const double h2 = h * h, h3 = h2 * h;
+  const V m0 = splat(h / 2), m1 = splat(h * 3 / 28), m2 = splat(h / 84), m3 = splat(h / 1680);
+  const V d0 = splat(h2 * 5 / 36), d1 = splat(h2 * 5 / 126), d2 = splat(h2 * 5 / 1008),
+          d3 = splat(h2 / 3780), d4 = splat(h2 * 13 / 36), d5 = splat(h2 * 17 / 252),
+          d6 = splat(h2 / 144), d7 = splat(h2 / 3024);
+  const V q0 = splat(h3 / 18), q1 = splat(h3 / 56), q2 = splat(h3 / 420), q3 = splat(h3 / 7560),
+          q4 = splat(h3 * 5 / 18), q5 = splat(h3 * 23 / 504), q6 = splat(h3 * 11 / 2520),
+          q7 = splat(h3 / 5040);
+  Ends left = density_ends(y, inverse_density, from, centre, inverse_variance, f, width, curvature);
   for (std::size_t i = from; i < to; i += kLanes) {
-    const Ends next = density_ends(y, inverse_density, i + kLanes, centre, scale, f, width, curvature);
+    const Ends next =
+        density_ends(y, inverse_density, i + kLanes, centre, inverse_variance, f, width, curvature);
     const Ends right = {next_lane(left.g, next.g), next_lane(left.first, next.first),
                         next_lane(left.second, next.second), next_lane(left.third, next.third)};
-    // The two-point Hermite rule of degree 7 on a segment, for the weights
-    // 1, δ and δ^2 (δ from 0 to h).
-    const V m = ((left.g + right.g) * splat(1.0 / 2) + (left.first - right.first) * splat(3.0 / 28) +
-                 (left.second + right.second) * splat(1.0 / 84) +
-                 (left.third - right.third) * splat(1.0 / 1680)) * width;
-    const V d = ((left.g * splat(5.0 / 36) + left.first * splat(5.0 / 126) +
-                  left.second * splat(5.0 / 1008) + left.third * splat(1.0 / 3780)) +
-                 (right.g * splat(13.0 / 36) - right.first * splat(17.0 / 252) +
-                  right.second * splat(1.0 / 144) - right.third * splat(1.0 / 3024))) * h2;
-    const V q = ((left.g * splat(1.0 / 18) + left.first * splat(1.0 / 56) +
-                  left.second * splat(1.0 / 420) + left.third * splat(1.0 / 7560)) +
-                 (right.g * splat(5.0 / 18) - right.first * splat(23.0 / 504) +
-                  right.second * splat(11.0 / 2520) - right.third * splat(1.0 / 5040))) * h3;
-    // Lanes past the run weigh nothing.
-    const V inside = lane < splat(static_cast<double>(count) - static_cast<double>(i)) ? splat(1.0) : splat(0.0);
-    store(mass + i, load(mass + i) + inside * m);
-    store(offset_sum + i, load(offset_sum + i) + inside * d);
-    store(square_sum + i, load(square_sum + i) + inside * q);
+    V m = ((left.g + right.g) * m0 + (left.first - right.first) * m1) +
+          ((left.second + right.second) * m2 + (left.third - right.third) * m3);
+    V d = ((left.g * d0 + left.first * d1) + (left.second * d2 + left.third * d3)) +
+          ((right.g * d4 - right.first * d5) + (right.second * d6 - right.third * d7));
+    V q = ((left.g * q0 + left.first * q1) + (left.second * q2 + left.third * q3)) +
+          ((right.g * q4 - right.first * q5) + (right.second * q6 - right.third * q7));
+    if (i + kLanes > count) {
+      // Lanes past the run weigh nothing.
+      V lane;
+      for (std::size_t k = 0; k < kLanes; ++k) lane[k] = static_cast<double>(i + k);
+      const V inside = lane < splat(static_cast<double>(count)) ? splat(1.0) : splat(0.0);
+      m *= inside;
+      d *= inside;
+      q *= inside;
+    }
+    store(mass + i, load(mass + i) + m);
+    store(offset_sum + i, load(offset_sum + i) + d);
+    store(square_sum + i, load(square_sum + i) + q);
     left = next;
   }
 }
