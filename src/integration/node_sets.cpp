@@ -12,9 +12,10 @@ namespace tavrine::integration {
 
 namespace {
 
-// Bands of s: 1 (up to the largest accepted variance, 2), then halving
-// variances down to 2^-12.
-constexpr int kBands = 13;
+// Bands of s: 1 (up to the largest accepted variance, 2), then s down by
+// factors of 2^(1/4) to 2^-6 (variance 2^-12). A location's nodes are laid
+// out for the smallest s of its band: narrow bands waste few of them.
+constexpr int kBands = 25;
 // Estimates lie within ±9: the farthest any location reaches.
 constexpr double kEstimateBound = 9.0;
 // A segment whose width times 1 / min(s, 1) + |y| is below this takes the
@@ -150,7 +151,7 @@ NodeSet make_set(const ProbabilityPieces& pieces, double smallest_s) {
 
 NodeSets::NodeSets(const ProbabilityPieces& pieces)
     : pieces_(pieces), bands_(std::make_unique<Band[]>(kBands)) {
-  for (int band = 0; band < kBands; ++band) bands_[band].smallest_s = std::pow(2.0, -0.5 * band);
+  for (int band = 0; band < kBands; ++band) bands_[band].smallest_s = std::pow(2.0, -0.25 * band);
 }
 
 const NodeSet* NodeSets::for_deviation(double s) const {
