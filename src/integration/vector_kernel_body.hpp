@@ -210,7 +210,23 @@ inline void row_sums(const float* values, double centre, double intervals,
   second = lane_sum(two);
 }
 
-inline NodeKernels kernels() { return {group_moments, narrow_moments, run_moments, row_sums}; }
+inline void rows_sums(const float* values, std::size_t stride, const double* weight,
+                      std::size_t rows, double least, double centre, double intervals,
+                      const double* const m[3], std::size_t count, double* first,
+                      double* second) {
+  for (std::size_t r = 0; r < rows; ++r) {
+    if (weight[r] < least) {
+      first[r] = 0.0;
+      second[r] = 0.0;
+      continue;
+    }
+    row_sums(values + r * stride, centre, intervals, m, count, first[r], second[r]);
+  }
+}
+
+inline NodeKernels kernels() {
+  return {group_moments, narrow_moments, run_moments, row_sums, rows_sums};
+}
 
 }  // namespace
 }  // namespace tavrine::integration::kernel

@@ -41,6 +41,12 @@ struct NodeKernels {
   void (*row_sums)(const float* values, double centre, double intervals,
                    const double* const moments[3], std::size_t count, double& first,
                    double& second);
+  // row_sums for `rows` rows, `stride` values apart, into first[r] and
+  // second[r]; rows whose weight[r] is below `least` get 0 for both.
+  void (*rows_sums)(const float* values, std::size_t stride, const double* weight,
+                    std::size_t rows, double least, double centre, double intervals,
+                    const double* const moments[3], std::size_t count, double* first,
+                    double* second);
 };
 
 NodeKernels avx512_node_kernels();
