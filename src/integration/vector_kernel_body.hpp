@@ -53,13 +53,13 @@ inline void group_moments(const double* y, const double* weight, const double* o
                           std::size_t from, std::size_t to, double e, double inverse_s,
                           double factor, double* mass, double* offset_sum, double* square_sum) {
   const V centre = splat(e);
-  const V scale = splat(inverse_s);
+  const V exponent = splat(-0.5 * inverse_s * inverse_s);  // -u^2 / 2 = exponent (y - e)^2
   for (std::size_t i = from; i < to; i += kLanes) {
     V m = splat(0.0), d = splat(0.0), q = splat(0.0);
     for (int k = 0; k < nodes; ++k) {
       const std::size_t at = static_cast<std::size_t>(k) * stride + i;
-      const V u = (load(y + at) - centre) * scale;
-      const V w = load(weight + at) * exp_of_negative(splat(-0.5) * (u * u));
+      const V t = load(y + at) - centre;
+      const V w = load(weight + at) * exp_of_negative((t * t) * exponent);
       m += w;
       d += w * load(offset + at);
       q += w * load(offset_square + at);
@@ -154,15 +154,15 @@ inline void run_moments(const double* y, const double* weight, const double* off
                         const double* offset_square, std::size_t count, double e,
                         double inverse_s, double sums[3]) {
   const V centre = splat(e);
-  const V scale = splat(inverse_s);
+  const V exponent = splat(-0.5 * inverse_s * inverse_s);  // -u^2 / 2 = exponent (y - e)^2
   V m = splat(0.0), d = splat(0.0), q = splat(0.0);
   V lane;
   for (std::size_t i = 0; i < kLanes; ++i) lane[i] = static_cast<double>(i);
   for (std::size_t i = 0; i < count; i += kLanes) {
     // Lanes past the run weigh nothing.
     const V inside = lane < splat(static_cast<double>(count - i)) ? splat(1.0) : splat(0.0);
-    const V u = (load(y + i) - centre) * scale;
-    const V w = inside * load(weight + i) * exp_of_negative(splat(-0.5) * (u * u));
+    const V t = load(y + i) - centre;
+    const V w = inside * load(weight + i) * exp_of_negative((t * t) * exponent);
     m += w;
     d += w * load(offset + i);
     q += w * load(offset_square + i);
