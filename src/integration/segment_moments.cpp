@@ -105,10 +105,15 @@ void stored_node_moments(const ProbabilityPieces& pieces, const NodeSet& set, do
   for (const NodeSet::Outer& outer : set.outer) {
     if (y[outer.first] > hi) break;
     if (y[outer.end - 1] < lo) continue;
-    const std::size_t from = static_cast<std::size_t>(
-        std::lower_bound(y + outer.first, y + outer.end, lo) - y);
-    const std::size_t to = static_cast<std::size_t>(
-        std::upper_bound(y + from, y + outer.end, hi) - y);
+    // Most segments lie wholly inside or outside the window.
+    const std::size_t from =
+        y[outer.first] >= lo
+            ? outer.first
+            : static_cast<std::size_t>(std::lower_bound(y + outer.first, y + outer.end, lo) - y);
+    const std::size_t to =
+        y[outer.end - 1] <= hi
+            ? outer.end
+            : static_cast<std::size_t>(std::upper_bound(y + from, y + outer.end, hi) - y);
     if (from >= to) continue;
     double sums[3];
     kernels.run_moments(y + from, set.weight.data() + from, set.offset.data() + from,
