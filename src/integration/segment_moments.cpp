@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "integration/gauss_legendre.hpp"
 #include "integration/normal_distribution.hpp"
@@ -13,8 +14,9 @@ namespace {
 
 std::size_t round_up(std::size_t n) { return (n + kLanes - 1) / kLanes * kLanes; }
 
-// Sizes the arrays and zeroes the whole vectors around segments [first, last].
-void open_window(SegmentMoments& moments, int segments, int first, int last) {
+// Sizes the arrays and sets the window: the whole vectors around segments
+// [first, last].
+void size_window(SegmentMoments& moments, int segments, int first, int last) {
   // Room past the last segment for a group's last vector.
   const std::size_t size = round_up(static_cast<std::size_t>(segments)) + kLanes;
   if (moments.mass.size() != size) {
@@ -24,11 +26,24 @@ void open_window(SegmentMoments& moments, int segments, int first, int last) {
   }
   moments.begin = static_cast<std::size_t>(first) / kLanes * kLanes;
   moments.end = round_up(static_cast<std::size_t>(last) + 1);
-  for (auto* list : {&moments.mass, &moments.offset, &moments.offset_square}) {
-    std::fill(list->begin() + static_cast<std::ptrdiff_t>(moments.begin),
-              list->begin() + static_cast<std::ptrdiff_t>(moments.end), 0.0);
-  }
   moments.point = false;
+}
+
+// Zeroes segments [from, to) of the window.
+void zero(SegmentMoments& moments, std::size_t from, std::size_t to) {
+  from = std::max(from, moments.begin);
+  to = std::min(to, moments.end);
+  if (from >= to) return;
+  for (auto* list : {&moments.mass, &moments.offset, &moments.offset_square}) {
+    std::fill(list->begin() + static_cast<std::ptrdiff_t>(from),
+              list->begin() + static_cast<std::ptrdiff_t>(to), 0.0);
+  }
+}
+
+// Sizes the arrays and zeroes the whole vectors around segments [first, last].
+void open_window(SegmentMoments& moments, int segments, int first, int last) {
+  size_window(moments, segments, first, last);
+  zero(moments, moments.begin, moments.end);
 }
 
 // The window's mass, summed a vector at a time (the window is whole
@@ -71,20 +86,37 @@ void stored_node_moments(const ProbabilityPieces& pieces, const NodeSet& set, do
   const double hi = e + kSpread * s;
   const int first_segment = pieces.segment_at(lo);
   const int last_segment = pieces.segment_at(hi);
-  open_window(moments, pieces.segment_count(), first_segment, last_segment);
+  size_window(moments, pieces.segment_count(), first_segment, last_segment);
   const double factor = kInverseSqrtTwoPi / s;
   const NodeKernels& kernels = node_kernels();
   const double h = 1.0 / pieces.segment_count();
-  for (const NarrowRun& run : set.narrow_runs) {
+  // The narrow runs' vectors within e ± 8 s, [from, to) from each run's
+  // first segment (runs are in order); those wholly within a run are
+  // written, not added to, so the window is zeroed only around them.
+  const auto vectors = [&](const NarrowRun& run) {
     const int from = std::max(first_segment, run.first_segment) - run.first_segment;
     const int to = std::min(last_segment + 1, run.first_segment + run.segments) - run.first_segment;
+    return std::pair<std::size_t, std::size_t>{
+        from >= to ? 0 : static_cast<std::size_t>(from) / kLanes * kLanes,
+        from >= to ? 0 : round_up(static_cast<std::size_t>(to))};
+  };
+  std::size_t zeroed = moments.begin;
+  for (const NarrowRun& run : set.narrow_runs) {
+    const auto [from, to] = vectors(run);
+    const std::size_t whole = std::min(to, static_cast<std::size_t>(run.segments) / kLanes * kLanes);
+    if (from >= whole) continue;
+    const std::size_t at = static_cast<std::size_t>(run.first_segment);
+    zero(moments, zeroed, at + from);
+    zeroed = std::max(zeroed, at + whole);
+  }
+  zero(moments, zeroed, moments.end);
+  for (const NarrowRun& run : set.narrow_runs) {
+    const auto [from, to] = vectors(run);
     if (from >= to) continue;
     const std::size_t at = static_cast<std::size_t>(run.first_segment);
     kernels.narrow_moments(run.y.data(), run.inverse_density.data(),
-                           static_cast<std::size_t>(run.segments),
-                           static_cast<std::size_t>(from) / kLanes * kLanes,
-                           round_up(static_cast<std::size_t>(to)), e, 1.0 / s, factor, h,
-                           moments.mass.data() + at, moments.offset.data() + at,
+                           static_cast<std::size_t>(run.segments), from, to, e, 1.0 / s, factor,
+                           h, moments.mass.data() + at, moments.offset.data() + at,
                            moments.offset_square.data() + at);
   }
   for (const NodeGroup& group : set.groups) {

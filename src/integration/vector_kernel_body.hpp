@@ -132,18 +132,20 @@ inline void narrow_moments(const double* y, const double* inverse_density, std::
           ((right.g * d4 - right.first * d5) + (right.second * d6 - right.third * d7));
     V q = ((left.g * q0 + left.first * q1) + (left.second * q2 + left.third * q3)) +
           ((right.g * q4 - right.first * q5) + (right.second * q6 - right.third * q7));
-    if (i + kLanes > count) {
+    if (i + kLanes <= count) {
+      // Every lane is a segment of the run: nothing else adds to it.
+      store(mass + i, m);
+      store(offset_sum + i, d);
+      store(square_sum + i, q);
+    } else {
       // Lanes past the run weigh nothing.
       V lane;
       for (std::size_t k = 0; k < kLanes; ++k) lane[k] = static_cast<double>(i + k);
       const V inside = lane < splat(static_cast<double>(count)) ? splat(1.0) : splat(0.0);
-      m *= inside;
-      d *= inside;
-      q *= inside;
+      store(mass + i, load(mass + i) + m * inside);
+      store(offset_sum + i, load(offset_sum + i) + d * inside);
+      store(square_sum + i, load(square_sum + i) + q * inside);
     }
-    store(mass + i, load(mass + i) + m);
-    store(offset_sum + i, load(offset_sum + i) + d);
-    store(square_sum + i, load(square_sum + i) + q);
     left = next;
   }
 }

@@ -21,8 +21,10 @@ struct NodeKernels {
   // A narrow run's segment moments (node_sets.hpp), for its segments
   // [from, to) (whole vectors, `count` segments in all), from Y's density at
   // the segment ends `y` (the run's ends from its first, each with
-  // 1 / φ(y)); `h` is a segment's width in probability, 1 / (Q - 1). Adds
-  // to mass, offset and square as group_moments does.
+  // 1 / φ(y)); `h` is a segment's width in probability, 1 / (Q - 1).
+  // Writes mass, offset and square (pointing at the run's first segment)
+  // in the vectors that lie wholly within the run, adds to them in its
+  // last vector when that one is partly past the run.
   void (*narrow_moments)(const double* y, const double* inverse_density, std::size_t count,
                          std::size_t from, std::size_t to, double e, double inverse_s,
                          double factor, double h, double* mass, double* offset_sum,
