@@ -97,7 +97,7 @@ inline Ends density_ends(const double* y, const double* inverse_density, std::si
 
 // Lanes 1 .. 8 of the pair (a, b): the right ends of the segments whose left
 // ends are a.
-inline V next_lane(V a, V b) { return __builtin_shuffle(a, b, I{1, 2, 3, 4, 5, 6, 7, 8}); }
+inline V next_lane(V a, V b) { return __builtin_shufflevector(a, b, 1, 2, 3, 4, 5, 6, 7, 8); }
 
 inline void narrow_moments(const double* y, const double* inverse_density, std::size_t count,
                            std::size_t from, std::size_t to, double e, double inverse_s,
