@@ -39,9 +39,13 @@ SegmentNodes segment_nodes(const ProbabilityPieces& pieces, int segment, double 
   const double a = std::fmax(pieces.segment_start(segment), -reach);
   const double b = std::fmin(pieces.segment_start(segment + 1), reach);
   if (!(a < b)) return made;
-  made.cells = for_each_node(a, b, cell, scale, [&](double y, double weight) {
-    nodes.push_back({y, weight, pieces.exact_offset(y, segment)});
-  });
+  const bool whole = a == pieces.segment_start(segment) && b == pieces.segment_start(segment + 1);
+  made.cells = for_each_node(
+      a, b, cell, scale,
+      [&](double y, double weight) {
+        nodes.push_back({y, weight, pieces.exact_offset(y, segment)});
+      },
+      whole);
   return made;
 }
 
