@@ -49,7 +49,7 @@ inline int rule_level(double width, double scale) {
 // smooth on the scale of the segment itself: by the error on such segments
 // (the probability, E[δ] / h and E[δ^2] / h^2 together), measured against
 // rules of 60 nodes per segment (Q = 11 to 1001, s = 0.05 to 1.4, e = -3
-// to 2.5), each level within 7e-11, the 3-node rule's at its limit.
+// to 2.5), each level within 8e-11, the 3-node rule's at its limit.
 inline int segment_rule_level(double width, double scale) {
   const double relative = width / scale;
   if (relative < 0.05) return 0;

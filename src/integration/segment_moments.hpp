@@ -21,7 +21,7 @@
 // are made here for s below them. Measured against Gauss-Legendre rules of
 // 120 nodes per segment (Q = 11 to 1001, s = 0.02 to 1.4, e = -3 to 2.5):
 // on a narrow segment, the probability, E[δ] / h and E[δ^2] / h^2 (h the
-// segment's width in probability) together within 2e-11, below the 7e-11
+// segment's width in probability) together within 2e-11, below the 8e-11
 // of the 3-node rule on the widest cell that takes it. Against the tests'
 // slow quadrature (random tables as in exact_integration_test.cpp, 600 of
 // them): means within 1e-11 of the rows' range, variances above 1e-6 of
