@@ -52,14 +52,16 @@ RowMoments ExactIntegration::variable_one(const Workspace& work) const {
 
 RowMoments ExactIntegration::mixture(std::size_t first_row, std::span<const double> weights,
                                      std::size_t variable, const SegmentMoments& moments,
-                                     std::vector<double>& row_first) const {
+                                     std::vector<double>& row_first,
+                                     std::vector<double>& row_second) const {
+  row_second.resize(weights.size());
+  rows_[variable].integrals(first_row, weights, kNegligible, moments, row_first.data() + first_row,
+                            row_second.data());
   RowMoments sum;
   for (std::size_t c = 0; c < weights.size(); ++c) {
     if (weights[c] < kNegligible) continue;
-    const RowMoments row = rows_[variable].integral(first_row + c, moments);
-    row_first[first_row + c] = row.first;
-    sum.first += weights[c] * row.first;
-    sum.second += weights[c] * row.second;
+    sum.first += weights[c] * row_first[first_row + c];
+    sum.second += weights[c] * row_second[c];
   }
   return sum;
 }
@@ -91,7 +93,8 @@ void ExactIntegration::results(Workspace& work, std::span<float> mean,
   write(rows_[0].centre(), one, mean[0], result_variance[0]);
   if (variable_count_ < 2) return;
 
-  write(rows_[1].centre(), mixture(0, work.classes[0], 1, work.moments[1], work.row_first[1]),
+  write(rows_[1].centre(),
+        mixture(0, work.classes[0], 1, work.moments[1], work.row_first[1], work.row_second),
         mean[1], result_variance[1]);
   if (variable_count_ < 3) return;
 
@@ -100,8 +103,8 @@ void ExactIntegration::results(Workspace& work, std::span<float> mean,
   for (std::size_t c1 = 0; c1 < work.classes[0].size(); ++c1) {
     const double p1 = work.classes[0][c1];
     if (p1 < kNegligible) continue;
-    const RowMoments part =
-        mixture(c1 * classes, work.classes[1], 2, work.moments[2], work.row_first[2]);
+    const RowMoments part = mixture(c1 * classes, work.classes[1], 2, work.moments[2],
+                                    work.row_first[2], work.row_second);
     sum.first += p1 * part.first;
     sum.second += p1 * part.second;
   }

@@ -54,6 +54,7 @@ class ExactIntegration {
     SegmentMoments moments[3];
     std::vector<double> classes[2];
     std::vector<double> row_first[3];
+    std::vector<double> row_second;  // scratch
   };
 
   // Integrates an accepted location (every estimate and variance in range).
@@ -80,7 +81,7 @@ class ExactIntegration {
   RowMoments variable_one(const Workspace& work) const;
   RowMoments mixture(std::size_t first_row, std::span<const double> weights,
                      std::size_t variable, const SegmentMoments& moments,
-                     std::vector<double>& row_first) const;
+                     std::vector<double>& row_first, std::vector<double>& row_second) const;
 
   std::int32_t variable_count_;
   const TransformTable& table_;

@@ -45,15 +45,32 @@ inline int rule_level(double width, double scale) {
   return 3;
 }
 
+// The rule level for a whole row segment taken as one cell, where δ is
+// smooth on the scale of the segment itself: by the error on such segments
+// (the probability, E[δ] / h and E[δ^2] / h^2 together), measured against
+// rules of 60 nodes per segment (Q = 11 to 1001, s = 0.05 to 1.4, e = -3
+// to 2.5), each level within 8e-11, the 3-node rule's at its limit.
+inline int segment_rule_level(double width, double scale) {
+  const double relative = width / scale;
+  if (relative < 0.05) return 0;
+  if (relative < 0.2) return 1;
+  if (relative < 0.5) return 2;
+  return 3;
+}
+
 // Calls node(y, weight) at the Gauss-Legendre nodes of [a, b] cut into the
 // fewest equal cells at most `cell` wide, each with the rule for its width
-// against `scale`; `weight` is the rule's weight times half the cell's
-// width. Returns the number of cells.
+// against `scale` (segment_rule_level when [a, b] is a whole segment that
+// makes one cell and `whole_segment` is set); `weight` is the rule's
+// weight times half the cell's width. Returns the number of cells.
 template <class Node>
-int for_each_node(double a, double b, double cell, double scale, const Node& node) {
+int for_each_node(double a, double b, double cell, double scale, const Node& node,
+                  bool whole_segment = false) {
   const int cells = static_cast<int>(std::ceil((b - a) / cell));
   const double width = (b - a) / cells;
-  const QuadratureRule& rule = kGaussLegendre[rule_level(width, scale)];
+  const int level = whole_segment && cells == 1 ? segment_rule_level(width, scale)
+                                                : rule_level(width, scale);
+  const QuadratureRule& rule = kGaussLegendre[level];
   const double half = 0.5 * width;
   for (int c = 0; c < cells; ++c) {
     const double middle = a + (c + 0.5) * width;

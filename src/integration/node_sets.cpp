@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "integration/gauss_legendre.hpp"
+#include "integration/normal_distribution.hpp"
 #include "integration/segment_moments.hpp"
 #include "integration/vector_kernels.hpp"
 
@@ -11,11 +12,15 @@ namespace tavrine::integration {
 
 namespace {
 
-// Bands of s: 1 (up to the largest accepted variance, 2), then halving
-// variances down to 2^-12.
-constexpr int kBands = 13;
+// Bands of s: 1 (up to the largest accepted variance, 2), then s down by
+// factors of 2^(1/4) to 2^-6 (variance 2^-12). A location's nodes are laid
+// out for the smallest s of its band: narrow bands waste few of them.
+constexpr int kBands = 25;
 // Estimates lie within ±9: the farthest any location reaches.
 constexpr double kEstimateBound = 9.0;
+// A segment whose width times 1 / min(s, 1) + |y| is below this takes the
+// rule on its ends.
+constexpr double kNarrowWidth = 0.2;
 
 struct Node {
   double y, weight, offset;
@@ -34,9 +39,13 @@ SegmentNodes segment_nodes(const ProbabilityPieces& pieces, int segment, double 
   const double a = std::fmax(pieces.segment_start(segment), -reach);
   const double b = std::fmin(pieces.segment_start(segment + 1), reach);
   if (!(a < b)) return made;
-  made.cells = for_each_node(a, b, cell, scale, [&](double y, double weight) {
-    nodes.push_back({y, weight, pieces.exact_offset(y, segment)});
-  });
+  const bool whole = a == pieces.segment_start(segment) && b == pieces.segment_start(segment + 1);
+  made.cells = for_each_node(
+      a, b, cell, scale,
+      [&](double y, double weight) {
+        nodes.push_back({y, weight, pieces.exact_offset(y, segment)});
+      },
+      whole);
   return made;
 }
 
@@ -70,6 +79,35 @@ void finish_group(NodeGroup& group) {
   for (double& square : group.offset_square) square *= square;
 }
 
+// Whether segment j lies within ±reach and is narrow enough for the rule on
+// its ends: against `scale` (Y's density) and against 1 / |y| (the
+// stretch between y and p = Φ(y), which grows out to the tails).
+bool narrow(const ProbabilityPieces& pieces, int segment, double reach, double scale) {
+  const double a = pieces.segment_start(segment);
+  const double b = pieces.segment_start(segment + 1);
+  const double stretch = std::fmax(std::fabs(a), std::fabs(b));
+  return -reach <= a && b <= reach && (b - a) * (1.0 / scale + stretch) < kNarrowWidth;
+}
+
+void add_to_run(std::vector<NarrowRun>& runs, const ProbabilityPieces& pieces, int segment) {
+  if (runs.empty() || runs.back().first_segment + runs.back().segments != segment) {
+    runs.push_back({segment, 0, {pieces.segment_start(segment)}, {}});
+  }
+  NarrowRun& run = runs.back();
+  run.y.push_back(pieces.segment_start(segment + 1));
+  ++run.segments;
+}
+
+void finish_runs(std::vector<NarrowRun>& runs) {
+  for (NarrowRun& run : runs) {
+    const std::size_t ends = run.y.size();
+    for (double y : run.y) run.inverse_density.push_back(1.0 / normal_density(y));
+    const std::size_t size = (static_cast<std::size_t>(run.segments) + kLanes - 1) / kLanes * kLanes + kLanes;
+    run.y.resize(size, run.y[ends - 1]);
+    run.inverse_density.resize(size, 0.0);
+  }
+}
+
 NodeSet make_set(const ProbabilityPieces& pieces, double smallest_s) {
   NodeSet set;
   set.smallest_s = smallest_s;
@@ -77,6 +115,10 @@ NodeSet make_set(const ProbabilityPieces& pieces, double smallest_s) {
   const double cell = 0.5 * smallest_s;
   const double scale = std::fmin(smallest_s, 1.0);
   for (int segment = 0; segment < pieces.segment_count(); ++segment) {
+    if (narrow(pieces, segment, reach, scale)) {
+      add_to_run(set.narrow_runs, pieces, segment);
+      continue;
+    }
     const SegmentNodes made = segment_nodes(pieces, segment, reach, cell, scale);
     const std::vector<Node>& nodes = made.nodes;
     if (made.cells == 1) {
@@ -91,15 +133,17 @@ NodeSet make_set(const ProbabilityPieces& pieces, double smallest_s) {
       add_to_group(*group, nodes);
       continue;
     }
+    if (nodes.empty()) continue;
+    set.outer.push_back({segment, set.y.size(), set.y.size() + nodes.size()});
     for (const Node& node : nodes) {
       set.y.push_back(node.y);
       set.weight.push_back(node.weight);
       set.offset.push_back(node.offset);
       set.offset_square.push_back(node.offset * node.offset);
-      set.segment.push_back(segment);
     }
   }
   if (!set.groups.empty()) finish_group(set.groups.back());
+  finish_runs(set.narrow_runs);
   set.count = set.y.size();
   for (auto* list : {&set.y, &set.weight, &set.offset, &set.offset_square}) {
     list->resize(set.count + kLanes, 0.0);
@@ -111,7 +155,7 @@ NodeSet make_set(const ProbabilityPieces& pieces, double smallest_s) {
 
 NodeSets::NodeSets(const ProbabilityPieces& pieces)
     : pieces_(pieces), bands_(std::make_unique<Band[]>(kBands)) {
-  for (int band = 0; band < kBands; ++band) bands_[band].smallest_s = std::pow(2.0, -0.5 * band);
+  for (int band = 0; band < kBands; ++band) bands_[band].smallest_s = std::pow(2.0, -0.25 * band);
 }
 
 const NodeSet* NodeSets::for_deviation(double s) const {

@@ -8,10 +8,13 @@
 // lie within the row segments). Below the smallest band the nodes are made
 // per location (segment_moments.cpp).
 //
-// Most segments are one cell: runs of such segments with the same number
+// Segments narrow against the band's s (most of them when the rows have
+// many values) need no nodes: their moments come from Y's density at their
+// ends (segment_moments.hpp), so runs of them keep only the ends. Most
+// other segments are one cell: runs of such segments with the same number
 // of nodes form groups stored node slot by node slot, so that vectors run
-// across segments. The other segments (the outer ones, wider than a cell)
-// keep a plain list of nodes sorted by y.
+// across segments. The rest (the outer segments, wider than a cell) keep a
+// plain list of nodes sorted by y.
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -32,14 +35,29 @@ struct NodeGroup {
   std::vector<double> y, weight, offset, offset_square;
 };
 
+// Segments [first_segment, first_segment + segments), each narrow: their
+// ends from the first segment's start, y and 1 / φ(y), padded to whole
+// vectors and one more (y repeated, 1 / φ(y) 0).
+struct NarrowRun {
+  int first_segment = 0;
+  int segments = 0;
+  std::vector<double> y, inverse_density;
+};
+
 struct NodeSet {
   double smallest_s = 0.0;
-  std::vector<NodeGroup> groups;  // by segment
-  // The other segments' nodes, sorted by y, with their segments; each
-  // array holds kLanes entries more than there are nodes (weight 0).
+  std::vector<NarrowRun> narrow_runs;  // by segment
+  std::vector<NodeGroup> groups;       // by segment
+  // The other segments' nodes, sorted by y; each array holds kLanes
+  // entries more than there are nodes (weight 0).
   std::vector<double> y, weight, offset, offset_square;
-  std::vector<int> segment;
   std::size_t count = 0;
+  // Those segments, each with its nodes [first, end).
+  struct Outer {
+    int segment = 0;
+    std::size_t first = 0, end = 0;
+  };
+  std::vector<Outer> outer;
 };
 
 // Each band's set is made the first time a location needs it (a run

@@ -49,6 +49,30 @@ RowMoments RowCoefficients::integral(std::size_t row, const SegmentMoments& mome
   return {first / moments.total_mass, second / moments.total_mass};
 }
 
+void RowCoefficients::integrals(std::size_t first_row, std::span<const double> weights,
+                                double least, const SegmentMoments& moments, double* first,
+                                double* second) const {
+  if (segments_ == 0 || moments.point) {
+    for (std::size_t c = 0; c < weights.size(); ++c) {
+      const RowMoments row = weights[c] < least ? RowMoments{} : integral(first_row + c, moments);
+      first[c] = row.first;
+      second[c] = row.second;
+    }
+    return;
+  }
+  const double* const sums[3] = {moments.mass.data() + moments.begin,
+                                 moments.offset.data() + moments.begin,
+                                 moments.offset_square.data() + moments.begin};
+  node_kernels().rows_sums(values_.data() + first_row * stride_ + moments.begin, stride_,
+                           weights.data(), weights.size(), least, centre_,
+                           static_cast<double>(segments_), sums, moments.end - moments.begin,
+                           first, second);
+  for (std::size_t c = 0; c < weights.size(); ++c) {
+    first[c] /= moments.total_mass;
+    second[c] /= moments.total_mass;
+  }
+}
+
 double RowCoefficients::value(std::size_t row, int segment, double offset) const {
   const float* values = values_.data() + row * stride_;
   if (segments_ == 0) return values[0] - centre_;

@@ -30,6 +30,12 @@ class RowCoefficients {
   // Row `row` (from 0) integrated over Y's distribution.
   RowMoments integral(std::size_t row, const SegmentMoments& moments) const;
 
+  // Rows first_row .. first_row + weights.size() - 1 integrated, as
+  // integral() does, into first[] and second[]; rows whose weight is below
+  // `least` get 0 for both.
+  void integrals(std::size_t first_row, std::span<const double> weights, double least,
+                 const SegmentMoments& moments, double* first, double* second) const;
+
   // The row's value at y, with δ(y) given for y's segment (point masses),
   // relative to the centre.
   double value(std::size_t row, int segment, double offset) const;

@@ -6,18 +6,26 @@
 // δ on a segment, so these three numbers per segment give the integral of
 // any row (row_integral.hpp).
 //
-// How: Gauss-Legendre rules on the pieces, cut further into cells at most
-// half a standard deviation wide, over e ± 8 s (the mass beyond is below
-// 1.3e-15 and is left out; the moments are divided by the total mass found).
-// A cell gets 3 to 6 nodes by its width against min(s, 1), the scale on
-// which δ φ_Y varies; the nodes come from the table's node sets
-// (node_sets.hpp), or are made here for s below them. Measured against a
-// quadrature of 8000 nodes per segment (Q = 3 to 1001, s = 0.01 to 1.414,
-// e = -2.7 to 6): the probability, E[δ] / h and E[δ^2] / h^2 (h the
-// segment's width in probability) of every segment within 3e-7 of its
-// probability. Against the tests' slow quadrature (random tables, in
-// exact_integration_test.cpp): means within 1e-9 of the rows' range,
-// variances within 1e-7 relative. With s = 0, Y = e exactly.
+// How: over e ± 8 s (the mass beyond is below 1.3e-15 and is left out; the
+// moments are divided by the total mass found), two rules.
+// - A segment narrow against both min(s, 1) (the scale of Y's density) and
+//   1 / |y| (the stretch between y and p = Φ(y)) takes the two-point
+//   Hermite rule of degree 7 in p: Y's density in p, g = φ_Y / φ, and its
+//   first three derivatives in p at the segment's two ends, one exponential
+//   per end shared by the two segments that meet there. δ is p minus the
+//   segment's start, so the weights 1, δ and δ^2 are exact polynomials.
+// - The other segments: Gauss-Legendre rules on the pieces, cut further
+//   into cells at most half a standard deviation wide; a cell gets 3 to 6
+//   nodes by its width against min(s, 1).
+// The nodes and ends come from the table's node sets (node_sets.hpp), or
+// are made here for s below them. Measured against Gauss-Legendre rules of
+// 120 nodes per segment (Q = 11 to 1001, s = 0.02 to 1.4, e = -3 to 2.5):
+// on a narrow segment, the probability, E[δ] / h and E[δ^2] / h^2 (h the
+// segment's width in probability) together within 2e-11, below the 8e-11
+// of the 3-node rule on the widest cell that takes it. Against the tests'
+// slow quadrature (random tables as in exact_integration_test.cpp, 600 of
+// them): means within 1e-11 of the rows' range, variances above 1e-6 of
+// the range squared within 3e-7 relative. With s = 0, Y = e exactly.
 #include <cmath>
 #include <cstddef>
 #include <vector>

@@ -53,13 +53,13 @@ inline void group_moments(const double* y, const double* weight, const double* o
                           std::size_t from, std::size_t to, double e, double inverse_s,
                           double factor, double* mass, double* offset_sum, double* square_sum) {
   const V centre = splat(e);
-  const V scale = splat(inverse_s);
+  const V exponent = splat(-0.5 * inverse_s * inverse_s);  // -u^2 / 2 = exponent (y - e)^2
   for (std::size_t i = from; i < to; i += kLanes) {
     V m = splat(0.0), d = splat(0.0), q = splat(0.0);
     for (int k = 0; k < nodes; ++k) {
       const std::size_t at = static_cast<std::size_t>(k) * stride + i;
-      const V u = (load(y + at) - centre) * scale;
-      const V w = load(weight + at) * exp_of_negative(splat(-0.5) * (u * u));
+      const V t = load(y + at) - centre;
+      const V w = load(weight + at) * exp_of_negative((t * t) * exponent);
       m += w;
       d += w * load(offset + at);
       q += w * load(offset_square + at);
@@ -70,21 +70,101 @@ inline void group_moments(const double* y, const double* weight, const double* o
   }
 }
 
+// Y's density in p = Φ(y), g = φ_Y / φ, and its first three derivatives
+// in p times h, h^2 and h^3, at the ends `at` .. `at` + 7 of a narrow run.
+// With D = d/dp = (1 / φ) d/dy, D^k g = g P(k) / φ^k where P(0) = 1 and
+// P(k + 1) = (slope + k y) P(k) + P(k)', slope = d log g / dy = y - (y - e) / s^2.
+struct Ends {
+  V g, first, second, third;
+};
+
+// `curvature` = d slope / dy = 1 - 1 / s^2.
+inline Ends density_ends(const double* y, const double* inverse_density, std::size_t at, V centre,
+                         V inverse_variance, V factor, V h, V curvature) {
+  const V b = load(y + at);
+  const V stretch = load(inverse_density + at);
+  const V t = b - centre;
+  const V g = factor * exp_of_negative(splat(-0.5) * inverse_variance * (t * t)) * stretch;
+  const V slope = b - t * inverse_variance;
+  const V sb = slope + b;
+  const V p2 = sb * slope + curvature;
+  const V p3 = (sb + b) * p2 + (curvature + splat(1.0)) * slope + sb * curvature;
+  const V step = h * stretch;  // dy / dp times h
+  const V g1 = g * step;
+  const V g2 = g1 * step;
+  return {g, g1 * slope, g2 * p2, g2 * step * p3};
+}
+
+// Lanes 1 .. 8 of the pair (a, b): the right ends of the segments whose left
+// ends are a.
+inline V next_lane(V a, V b) { return __builtin_shufflevector(a, b, 1, 2, 3, 4, 5, 6, 7, 8); }
+
+inline void narrow_moments(const double* y, const double* inverse_density, std::size_t count,
+                           std::size_t from, std::size_t to, double e, double inverse_s,
+                           double factor, double h, double* mass, double* offset_sum,
+                           double* square_sum) {
+  const V centre = splat(e);
+  const V inverse_variance = splat(inverse_s * inverse_s);
+  const V f = splat(factor);
+  const V width = splat(h);
+  const V curvature = splat(1.0 - inverse_s * inverse_s);
+  // The two-point Hermite rule of degree 7 on a segment, for the weights
+  // 1, δ and δ^2 (δ from 0 to h): the weights of the value and of h, h^2
+  // and h^3 times the first three derivatives at the left end, then at the
+  // right end, times h, h^2 and h^3.
+  const double h2 = h * h, h3 = h2 * h;
+  const V m0 = splat(h / 2), m1 = splat(h * 3 / 28), m2 = splat(h / 84), m3 = splat(h / 1680);
+  const V d0 = splat(h2 * 5 / 36), d1 = splat(h2 * 5 / 126), d2 = splat(h2 * 5 / 1008),
+          d3 = splat(h2 / 3780), d4 = splat(h2 * 13 / 36), d5 = splat(h2 * 17 / 252),
+          d6 = splat(h2 / 144), d7 = splat(h2 / 3024);
+  const V q0 = splat(h3 / 18), q1 = splat(h3 / 56), q2 = splat(h3 / 420), q3 = splat(h3 / 7560),
+          q4 = splat(h3 * 5 / 18), q5 = splat(h3 * 23 / 504), q6 = splat(h3 * 11 / 2520),
+          q7 = splat(h3 / 5040);
+  Ends left = density_ends(y, inverse_density, from, centre, inverse_variance, f, width, curvature);
+  for (std::size_t i = from; i < to; i += kLanes) {
+    const Ends next =
+        density_ends(y, inverse_density, i + kLanes, centre, inverse_variance, f, width, curvature);
+    const Ends right = {next_lane(left.g, next.g), next_lane(left.first, next.first),
+                        next_lane(left.second, next.second), next_lane(left.third, next.third)};
+    V m = ((left.g + right.g) * m0 + (left.first - right.first) * m1) +
+          ((left.second + right.second) * m2 + (left.third - right.third) * m3);
+    V d = ((left.g * d0 + left.first * d1) + (left.second * d2 + left.third * d3)) +
+          ((right.g * d4 - right.first * d5) + (right.second * d6 - right.third * d7));
+    V q = ((left.g * q0 + left.first * q1) + (left.second * q2 + left.third * q3)) +
+          ((right.g * q4 - right.first * q5) + (right.second * q6 - right.third * q7));
+    if (i + kLanes <= count) {
+      // Every lane is a segment of the run: nothing else adds to it.
+      store(mass + i, m);
+      store(offset_sum + i, d);
+      store(square_sum + i, q);
+    } else {
+      // Lanes past the run weigh nothing.
+      V lane;
+      for (std::size_t k = 0; k < kLanes; ++k) lane[k] = static_cast<double>(i + k);
+      const V inside = lane < splat(static_cast<double>(count)) ? splat(1.0) : splat(0.0);
+      store(mass + i, load(mass + i) + m * inside);
+      store(offset_sum + i, load(offset_sum + i) + d * inside);
+      store(square_sum + i, load(square_sum + i) + q * inside);
+    }
+    left = next;
+  }
+}
+
 inline double lane_sum(V v);
 
 inline void run_moments(const double* y, const double* weight, const double* offset,
                         const double* offset_square, std::size_t count, double e,
                         double inverse_s, double sums[3]) {
   const V centre = splat(e);
-  const V scale = splat(inverse_s);
+  const V exponent = splat(-0.5 * inverse_s * inverse_s);  // -u^2 / 2 = exponent (y - e)^2
   V m = splat(0.0), d = splat(0.0), q = splat(0.0);
   V lane;
   for (std::size_t i = 0; i < kLanes; ++i) lane[i] = static_cast<double>(i);
   for (std::size_t i = 0; i < count; i += kLanes) {
     // Lanes past the run weigh nothing.
     const V inside = lane < splat(static_cast<double>(count - i)) ? splat(1.0) : splat(0.0);
-    const V u = (load(y + i) - centre) * scale;
-    const V w = inside * load(weight + i) * exp_of_negative(splat(-0.5) * (u * u));
+    const V t = load(y + i) - centre;
+    const V w = inside * load(weight + i) * exp_of_negative((t * t) * exponent);
     m += w;
     d += w * load(offset + i);
     q += w * load(offset_square + i);
@@ -94,10 +174,14 @@ inline void run_moments(const double* y, const double* weight, const double* off
   sums[2] = lane_sum(q);
 }
 
+// The lanes added pairwise, so that the additions need not wait on each
+// other in a chain.
 inline double lane_sum(V v) {
-  double sum = 0.0;
-  for (std::size_t lane = 0; lane < kLanes; ++lane) sum += v[lane];
-  return sum;
+  using Half = double __attribute__((vector_size(32)));
+  using Quarter = double __attribute__((vector_size(16)));
+  const Half half = __builtin_shufflevector(v, v, 0, 1, 2, 3) + __builtin_shufflevector(v, v, 4, 5, 6, 7);
+  const Quarter quarter = __builtin_shufflevector(half, half, 0, 1) + __builtin_shufflevector(half, half, 2, 3);
+  return quarter[0] + quarter[1];
 }
 
 using F = float __attribute__((vector_size(32)));
@@ -128,7 +212,23 @@ inline void row_sums(const float* values, double centre, double intervals,
   second = lane_sum(two);
 }
 
-inline NodeKernels kernels() { return {group_moments, run_moments, row_sums}; }
+inline void rows_sums(const float* values, std::size_t stride, const double* weight,
+                      std::size_t rows, double least, double centre, double intervals,
+                      const double* const m[3], std::size_t count, double* first,
+                      double* second) {
+  for (std::size_t r = 0; r < rows; ++r) {
+    if (weight[r] < least) {
+      first[r] = 0.0;
+      second[r] = 0.0;
+      continue;
+    }
+    row_sums(values + r * stride, centre, intervals, m, count, first[r], second[r]);
+  }
+}
+
+inline NodeKernels kernels() {
+  return {group_moments, narrow_moments, run_moments, row_sums, rows_sums};
+}
 
 }  // namespace
 }  // namespace tavrine::integration::kernel

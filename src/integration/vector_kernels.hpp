@@ -18,6 +18,17 @@ struct NodeKernels {
                         const double* offset_square, std::size_t stride, int nodes,
                         std::size_t from, std::size_t to, double e, double inverse_s,
                         double factor, double* mass, double* offset_sum, double* square_sum);
+  // A narrow run's segment moments (node_sets.hpp), for its segments
+  // [from, to) (whole vectors, `count` segments in all), from Y's density at
+  // the segment ends `y` (the run's ends from its first, each with
+  // 1 / φ(y)); `h` is a segment's width in probability, 1 / (Q - 1).
+  // Writes mass, offset and square (pointing at the run's first segment)
+  // in the vectors that lie wholly within the run, adds to them in its
+  // last vector when that one is partly past the run.
+  void (*narrow_moments)(const double* y, const double* inverse_density, std::size_t count,
+                         std::size_t from, std::size_t to, double e, double inverse_s,
+                         double factor, double h, double* mass, double* offset_sum,
+                         double* square_sum);
   // One segment's moments from `count` consecutive nodes of a plain list:
   // sums[0..2] = the density-weighted sums of 1, δ and δ^2 (not yet times
   // the density's factor). The arrays may be read up to a whole vector past
@@ -32,6 +43,12 @@ struct NodeKernels {
   void (*row_sums)(const float* values, double centre, double intervals,
                    const double* const moments[3], std::size_t count, double& first,
                    double& second);
+  // row_sums for `rows` rows, `stride` values apart, into first[r] and
+  // second[r]; rows whose weight[r] is below `least` get 0 for both.
+  void (*rows_sums)(const float* values, std::size_t stride, const double* weight,
+                    std::size_t rows, double least, double centre, double intervals,
+                    const double* const moments[3], std::size_t count, double* first,
+                    double* second);
 };
 
 NodeKernels avx512_node_kernels();
