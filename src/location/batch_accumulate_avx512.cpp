@@ -30,6 +30,8 @@ struct Ops {
   // Vectors of eight floats, turned eight at a time: after turn, f[k]
   // holds element k of each f[l] before, in place l.
   using F = __m256;
+  // The sums of two vectors of lanes side by side (see accumulate_lanes).
+  static constexpr int kGroups = 2;
   static constexpr bool kTurns = true;
   static F to_floats(V v) { return _mm512_cvtpd_ps(v); }
   static F load_float_vector(const float* p) { return _mm256_loadu_ps(p); }
