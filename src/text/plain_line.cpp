@@ -172,6 +172,7 @@ template <class Convert>
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 #define TAVRINE_WIDE_TEXT __attribute__((target("avx512bw,avx512vbmi2")))
 
