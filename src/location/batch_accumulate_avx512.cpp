@@ -57,6 +57,24 @@ struct Ops {
       f[k + 4] = _mm256_permute2f128_ps(u[k], u[k + 4], 0x31);
     }
   }
+  // turn of the first four values of eight runs from `at`: f[k] (k < 4)
+  // holds value at + k of each run, in place l. Only those values are read.
+  static void turn_half(const float* const* runs, std::int32_t at, F* f) {
+    F a[4];
+#pragma GCC unroll 4
+    for (int l = 0; l < 4; ++l) {
+      a[l] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(runs[l] + at)),
+                                  _mm_loadu_ps(runs[l + 4] + at), 1);
+    }
+    const F t0 = _mm256_unpacklo_ps(a[0], a[1]);
+    const F t1 = _mm256_unpackhi_ps(a[0], a[1]);
+    const F t2 = _mm256_unpacklo_ps(a[2], a[3]);
+    const F t3 = _mm256_unpackhi_ps(a[2], a[3]);
+    f[0] = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    f[1] = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    f[2] = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    f[3] = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+  }
   static V widen(F f) { return _mm512_cvtps_pd(f); }
   // low[j] + (high[j] - low[j]) weight for the first `valid` (at most four)
   // j, in 4-double vectors, as floats in the low half.

@@ -56,6 +56,37 @@ inline void rounded_products(double scale, const double* factors, std::int32_t c
   }
 }
 
+// The values at..at + kWidth - 1 of the runs of kGroups vectors of lanes,
+// turned so that turned[j][g] holds point at + j of the lanes of vector g,
+// widened to doubles. Where Ops can turn the first half of the values
+// alone and no more are wanted (`half`), only that half is turned.
+template <class Ops, int kGroups>
+inline void turn_runs(const float* const* runs, std::int32_t at, bool half,
+                      double (*turned)[kGroups][Ops::kWidth]) {
+  constexpr int kWidth = Ops::kWidth;
+  if constexpr (requires(const float* const* r, typename Ops::F* f) { Ops::turn_half(r, 0, f); }) {
+    if (half) {
+#pragma GCC unroll 4
+      for (int g = 0; g < kGroups; ++g) {
+        typename Ops::F block[kWidth / 2];
+        Ops::turn_half(runs + g * kWidth, at, block);
+#pragma GCC unroll 4
+        for (int j = 0; j < kWidth / 2; ++j) Ops::store(turned[j][g], Ops::widen(block[j]));
+      }
+      return;
+    }
+  }
+#pragma GCC unroll 4
+  for (int g = 0; g < kGroups; ++g) {
+    typename Ops::F block[kWidth];
+#pragma GCC unroll 8
+    for (int l = 0; l < kWidth; ++l) block[l] = Ops::load_float_vector(runs[g * kWidth + l] + at);
+    Ops::turn(block);
+#pragma GCC unroll 8
+    for (int j = 0; j < kWidth; ++j) Ops::store(turned[j][g], Ops::widen(block[j]));
+  }
+}
+
 // Calls step(k, values) for k < count, where values[g] holds the values at
 // k of lanes g kWidth .. g kWidth + kWidth - 1, read from their runs kWidth
 // at a time and turned so that each vector holds one point's values of
@@ -66,18 +97,8 @@ inline void along_runs(const float* const* runs, std::int32_t count, const Step&
   constexpr int kWidth = Ops::kWidth;
   alignas(64) double turned[kWidth][kGroups][kWidth];
   for (std::int32_t at = 0; at < count; at += kWidth) {
-#pragma GCC unroll 4
-    for (int g = 0; g < kGroups; ++g) {
-      typename Ops::F block[kWidth];
-#pragma GCC unroll 8
-      for (int l = 0; l < kWidth; ++l) {
-        block[l] = Ops::load_float_vector(runs[g * kWidth + l] + at);
-      }
-      Ops::turn(block);
-#pragma GCC unroll 8
-      for (int j = 0; j < kWidth; ++j) Ops::store(turned[j][g], Ops::widen(block[j]));
-    }
     const int valid = std::min<std::int32_t>(kWidth, count - at);
+    turn_runs<Ops, kGroups>(runs, at, valid <= kWidth / 2, turned);
     for (int j = 0; j < valid; ++j) step(at + j, turned[j]);
   }
 }
