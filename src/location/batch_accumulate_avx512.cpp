@@ -3,6 +3,8 @@
 // processor has it.
 #include <immintrin.h>
 
+#include <cstddef>
+
 #include "location/batch_kernel.hpp"
 
 namespace tavrine::internal {
@@ -84,6 +86,34 @@ struct Ops {
     const __m256d x_high = _mm256_cvtps_pd(_mm_maskload_ps(high, mask));
     return _mm256_zextps128_ps256(
         _mm256_cvtpd_ps(x_low + (x_high - x_low) * _mm256_set1_pd(weight)));
+  }
+  // The placements of the first `count` lanes at out, as place_chunk's
+  // loop value by value makes them: cell the truncated cell (all whole
+  // numbers), weight the ratio, kind by the interval; beyond [-7, 7] (z
+  // being each lane's value) the missing placement.
+  static void store_placements(V cell, V interval, V ratio, V z, int count, GridPlacement* out) {
+    static_assert(sizeof(GridPlacement) == 16 && offsetof(GridPlacement, cell) == 4 &&
+                  offsetof(GridPlacement, weight) == 8);
+    const __mmask8 missing = _mm512_cmp_pd_mask(z, splat(-7.0), _CMP_LT_OQ) |
+                             _mm512_cmp_pd_mask(z, splat(7.0), _CMP_GT_OQ);
+    const __mmask8 narrow =
+        _mm512_cmp_pd_mask(interval, splat(static_cast<double>(1.0e-20f)), _CMP_LT_OQ);
+    const auto kind_of = [](GridPlacement::Kind kind) {
+      return _mm512_set1_epi64(static_cast<long long>(kind));
+    };
+    __m512i kind = _mm512_mask_blend_epi64(narrow, kind_of(GridPlacement::Kind::interpolate),
+                                           kind_of(GridPlacement::Kind::midpoint));
+    kind = _mm512_mask_blend_epi64(missing, kind, kind_of(GridPlacement::Kind::missing));
+    const __m512i cells = _mm512_mask_blend_epi64(
+        missing, _mm512_cvtepi32_epi64(_mm512_cvttpd_epi32(cell)), _mm512_set1_epi64(1));
+    const __m512i first = _mm512_or_si512(kind, _mm512_slli_epi64(cells, 32));
+    const __m512i weights = _mm512_castpd_si512(_mm512_maskz_mov_pd(static_cast<__mmask8>(~missing), ratio));
+    const __m512i low = _mm512_permutex2var_epi64(first, _mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11), weights);
+    const __m512i high = _mm512_permutex2var_epi64(first, _mm512_setr_epi64(4, 12, 5, 13, 6, 14, 7, 15), weights);
+    const int in_low = count < 4 ? count : 4;
+    const int in_high = count - in_low;
+    _mm512_mask_storeu_epi64(out, static_cast<__mmask8>((1u << (2 * in_low)) - 1), low);
+    _mm512_mask_storeu_epi64(out + 4, static_cast<__mmask8>((1u << (2 * in_high)) - 1), high);
   }
   // A bit per lane where a and b differ (or either is not a number).
   static unsigned differ(V a, V b) { return _mm512_cmp_pd_mask(a, b, _CMP_NEQ_UQ); }

@@ -291,6 +291,17 @@ void place_chunk(const float* z, int valid, const ProbabilityGrid& grid, GridPla
     cell[v] = cell[v] > last_cell ? last_cell : cell[v];
     p_low[v] = round_to_float_bits((cell[v] - one) * spacing);
   }
+  if constexpr (requires(V a, GridPlacement* at) { Ops::store_placements(a, a, a, a, 0, at); }) {
+    // Each vector's placements built and stored in the vectors.
+#pragma GCC unroll 8
+    for (int v = 0; v < kVectors; ++v) {
+      const V p_high = round_to_float_bits(p_low[v] + spacing);
+      const V interval = p_high - p_low[v];
+      Ops::store_placements(cell[v], interval, (p[v] - p_low[v]) / interval, x[v],
+                            std::clamp(valid - v * kWidth, 0, kWidth), out + v * kWidth);
+    }
+    return;
+  }
   alignas(64) double cells_out[kChunk];
   alignas(64) double intervals[kChunk];
   alignas(64) double ratios[kChunk];
