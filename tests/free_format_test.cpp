@@ -462,7 +462,8 @@ void expect_same_as_whole_line(const std::vector<std::string>& lines, std::mt199
     int failures = 0;
     for (std::size_t i = 0; i < lines.size() && failures < 10; ++i) {
       const auto [estimate_column, variance_column] = columns[i];
-      const ColumnResult expected = columns_by_whole_line(lines[i], estimate_column, variance_column);
+      const ColumnResult expected =
+          columns_by_whole_line(lines[i], estimate_column, variance_column);
       const ColumnResult actual = columns_in_one_pass(lines[i], estimate_column, variance_column);
       if (!same(expected, actual)) {
         ADD_FAILURE() << "|" << lines[i] << "| columns " << estimate_column << " "

@@ -532,10 +532,10 @@ void expect_fields_as_reference(const std::vector<float>& values) {
 TEST(FormatG14_8Fields, SameAsTheReferenceField) {
   std::vector<float> values = floats_around_powers_of_ten();
   for (std::uint32_t bits = 0; bits < 0x1000; ++bits) values.push_back(from_bits(bits));
-  for (const float x : {0.0f, -0.0f, std::numeric_limits<float>::infinity(),
-                        -std::numeric_limits<float>::infinity(),
-                        std::numeric_limits<float>::quiet_NaN(), 99999999.5f, 99999995.0f,
-                        1e8f, 0.1f, 0.099999994f, 1e-10f, 9.9999999e-11f}) {
+  for (const float x :
+       {0.0f, -0.0f, std::numeric_limits<float>::infinity(),
+        -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+        99999999.5f, 99999995.0f, 1e8f, 0.1f, 0.099999994f, 1e-10f, 9.9999999e-11f}) {
     values.push_back(x);
   }
   for_random_floats(41u, 2'000'000, kAllFinite, [&](float x) {

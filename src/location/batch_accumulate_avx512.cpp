@@ -107,9 +107,12 @@ struct Ops {
     const __m512i cells = _mm512_mask_blend_epi64(
         missing, _mm512_cvtepi32_epi64(_mm512_cvttpd_epi32(cell)), _mm512_set1_epi64(1));
     const __m512i first = _mm512_or_si512(kind, _mm512_slli_epi64(cells, 32));
-    const __m512i weights = _mm512_castpd_si512(_mm512_maskz_mov_pd(static_cast<__mmask8>(~missing), ratio));
-    const __m512i low = _mm512_permutex2var_epi64(first, _mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11), weights);
-    const __m512i high = _mm512_permutex2var_epi64(first, _mm512_setr_epi64(4, 12, 5, 13, 6, 14, 7, 15), weights);
+    const __m512i weights =
+        _mm512_castpd_si512(_mm512_maskz_mov_pd(static_cast<__mmask8>(~missing), ratio));
+    const __m512i low =
+        _mm512_permutex2var_epi64(first, _mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11), weights);
+    const __m512i high =
+        _mm512_permutex2var_epi64(first, _mm512_setr_epi64(4, 12, 5, 13, 6, 14, 7, 15), weights);
     const int in_low = count < 4 ? count : 4;
     const int in_high = count - in_low;
     _mm512_mask_storeu_epi64(out, static_cast<__mmask8>((1u << (2 * in_low)) - 1), low);

@@ -62,7 +62,7 @@ inline void rounded_products(double scale, const double* factors, std::int32_t c
 // alone and no more are wanted (`half`), only that half is turned.
 template <class Ops, int kGroups>
 [[gnu::always_inline]] inline void turn_runs(const float* const* runs, std::int32_t at, bool half,
-                      double (*turned)[kGroups][Ops::kWidth]) {
+                                             double (*turned)[kGroups][Ops::kWidth]) {
   constexpr int kWidth = Ops::kWidth;
   if constexpr (requires(const float* const* r, typename Ops::F* f) { Ops::turn_half(r, 0, f); }) {
     if (half) {
@@ -112,6 +112,8 @@ inline void accumulate_lanes(const BatchInput& in, int first, BatchSums& out) {
   using V = typename Ops::V;
   constexpr int kWidth = Ops::kWidth;
   constexpr int kSpan = kWidth * kGroups;
+  // A point's turned values of each vector of lanes (see along_runs).
+  using Turned = const double(*)[kWidth];
   V s1[kGroups][3] = {};
   V s2[kGroups][3] = {};
   const std::int32_t n2 = in.n2;
@@ -134,7 +136,7 @@ inline void accumulate_lanes(const BatchInput& in, int first, BatchSums& out) {
     if constexpr (kVariables < 3) {
       // A single point along i3 (n3 is 1).
       rounded_products<Ops, true>(in.factor3[0], weights2, n2, weights2);
-      auto point = [&](std::int32_t i2, const double (*x2)[kWidth]) {
+      auto point = [&](std::int32_t i2, Turned x2) {
         const V w = Ops::splat(weights2[i2]);
 #pragma GCC unroll 4
         for (int g = 0; g < kGroups; ++g) {
@@ -153,7 +155,7 @@ inline void accumulate_lanes(const BatchInput& in, int first, BatchSums& out) {
         for (std::int32_t i2 = 0; i2 < n2; ++i2) point(i2, nullptr);
       }
     } else {
-      along_runs<Ops, kGroups>(in.x2_runs + lanes1, n2, [&](std::int32_t i2, const double (*x2s)[kWidth]) {
+      along_runs<Ops, kGroups>(in.x2_runs + lanes1, n2, [&](std::int32_t i2, Turned x2s) {
         V x2[kGroups];
         V x2_squared[kGroups];
 #pragma GCC unroll 4
@@ -166,7 +168,7 @@ inline void accumulate_lanes(const BatchInput& in, int first, BatchSums& out) {
         for (int l = 0; l < kSpan; ++l) {
           runs3[l] = in.x3_blocks[lanes1 + l] + in.x3_offsets[std::int64_t{i2} * kLanes + first + l];
         }
-        along_runs<Ops, kGroups>(runs3, n3, [&](std::int32_t i3, const double (*x3s)[kWidth]) {
+        along_runs<Ops, kGroups>(runs3, n3, [&](std::int32_t i3, Turned x3s) {
           const V w = Ops::splat(weights3[i3]);
 #pragma GCC unroll 4
           for (int g = 0; g < kGroups; ++g) {

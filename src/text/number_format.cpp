@@ -428,7 +428,8 @@ namespace internal {
 __attribute__((target("avx512f,avx512dq,avx512bw"))) unsigned eight_significands(
     const float* x, std::uint64_t* digit_words, std::int64_t* exponents) {
   const __m512i one = _mm512_set1_epi64(1);
-  const __m512i bits = _mm512_cvtepu32_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x)));
+  const __m512i bits =
+      _mm512_cvtepu32_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x)));
   const __m512i magnitude = _mm512_and_si512(bits, _mm512_set1_epi64(0x7FFFFFFF));
   const __m512i biased = _mm512_srli_epi64(magnitude, 23);
   const __m512i mantissa = _mm512_or_si512(_mm512_and_si512(magnitude, _mm512_set1_epi64(0x7FFFFF)),
@@ -454,22 +455,22 @@ __attribute__((target("avx512f,avx512dq,avx512bw"))) unsigned eight_significands
   const __mmask8 taken = normal & _mm512_cmpge_epi64_mask(scale, _mm512_setzero_si512()) &
                          _mm512_cmple_epi64_mask(scale, _mm512_set1_epi64(kMaxExactScale));
   const __m512i scale_index = _mm512_maskz_mov_epi64(taken, scale);
-  const __m512i fives = _mm512_i64gather_epi64(
-      scale_index, reinterpret_cast<const long long*>(kPowersOf5.data()), 8);
+  const __m512i fives =
+      _mm512_i64gather_epi64(scale_index, reinterpret_cast<const long long*>(kPowersOf5.data()), 8);
   // |x| 10^scale = m 5^scale 2^twos, split at the binary point.
   const __m512i numerator = _mm512_mullo_epi64(mantissa, fives);
   const __m512i twos = _mm512_add_epi64(_mm512_sub_epi64(biased, _mm512_set1_epi64(150)), scale);
   const __m512i left = _mm512_max_epi64(twos, _mm512_setzero_si512());
-  const __m512i right = _mm512_max_epi64(_mm512_sub_epi64(_mm512_setzero_si512(), twos),
-                                         _mm512_setzero_si512());
+  const __m512i right =
+      _mm512_max_epi64(_mm512_sub_epi64(_mm512_setzero_si512(), twos), _mm512_setzero_si512());
   const __m512i integer = _mm512_srlv_epi64(_mm512_sllv_epi64(numerator, left), right);
   const __m512i unit = _mm512_sllv_epi64(one, right);
   const __m512i fraction = _mm512_and_si512(numerator, _mm512_sub_epi64(unit, one));
   const __m512i half = _mm512_srli_epi64(unit, 1);
   const __mmask8 odd = _mm512_test_epi64_mask(integer, one);
-  const __mmask8 up = _mm512_cmpgt_epu64_mask(right, _mm512_setzero_si512()) &
-                      (_mm512_cmpgt_epu64_mask(fraction, half) |
-                       (_mm512_cmpeq_epu64_mask(fraction, half) & odd));
+  const __mmask8 up =
+      _mm512_cmpgt_epu64_mask(right, _mm512_setzero_si512()) &
+      (_mm512_cmpgt_epu64_mask(fraction, half) | (_mm512_cmpeq_epu64_mask(fraction, half) & odd));
   __m512i rounded = _mm512_mask_add_epi64(integer, up, integer, one);
   // Rounded up to 10^8: 10^7 and the next exponent.
   const __mmask8 carried = _mm512_cmpeq_epu64_mask(rounded, _mm512_set1_epi64(100000000));
@@ -479,17 +480,20 @@ __attribute__((target("avx512f,avx512dq,avx512bw"))) unsigned eight_significands
   // Eight digits: two halves of four in the 32-bit halves of each lane,
   // four pairs in its 16-bit quarters, a digit in each byte, first digit
   // lowest.
-  const __m512i high4 = _mm512_srli_epi64(_mm512_mul_epu32(rounded, _mm512_set1_epi64(109951163)), 40);
-  const __m512i low4 = _mm512_sub_epi64(rounded, _mm512_mullo_epi64(high4, _mm512_set1_epi64(10000)));
+  const __m512i high4 =
+      _mm512_srli_epi64(_mm512_mul_epu32(rounded, _mm512_set1_epi64(109951163)), 40);
+  const __m512i low4 =
+      _mm512_sub_epi64(rounded, _mm512_mullo_epi64(high4, _mm512_set1_epi64(10000)));
   const __m512i fours = _mm512_or_si512(high4, _mm512_slli_epi64(low4, 32));
   const __m512i high2 = _mm512_srli_epi32(_mm512_mullo_epi32(fours, _mm512_set1_epi32(5243)), 19);
   const __m512i low2 = _mm512_sub_epi32(fours, _mm512_mullo_epi32(high2, _mm512_set1_epi32(100)));
   const __m512i twos_digits = _mm512_or_si512(high2, _mm512_slli_epi32(low2, 16));
-  const __m512i tens = _mm512_srli_epi16(_mm512_mullo_epi16(twos_digits, _mm512_set1_epi16(103)), 10);
+  const __m512i tens =
+      _mm512_srli_epi16(_mm512_mullo_epi16(twos_digits, _mm512_set1_epi16(103)), 10);
   const __m512i ones =
       _mm512_sub_epi16(twos_digits, _mm512_mullo_epi16(tens, _mm512_set1_epi16(10)));
-  const __m512i characters = _mm512_add_epi8(_mm512_or_si512(tens, _mm512_slli_epi16(ones, 8)),
-                                             _mm512_set1_epi8('0'));
+  const __m512i characters =
+      _mm512_add_epi8(_mm512_or_si512(tens, _mm512_slli_epi16(ones, 8)), _mm512_set1_epi8('0'));
   _mm512_storeu_si512(digit_words, characters);
   _mm512_storeu_si512(exponents, exponent);
   return taken;
@@ -500,8 +504,8 @@ __attribute__((target("avx512f,avx512dq,avx512bw"))) unsigned eight_significands
 #endif
 
 bool has_wide_fields() {
-  static const bool has = __builtin_cpu_supports("avx512f") &&
-                          __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+                          __builtin_cpu_supports("avx512bw");
   return has;
 }
 #endif

@@ -120,7 +120,6 @@ bool convert_plain_number(const char* first, const char* last, float& out) {
   return decimal_to_float(negative, w, -places, out);
 }
 
-
 // read_plain_columns from the masks of the line's first 64 characters,
 // converting each wanted item with convert(start, last_char, value) as
 // convert_plain_number would.
@@ -260,8 +259,8 @@ bool read_plain_columns(std::string_view line, int estimate_column, int variance
 #endif
   alignas(16) char window[kWindow] = {};
   copy_into_window(line.data(), std::min(line.size(), kWindow), window);
-  return read_columns(line, classify(window), estimate_column, variance_column, estimate,
-                      variance, [&line](int start, int last_char, float& out) {
+  return read_columns(line, classify(window), estimate_column, variance_column, estimate, variance,
+                      [&line](int start, int last_char, float& out) {
                         return convert_plain_number(line.data() + start, line.data() + last_char,
                                                     out);
                       });
