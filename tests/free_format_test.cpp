@@ -6,15 +6,18 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "text/line_reader.hpp"
 #include "text/number_parse.hpp"
+#include "text/plain_line.hpp"
 #include "text/simple_number.hpp"
 
 namespace tavrine::text {
@@ -289,6 +292,18 @@ std::string describe(const ColumnResult& r) {
          std::to_string(r.variance);
 }
 
+// Runs `body` with the plain lines read by each version of the reading:
+// the AVX-512 one (where the processor has it) and the other.
+template <class Body>
+void with_each_plain_reading(const Body& body) {
+  for (const bool wide : {true, false}) {
+    SCOPED_TRACE(wide ? "AVX-512 reading" : "other reading");
+    internal::use_wide_text(wide);
+    body();
+  }
+  internal::use_wide_text(true);
+}
+
 TEST(RecordColumns, TableOfLines) {
   const float kept = std::bit_cast<float>(kUntouchedBits);
   struct Case {
@@ -322,16 +337,18 @@ TEST(RecordColumns, TableOfLines) {
       {"0*5 2 3", 2, 3, RecordStatus::bad_value, 1, kept, kept},
       {"1.5/ 2", 1, 1, RecordStatus::ok, 1, 1.5f, 1.5f},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.line);
-    const ColumnResult expected{c.status, c.item, std::bit_cast<std::uint32_t>(c.estimate),
-                                std::bit_cast<std::uint32_t>(c.variance)};
-    const ColumnResult reference = columns_by_whole_line(c.line, c.estimate_column,
-                                                         c.variance_column);
-    const ColumnResult fast = columns_in_one_pass(c.line, c.estimate_column, c.variance_column);
-    EXPECT_TRUE(same(reference, expected)) << describe(reference);
-    EXPECT_TRUE(same(fast, expected)) << describe(fast);
-  }
+  with_each_plain_reading([&] {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.line);
+      const ColumnResult expected{c.status, c.item, std::bit_cast<std::uint32_t>(c.estimate),
+                                  std::bit_cast<std::uint32_t>(c.variance)};
+      const ColumnResult reference =
+          columns_by_whole_line(c.line, c.estimate_column, c.variance_column);
+      const ColumnResult fast = columns_in_one_pass(c.line, c.estimate_column, c.variance_column);
+      EXPECT_TRUE(same(reference, expected)) << describe(reference);
+      EXPECT_TRUE(same(fast, expected)) << describe(fast);
+    }
+  });
 }
 
 // Data lines are read 64 characters at a time when they are plain: lines
@@ -353,16 +370,19 @@ TEST(RecordColumns, SameAsWholeLineAtTheWindowEdge) {
       "-1 +2 3", "1- 2 3", "+-1 2 3", "- 2 3", ". 2 3", "1. .5 -.5", "1..2 3 4", "1.2.3 3 4",
       "\t1\t2\t3", "1 2 3\r", "1 2 3,", "1,2 3 4", "1 2 3 /", "00001 2 3",
   };
-  for (const std::string& line : lines) {
-    for (const auto& [estimate_column, variance_column] :
-         {std::pair{1, 3}, std::pair{3, 1}, std::pair{2, 2}, std::pair{1, 2}, std::pair{2, 4}}) {
-      SCOPED_TRACE(line + " columns " + std::to_string(estimate_column) + " " +
-                   std::to_string(variance_column));
-      const ColumnResult reference = columns_by_whole_line(line, estimate_column, variance_column);
-      const ColumnResult fast = columns_in_one_pass(line, estimate_column, variance_column);
-      EXPECT_TRUE(same(reference, fast)) << describe(reference) << " / " << describe(fast);
+  with_each_plain_reading([&] {
+    for (const std::string& line : lines) {
+      for (const auto& [estimate_column, variance_column] :
+           {std::pair{1, 3}, std::pair{3, 1}, std::pair{2, 2}, std::pair{1, 2}, std::pair{2, 4}}) {
+        SCOPED_TRACE(line + " columns " + std::to_string(estimate_column) + " " +
+                     std::to_string(variance_column));
+        const ColumnResult reference =
+            columns_by_whole_line(line, estimate_column, variance_column);
+        const ColumnResult fast = columns_in_one_pass(line, estimate_column, variance_column);
+        EXPECT_TRUE(same(reference, fast)) << describe(reference) << " / " << describe(fast);
+      }
     }
-  }
+  });
 }
 
 // Random pieces of data lines: numbers of every spelling, near the float
@@ -429,22 +449,88 @@ std::string random_line(std::mt19937_64& random) {
   return line;
 }
 
+// The lines' columns read in one pass by every version of the reading, as
+// the whole-line reading gives them; stops after ten differences.
+void expect_same_as_whole_line(const std::vector<std::string>& lines, std::mt19937_64& random) {
+  std::vector<std::pair<int, int>> columns;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const int limit = random() % 4 == 0 ? 12 : 6;
+    columns.emplace_back(1 + static_cast<int>(random() % static_cast<unsigned>(limit)),
+                         1 + static_cast<int>(random() % static_cast<unsigned>(limit)));
+  }
+  with_each_plain_reading([&] {
+    int failures = 0;
+    for (std::size_t i = 0; i < lines.size() && failures < 10; ++i) {
+      const auto [estimate_column, variance_column] = columns[i];
+      const ColumnResult expected =
+          columns_by_whole_line(lines[i], estimate_column, variance_column);
+      const ColumnResult actual = columns_in_one_pass(lines[i], estimate_column, variance_column);
+      if (!same(expected, actual)) {
+        ADD_FAILURE() << "|" << lines[i] << "| columns " << estimate_column << " "
+                      << variance_column << ": expected " << describe(expected) << ", got "
+                      << describe(actual);
+        ++failures;
+      }
+    }
+  });
+}
+
 TEST(RecordColumns, SameAsWholeLineOnRandomAndAdversarialLines) {
   std::mt19937_64 random(20261216);
-  int failures = 0;
-  for (int n = 0; n < 400000 && failures < 10; ++n) {
-    const std::string line = random_line(random);
-    const int limit = random() % 4 == 0 ? 12 : 6;
-    const int estimate_column = 1 + static_cast<int>(random() % static_cast<unsigned>(limit));
-    const int variance_column = 1 + static_cast<int>(random() % static_cast<unsigned>(limit));
-    const ColumnResult expected = columns_by_whole_line(line, estimate_column, variance_column);
-    const ColumnResult actual = columns_in_one_pass(line, estimate_column, variance_column);
-    if (!same(expected, actual)) {
-      ADD_FAILURE() << "|" << line << "| columns " << estimate_column << " " << variance_column
-                    << ": expected " << describe(expected) << ", got " << describe(actual);
-      ++failures;
+  std::vector<std::string> lines;
+  for (int n = 0; n < 400000; ++n) lines.push_back(random_line(random));
+  expect_same_as_whole_line(lines, random);
+}
+
+// A plain decimal of `digits` digits (1 to 21), its point anywhere or
+// nowhere, often with leading zeros, with or without a sign.
+std::string random_plain_decimal(std::mt19937_64& random) {
+  const int digits = 1 + static_cast<int>(random() % 21);
+  std::string text;
+  if (random() % 3 == 0) text += random() % 2 ? '-' : '+';
+  const int zeros = random() % 3 == 0 ? static_cast<int>(random() % digits) : 0;
+  const int point = static_cast<int>(random() % static_cast<unsigned>(digits + 2)) - 1;
+  for (int i = 0; i < digits; ++i) {
+    if (i == point) text += '.';
+    text += i < zeros ? '0' : static_cast<char>('0' + random() % 10);
+  }
+  if (point == digits) text += '.';
+  return text;
+}
+
+// Lines of plain decimals of every length up to past 15 digits, where the
+// reading packs a number's digits and reads them at once, and the decimals
+// on and right beside the points halfway between two floats: an odd number
+// between 2^24 and 2^25 divided by 2^s (s = 0 .. 7) lies halfway between
+// two floats and takes at most 15 digits, and such a number divided by
+// 2^25 .. 2^44, written out exactly, runs long.
+TEST(RecordColumns, PlainDecimalsOfEveryLengthSameAsWholeLine) {
+  std::mt19937_64 random(1812);
+  std::vector<std::string> lines;
+  for (int n = 0; n < 300000; ++n) {
+    std::string line = random() % 2 ? "" : std::string(random() % 12, ' ');
+    const int items = 1 + static_cast<int>(random() % 7);
+    for (int i = 0; i < items; ++i) line += (i > 0 ? " " : "") + random_plain_decimal(random);
+    lines.push_back(line);
+  }
+  for (int n = 0; n < 20000; ++n) {
+    const std::uint64_t odd =
+        (std::uint64_t{1} << 24) + 2 * (random() % (std::uint64_t{1} << 23)) + 1;
+    const int shift = static_cast<int>(random() % 8);
+    char halfway[40];
+    std::snprintf(halfway, sizeof halfway, "%.*f", shift,
+                  std::ldexp(static_cast<double>(odd), -shift));
+    const int long_shift = 25 + static_cast<int>(random() % 20);
+    char exact[80];
+    std::snprintf(exact, sizeof exact, "%.*f", long_shift,
+                  std::ldexp(static_cast<double>(odd), -long_shift));
+    const std::string h = halfway;
+    for (const std::string& value :
+         {h, h + "0", h + "000001", "-" + h, std::string(exact), std::string(exact + 1)}) {
+      lines.push_back("1.5 " + value + " 2 " + value);
     }
   }
+  expect_same_as_whole_line(lines, random);
 }
 
 // The conversion through a double must give the correctly rounded float

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cfloat>
@@ -496,6 +497,74 @@ TEST(FormatG14_8, SameAsTheReferenceOnEveryFloatWhenAskedFor) {
     ASSERT_TRUE(same_field(from_bits(bits), internal::format_g14_8_reference))
         << "bits 0x" << std::hex << bits;
   } while (++bits != 0);
+}
+
+// format_g14_8_fields over `values` in one call, with each version (the
+// AVX-512 one where the processor has it, and the other), field by field
+// against the reference; stops after a handful of mismatches.
+void expect_fields_as_reference(const std::vector<float>& values) {
+  for (const bool wide : {true, false}) {
+    SCOPED_TRACE(wide ? "AVX-512 fields" : "other fields");
+    internal::use_wide_fields(wide);
+    std::vector<char> fields(values.size() * 14 + 1, '#');
+    char* const end = format_g14_8_fields(values.data(), values.size(), fields.data());
+    ASSERT_EQ(end, fields.data() + values.size() * 14);
+    EXPECT_EQ(fields.back(), '#');
+    int failures = 0;
+    for (std::size_t i = 0; i < values.size() && failures < 10; ++i) {
+      std::array<char, 14> expected;
+      internal::format_g14_8_reference(values[i], expected.data());
+      const std::string_view actual(fields.data() + i * 14, 14);
+      if (actual != std::string_view(expected.data(), 14)) {
+        ADD_FAILURE() << "bits 0x" << std::hex << std::bit_cast<std::uint32_t>(values[i])
+                      << ": got |" << actual << "| expected |"
+                      << std::string_view(expected.data(), 14) << "|";
+        ++failures;
+      }
+    }
+  }
+  internal::use_wide_fields(true);
+}
+
+// Random floats of every magnitude and of the common ones, every change of
+// form with its neighbours, the smallest subnormals, zeros, infinities and
+// not-a-number, mixed in the same vectors, and a count that leaves a tail.
+TEST(FormatG14_8Fields, SameAsTheReferenceField) {
+  std::vector<float> values = floats_around_powers_of_ten();
+  for (std::uint32_t bits = 0; bits < 0x1000; ++bits) values.push_back(from_bits(bits));
+  for (const float x :
+       {0.0f, -0.0f, std::numeric_limits<float>::infinity(),
+        -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+        99999999.5f, 99999995.0f, 1e8f, 0.1f, 0.099999994f, 1e-10f, 9.9999999e-11f}) {
+    values.push_back(x);
+  }
+  for_random_floats(41u, 2'000'000, kAllFinite, [&](float x) {
+    values.push_back(x);
+    return true;
+  });
+  for_random_floats(42u, 2'000'000, kCommonMagnitudes, [&](float x) {
+    values.push_back(x);
+    return true;
+  });
+  std::mt19937_64 random(43);
+  std::shuffle(values.begin(), values.end(), random);
+  values.push_back(1.5f);  // a tail of fewer than eight
+  expect_fields_as_reference(values);
+}
+
+// Every one of the 2^32 bit patterns, a block at a time; only when
+// TAVRINE_EXHAUSTIVE is set.
+TEST(FormatG14_8Fields, SameAsTheReferenceOnEveryFloatWhenAskedFor) {
+  if (std::getenv("TAVRINE_EXHAUSTIVE") == nullptr) GTEST_SKIP() << "set TAVRINE_EXHAUSTIVE";
+  constexpr std::uint64_t kBlock = 1 << 20;
+  std::vector<float> values(kBlock);
+  for (std::uint64_t first = 0; first < (std::uint64_t{1} << 32); first += kBlock) {
+    for (std::uint64_t i = 0; i < kBlock; ++i) {
+      values[i] = from_bits(static_cast<std::uint32_t>(first + i));
+    }
+    expect_fields_as_reference(values);
+    if (HasFailure()) return;
+  }
 }
 
 TEST(FormatConsoleFloat, MatchesExactDecimalExpansionOnRandomFloats) {

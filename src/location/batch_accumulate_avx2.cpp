@@ -30,6 +30,9 @@ struct Ops {
   // Vectors of four floats, turned four at a time: after turn, f[k] holds
   // element k of each f[l] before, in place l.
   using F = __m128;
+  // One vector of lanes at a time: side by side, the sums would not fit
+  // the sixteen registers.
+  static constexpr int kGroups = 1;
   static constexpr bool kTurns = true;
   static F to_floats(V v) { return _mm256_cvtpd_ps(v); }
   static F load_float_vector(const float* p) { return _mm_loadu_ps(p); }

@@ -3,6 +3,8 @@
 // processor has it.
 #include <immintrin.h>
 
+#include <cstddef>
+
 #include "location/batch_kernel.hpp"
 
 namespace tavrine::internal {
@@ -30,6 +32,8 @@ struct Ops {
   // Vectors of eight floats, turned eight at a time: after turn, f[k]
   // holds element k of each f[l] before, in place l.
   using F = __m256;
+  // The sums of two vectors of lanes side by side (see accumulate_lanes).
+  static constexpr int kGroups = 2;
   static constexpr bool kTurns = true;
   static F to_floats(V v) { return _mm512_cvtpd_ps(v); }
   static F load_float_vector(const float* p) { return _mm256_loadu_ps(p); }
@@ -55,6 +59,24 @@ struct Ops {
       f[k + 4] = _mm256_permute2f128_ps(u[k], u[k + 4], 0x31);
     }
   }
+  // turn of the first four values of eight runs from `at`: f[k] (k < 4)
+  // holds value at + k of each run, in place l. Only those values are read.
+  static void turn_half(const float* const* runs, std::int32_t at, F* f) {
+    F a[4];
+#pragma GCC unroll 4
+    for (int l = 0; l < 4; ++l) {
+      a[l] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(runs[l] + at)),
+                                  _mm_loadu_ps(runs[l + 4] + at), 1);
+    }
+    const F t0 = _mm256_unpacklo_ps(a[0], a[1]);
+    const F t1 = _mm256_unpackhi_ps(a[0], a[1]);
+    const F t2 = _mm256_unpacklo_ps(a[2], a[3]);
+    const F t3 = _mm256_unpackhi_ps(a[2], a[3]);
+    f[0] = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    f[1] = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    f[2] = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    f[3] = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+  }
   static V widen(F f) { return _mm512_cvtps_pd(f); }
   // low[j] + (high[j] - low[j]) weight for the first `valid` (at most four)
   // j, in 4-double vectors, as floats in the low half.
@@ -64,6 +86,37 @@ struct Ops {
     const __m256d x_high = _mm256_cvtps_pd(_mm_maskload_ps(high, mask));
     return _mm256_zextps128_ps256(
         _mm256_cvtpd_ps(x_low + (x_high - x_low) * _mm256_set1_pd(weight)));
+  }
+  // The placements of the first `count` lanes at out, as place_chunk's
+  // loop value by value makes them: cell the truncated cell (all whole
+  // numbers), weight the ratio, kind by the interval; beyond [-7, 7] (z
+  // being each lane's value) the missing placement.
+  static void store_placements(V cell, V interval, V ratio, V z, int count, GridPlacement* out) {
+    static_assert(sizeof(GridPlacement) == 16 && offsetof(GridPlacement, cell) == 4 &&
+                  offsetof(GridPlacement, weight) == 8);
+    const __mmask8 missing = _mm512_cmp_pd_mask(z, splat(-7.0), _CMP_LT_OQ) |
+                             _mm512_cmp_pd_mask(z, splat(7.0), _CMP_GT_OQ);
+    const __mmask8 narrow =
+        _mm512_cmp_pd_mask(interval, splat(static_cast<double>(1.0e-20f)), _CMP_LT_OQ);
+    const auto kind_of = [](GridPlacement::Kind kind) {
+      return _mm512_set1_epi64(static_cast<long long>(kind));
+    };
+    __m512i kind = _mm512_mask_blend_epi64(narrow, kind_of(GridPlacement::Kind::interpolate),
+                                           kind_of(GridPlacement::Kind::midpoint));
+    kind = _mm512_mask_blend_epi64(missing, kind, kind_of(GridPlacement::Kind::missing));
+    const __m512i cells = _mm512_mask_blend_epi64(
+        missing, _mm512_cvtepi32_epi64(_mm512_cvttpd_epi32(cell)), _mm512_set1_epi64(1));
+    const __m512i first = _mm512_or_si512(kind, _mm512_slli_epi64(cells, 32));
+    const __m512i weights =
+        _mm512_castpd_si512(_mm512_maskz_mov_pd(static_cast<__mmask8>(~missing), ratio));
+    const __m512i low =
+        _mm512_permutex2var_epi64(first, _mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11), weights);
+    const __m512i high =
+        _mm512_permutex2var_epi64(first, _mm512_setr_epi64(4, 12, 5, 13, 6, 14, 7, 15), weights);
+    const int in_low = count < 4 ? count : 4;
+    const int in_high = count - in_low;
+    _mm512_mask_storeu_epi64(out, static_cast<__mmask8>((1u << (2 * in_low)) - 1), low);
+    _mm512_mask_storeu_epi64(out + 4, static_cast<__mmask8>((1u << (2 * in_high)) - 1), high);
   }
   // A bit per lane where a and b differ (or either is not a number).
   static unsigned differ(V a, V b) { return _mm512_cmp_pd_mask(a, b, _CMP_NEQ_UQ); }

@@ -28,6 +28,7 @@ struct Ops {
   // Pairs of floats, kept in doubles: after turn, f[k] holds element k of
   // each f[l] before, in place l.
   using F = V;
+  static constexpr int kGroups = 1;
   static constexpr bool kTurns = false;  // interpolate_rows stores value by value
   static F load_float_vector(const float* p) { return _mm_setr_pd(p[0], p[1]); }
   static void turn(F* f) {

@@ -56,32 +56,66 @@ inline void rounded_products(double scale, const double* factors, std::int32_t c
   }
 }
 
-// Calls step(k, values) for k < count, where values holds the kWidth lanes'
-// values at k, read from their runs kWidth at a time and turned so that
-// each vector holds one point's values of every lane.
-template <class Ops, class Step>
-inline void along_runs(const float* const* runs, std::int32_t count, const Step& step) {
-  for (std::int32_t at = 0; at < count; at += Ops::kWidth) {
-    typename Ops::F block[Ops::kWidth];
-#pragma GCC unroll 8
-    for (int l = 0; l < Ops::kWidth; ++l) block[l] = Ops::load_float_vector(runs[l] + at);
-    Ops::turn(block);
-    const std::int32_t left = count - at;
-#pragma GCC unroll 8
-    for (int j = 0; j < Ops::kWidth; ++j) {
-      if (j < left) step(at + j, Ops::widen(block[j]));
+// The values at..at + kWidth - 1 of the runs of kGroups vectors of lanes,
+// turned so that turned[j][g] holds point at + j of the lanes of vector g,
+// widened to doubles. Where Ops can turn the first half of the values
+// alone and no more are wanted (`half`), only that half is turned.
+template <class Ops, int kGroups>
+[[gnu::always_inline]] inline void turn_runs(const float* const* runs, std::int32_t at, bool half,
+                                             double (*turned)[kGroups][Ops::kWidth]) {
+  constexpr int kWidth = Ops::kWidth;
+  if constexpr (requires(const float* const* r, typename Ops::F* f) { Ops::turn_half(r, 0, f); }) {
+    if (half) {
+#pragma GCC unroll 4
+      for (int g = 0; g < kGroups; ++g) {
+        typename Ops::F block[kWidth / 2];
+        Ops::turn_half(runs + g * kWidth, at, block);
+#pragma GCC unroll 4
+        for (int j = 0; j < kWidth / 2; ++j) Ops::store(turned[j][g], Ops::widen(block[j]));
+      }
+      return;
     }
+  }
+#pragma GCC unroll 4
+  for (int g = 0; g < kGroups; ++g) {
+    typename Ops::F block[kWidth];
+#pragma GCC unroll 8
+    for (int l = 0; l < kWidth; ++l) block[l] = Ops::load_float_vector(runs[g * kWidth + l] + at);
+    Ops::turn(block);
+#pragma GCC unroll 8
+    for (int j = 0; j < kWidth; ++j) Ops::store(turned[j][g], Ops::widen(block[j]));
   }
 }
 
-// The sums of the kWidth lanes from `first`, over every point in order; every
-// sum and every value of a point stays in a register.
-template <class Ops, int kVariables, bool kExact>
+// Calls step(k, values) for k < count, where values[g] holds the values at
+// k of lanes g kWidth .. g kWidth + kWidth - 1, read from their runs kWidth
+// at a time and turned so that each vector holds one point's values of
+// kWidth lanes. The turned values wait in memory (the first level of the
+// cache) rather than in registers, which the sums need.
+template <class Ops, int kGroups, class Step>
+inline void along_runs(const float* const* runs, std::int32_t count, const Step& step) {
+  constexpr int kWidth = Ops::kWidth;
+  alignas(64) double turned[kWidth][kGroups][kWidth];
+  for (std::int32_t at = 0; at < count; at += kWidth) {
+    const int valid = std::min<std::int32_t>(kWidth, count - at);
+    turn_runs<Ops, kGroups>(runs, at, valid <= kWidth / 2, turned);
+    for (int j = 0; j < valid; ++j) step(at + j, turned[j]);
+  }
+}
+
+// The sums of kGroups vectors of lanes from `first`, over every point in
+// order; every sum and every value of a point stays in a register. The
+// groups' sums are independent chains, worked on side by side so that one
+// chain's operations fill the other's wait for its last result.
+template <class Ops, int kVariables, bool kExact, int kGroups>
 inline void accumulate_lanes(const BatchInput& in, int first, BatchSums& out) {
   using V = typename Ops::V;
   constexpr int kWidth = Ops::kWidth;
-  V s1[3] = {};
-  V s2[3] = {};
+  constexpr int kSpan = kWidth * kGroups;
+  // A point's turned values of each vector of lanes (see along_runs).
+  using Turned = const double(*)[kWidth];
+  V s1[kGroups][3] = {};
+  V s2[kGroups][3] = {};
   const std::int32_t n2 = in.n2;
   const std::int32_t n3 = in.n3;
   // The weights along i2 (w12, or with a single point along i3 the whole
@@ -91,64 +125,92 @@ inline void accumulate_lanes(const BatchInput& in, int first, BatchSums& out) {
 
   for (std::int32_t i1 = 0; i1 < in.n1; ++i1) {
     const std::int64_t lanes1 = std::int64_t{i1} * kLanes + first;
-    const V x1 = Ops::load(in.x1 + lanes1);
-    const V x1_squared = x1 * x1;
+    V x1[kGroups];
+    V x1_squared[kGroups];
+#pragma GCC unroll 4
+    for (int g = 0; g < kGroups; ++g) {
+      x1[g] = Ops::load(in.x1 + lanes1 + g * kWidth);
+      x1_squared[g] = x1[g] * x1[g];
+    }
     rounded_products<Ops, false>(in.factor1[i1], in.factor2, n2, weights2);
     if constexpr (kVariables < 3) {
       // A single point along i3 (n3 is 1).
       rounded_products<Ops, true>(in.factor3[0], weights2, n2, weights2);
-      auto point = [&](std::int32_t i2, V x2) {
+      auto point = [&](std::int32_t i2, Turned x2) {
         const V w = Ops::splat(weights2[i2]);
-        s1[0] = add_weighted<Ops, kExact>(s1[0], w, x1);
-        s2[0] = add_squared<Ops, kExact>(s2[0], w, x1_squared);
-        if constexpr (kVariables >= 2) {
-          s1[1] = add_weighted<Ops, kExact>(s1[1], w, x2);
-          s2[1] = add_squared<Ops, kExact>(s2[1], w, x2 * x2);
+#pragma GCC unroll 4
+        for (int g = 0; g < kGroups; ++g) {
+          s1[g][0] = add_weighted<Ops, kExact>(s1[g][0], w, x1[g]);
+          s2[g][0] = add_squared<Ops, kExact>(s2[g][0], w, x1_squared[g]);
+          if constexpr (kVariables >= 2) {
+            const V x = Ops::load(x2[g]);
+            s1[g][1] = add_weighted<Ops, kExact>(s1[g][1], w, x);
+            s2[g][1] = add_squared<Ops, kExact>(s2[g][1], w, x * x);
+          }
         }
       };
       if constexpr (kVariables == 2) {
-        along_runs<Ops>(in.x2_runs + lanes1, n2, point);
+        along_runs<Ops, kGroups>(in.x2_runs + lanes1, n2, point);
       } else {
-        for (std::int32_t i2 = 0; i2 < n2; ++i2) point(i2, x1);
+        for (std::int32_t i2 = 0; i2 < n2; ++i2) point(i2, nullptr);
       }
     } else {
-      along_runs<Ops>(in.x2_runs + lanes1, n2, [&](std::int32_t i2, V x2) {
-        const V x2_squared = x2 * x2;
+      along_runs<Ops, kGroups>(in.x2_runs + lanes1, n2, [&](std::int32_t i2, Turned x2s) {
+        V x2[kGroups];
+        V x2_squared[kGroups];
+#pragma GCC unroll 4
+        for (int g = 0; g < kGroups; ++g) {
+          x2[g] = Ops::load(x2s[g]);
+          x2_squared[g] = x2[g] * x2[g];
+        }
         rounded_products<Ops, true>(weights2[i2], in.factor3, n3, weights3);
-        const float* runs3[kWidth];
-        for (int l = 0; l < kWidth; ++l) {
+        const float* runs3[kSpan];
+        for (int l = 0; l < kSpan; ++l) {
           runs3[l] = in.x3_blocks[lanes1 + l] + in.x3_offsets[std::int64_t{i2} * kLanes + first + l];
         }
-        along_runs<Ops>(runs3, n3, [&](std::int32_t i3, V x3) {
+        along_runs<Ops, kGroups>(runs3, n3, [&](std::int32_t i3, Turned x3s) {
           const V w = Ops::splat(weights3[i3]);
-          s1[0] = add_weighted<Ops, kExact>(s1[0], w, x1);
-          s2[0] = add_squared<Ops, kExact>(s2[0], w, x1_squared);
-          s1[1] = add_weighted<Ops, kExact>(s1[1], w, x2);
-          s2[1] = add_squared<Ops, kExact>(s2[1], w, x2_squared);
-          s1[2] = add_weighted<Ops, kExact>(s1[2], w, x3);
-          s2[2] = add_squared<Ops, kExact>(s2[2], w, x3 * x3);
+#pragma GCC unroll 4
+          for (int g = 0; g < kGroups; ++g) {
+            s1[g][0] = add_weighted<Ops, kExact>(s1[g][0], w, x1[g]);
+            s2[g][0] = add_squared<Ops, kExact>(s2[g][0], w, x1_squared[g]);
+            s1[g][1] = add_weighted<Ops, kExact>(s1[g][1], w, x2[g]);
+            s2[g][1] = add_squared<Ops, kExact>(s2[g][1], w, x2_squared[g]);
+            const V x3 = Ops::load(x3s[g]);
+            s1[g][2] = add_weighted<Ops, kExact>(s1[g][2], w, x3);
+            s2[g][2] = add_squared<Ops, kExact>(s2[g][2], w, x3 * x3);
+          }
         });
       });
     }
   }
-  for (int k = 0; k < kVariables; ++k) {
-    alignas(64) double lanes1[kWidth];
-    alignas(64) double lanes2[kWidth];
-    Ops::store(lanes1, s1[k]);
-    Ops::store(lanes2, s2[k]);
-    for (int l = 0; l < kWidth; ++l) {
-      out.s1[k][first + l] = static_cast<float>(lanes1[l]);
-      out.s2[k][first + l] = static_cast<float>(lanes2[l]);
+  for (int g = 0; g < kGroups; ++g) {
+    for (int k = 0; k < kVariables; ++k) {
+      alignas(64) double lanes1[kWidth];
+      alignas(64) double lanes2[kWidth];
+      Ops::store(lanes1, s1[g][k]);
+      Ops::store(lanes2, s2[g][k]);
+      for (int l = 0; l < kWidth; ++l) {
+        out.s1[k][first + g * kWidth + l] = static_cast<float>(lanes1[l]);
+        out.s2[k][first + g * kWidth + l] = static_cast<float>(lanes2[l]);
+      }
     }
   }
 }
 
-// Every lane in use, a vector of lanes at a time.
+// Every lane in use: Ops::kGroups vectors of lanes at a time while they
+// are all in use, then a vector at a time.
 template <class Ops, int kVariables, bool kExact>
 void accumulate_groups(const BatchInput& in, BatchSums& out) {
-  static_assert(kLanes % Ops::kWidth == 0);
-  for (int first = 0; first < in.lanes_in_use; first += Ops::kWidth) {
-    accumulate_lanes<Ops, kVariables, kExact>(in, first, out);
+  constexpr int kWidth = Ops::kWidth;
+  constexpr int kSpan = kWidth * Ops::kGroups;
+  static_assert(kLanes % kSpan == 0);
+  int first = 0;
+  for (; first + kSpan <= in.lanes_in_use; first += kSpan) {
+    accumulate_lanes<Ops, kVariables, kExact, Ops::kGroups>(in, first, out);
+  }
+  for (; first < in.lanes_in_use; first += kWidth) {
+    accumulate_lanes<Ops, kVariables, kExact, 1>(in, first, out);
   }
 }
 
@@ -230,6 +292,17 @@ void place_chunk(const float* z, int valid, const ProbabilityGrid& grid, GridPla
     cell[v] = cell[v] < one ? one : cell[v];
     cell[v] = cell[v] > last_cell ? last_cell : cell[v];
     p_low[v] = round_to_float_bits((cell[v] - one) * spacing);
+  }
+  if constexpr (requires(V a, GridPlacement* at) { Ops::store_placements(a, a, a, a, 0, at); }) {
+    // Each vector's placements built and stored in the vectors.
+#pragma GCC unroll 8
+    for (int v = 0; v < kVectors; ++v) {
+      const V p_high = round_to_float_bits(p_low[v] + spacing);
+      const V interval = p_high - p_low[v];
+      Ops::store_placements(cell[v], interval, (p[v] - p_low[v]) / interval, x[v],
+                            std::clamp(valid - v * kWidth, 0, kWidth), out + v * kWidth);
+    }
+    return;
   }
   alignas(64) double cells_out[kChunk];
   alignas(64) double intervals[kChunk];

@@ -7,15 +7,17 @@
 #include "location/output_file.hpp"
 #include "text/free_format.hpp"
 #include "text/item_count.hpp"
+#include "text/number_format.hpp"
 #include "text/run_failure.hpp"
 
 namespace tavrine {
 
 namespace {
 
-constexpr std::size_t kLineEnd = 2;  // CR LF
+constexpr std::size_t kLineEnd = 2;      // CR LF
+constexpr std::size_t kFieldWidth = 14;  // G14.8
 // A kept column's text is right-aligned in a field as wide as a result's.
-constexpr std::size_t kKeptWidth = 14;
+constexpr std::size_t kKeptWidth = kFieldWidth;
 
 }  // namespace
 
@@ -137,12 +139,22 @@ void BlockWorker::work(RecordBlock& block) {
   const std::size_t room =
       done * line_size + (context_.kept_columns.empty() ? 0 : block.files[0].bytes.size());
   if (block.output.size() < room) block.output.resize(room);
+  // Every value of the block first, so that their fields are formatted
+  // several at a time; then the lines.
+  const std::size_t per_line = 2 * static_cast<std::size_t>(std::max(variables, 0)) + further;
+  line_values_.resize(std::max(line_values_.size(), done * per_line));
+  float* value = line_values_.data();
+  for (std::size_t i = 0; i < done; ++i) {
+    value = location_line_values(variables, locations_[i], value,
+                                 std::span(further_.data() + i * further, further));
+  }
+  fields_.resize(std::max(fields_.size(), done * per_line * kFieldWidth));
+  text::format_g14_8_fields(line_values_.data(), done * per_line, fields_.data());
   char* const start = block.output.data();
   char* at = start;
   for (std::size_t i = 0; i < done; ++i) {
     if (!context_.kept_columns.empty()) at = write_kept_columns(block.files[0].line(i), at);
-    at = format_location_line(variables, locations_[i], at,
-                              std::span(further_.data() + i * further, further));
+    at = join_fields(fields_.data() + i * per_line * kFieldWidth, per_line, at);
     *at++ = '\r';
     *at++ = '\n';
     block.rejected += !internal::location_in_range(variables, locations_[i]);

@@ -51,6 +51,8 @@ class BlockWorker {
   LocationEngine::Worker engine_;
   std::vector<Location> locations_;
   std::vector<float> further_;  // the local distributions' columns, location after location
+  std::vector<float> line_values_;  // the values of the block's lines, line after line
+  std::vector<char> fields_;        // their G14.8 fields
 };
 
 }  // namespace tavrine

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "text/number_format.hpp"
@@ -62,6 +63,25 @@ char* format_location_line(std::int32_t variable_count, const Location& location
   for (float value : further) {
     *at++ = ' ';
     at = text::format_g14_8(value, at);
+  }
+  return at;
+}
+
+float* location_line_values(std::int32_t variable_count, const Location& location, float* values,
+                            std::span<const float> further) {
+  for (std::int32_t k = 0; k < variable_count; ++k) {
+    *values++ = location.mean[k];
+    *values++ = location.result_variance[k];
+  }
+  return std::copy(further.begin(), further.end(), values);
+}
+
+char* join_fields(const char* fields, std::size_t count, char* at) {
+  constexpr std::size_t kField = 14;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i != 0) *at++ = ' ';
+    std::memcpy(at, fields + i * kField, kField);
+    at += kField;
   }
   return at;
 }

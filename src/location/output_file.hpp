@@ -28,6 +28,15 @@ std::unique_ptr<text::OutputFile> OPENOUT(const std::string& name, std::int32_t 
 // characters for n values).
 void WRITLOC(text::OutputFile& output, std::int32_t variable_count, const Location& location);
 
+// The values of format_location_line's line, in its order, at `values`
+// (room for 2 variable_count + further.size()); returns their end.
+float* location_line_values(std::int32_t variable_count, const Location& location, float* values,
+                            std::span<const float> further = {});
+
+// The G14.8 fields of one line (14 characters each, as format_g14_8_fields
+// writes them) with one blank between two, at `at`; returns the end.
+char* join_fields(const char* fields, std::size_t count, char* at);
+
 // The text of WRITLOC's line (without its line end) at `at`, which has room
 // for 30 variable_count + 15 further.size() characters; returns its end.
 // `further` holds the values of the further columns, each written after a

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace tavrine::text {
 namespace internal {
 
@@ -274,6 +278,13 @@ constexpr std::uint32_t kPowerOfTenCeilings[] = {
     0x7F800000,  // no finite float reaches 10^39
 };
 
+// The same table in 64-bit entries, for gathering eight at a time.
+constexpr auto kPowerOfTenCeilings64 = [] {
+  std::array<std::uint64_t, std::size(kPowerOfTenCeilings)> wide{};
+  for (std::size_t i = 0; i < wide.size(); ++i) wide[i] = kPowerOfTenCeilings[i];
+  return wide;
+}();
+
 // floor(log10 |x|) of a finite nonzero x: the estimate from the binary
 // exponent, or one more.
 inline int decimal_exponent(std::uint32_t magnitude_bits, BinaryFloat f) {
@@ -400,6 +411,109 @@ char* format_g14_8(float x, char* out) {
 
 namespace internal {
 
+#if defined(__x86_64__)
+// GCC 12 warns about its own AVX-512 intrinsics here.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+
+// round_to_eight_digits for eight floats at once in 64-bit lanes, as digit
+// characters (eight_digit_characters) and the decimal exponent, for values
+// whose scale is exact and not negative (normal floats from about 1e-10 to
+// below 1e8): the same integers, shifts and tie-breaking as scale_exactly,
+// so the same digits. A lane outside that range has its bit clear in the
+// returned mask and is left to format_g14_8.
+__attribute__((target("avx512f,avx512dq,avx512bw"))) unsigned eight_significands(
+    const float* x, std::uint64_t* digit_words, std::int64_t* exponents) {
+  const __m512i one = _mm512_set1_epi64(1);
+  const __m512i bits =
+      _mm512_cvtepu32_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x)));
+  const __m512i magnitude = _mm512_and_si512(bits, _mm512_set1_epi64(0x7FFFFFFF));
+  const __m512i biased = _mm512_srli_epi64(magnitude, 23);
+  const __m512i mantissa = _mm512_or_si512(_mm512_and_si512(magnitude, _mm512_set1_epi64(0x7FFFFF)),
+                                           _mm512_set1_epi64(0x800000));
+  // A normal float's binary logarithm is biased - 127; its decimal
+  // exponent is floor_log10_pow2 of that or one more.
+  const __m512i binary_log = _mm512_sub_epi64(biased, _mm512_set1_epi64(127));
+  const __m512i estimate =
+      _mm512_srai_epi64(_mm512_mul_epi32(binary_log, _mm512_set1_epi64(78913)), 18);
+  const __m512i lowest_index = _mm512_setzero_si512();
+  const __m512i highest_index = _mm512_set1_epi64(std::size(kPowerOfTenCeilings) - 1);
+  const __m512i ceiling_index = _mm512_min_epi64(
+      _mm512_max_epi64(_mm512_add_epi64(estimate, _mm512_set1_epi64(1 - kFirstPowerOfTen)),
+                       lowest_index),
+      highest_index);
+  const __m512i next_power = _mm512_i64gather_epi64(
+      ceiling_index, reinterpret_cast<const long long*>(kPowerOfTenCeilings64.data()), 8);
+  __m512i exponent = _mm512_mask_add_epi64(estimate, _mm512_cmpge_epu64_mask(magnitude, next_power),
+                                           estimate, one);
+  const __m512i scale = _mm512_sub_epi64(_mm512_set1_epi64(kGDigits - 1), exponent);
+  const __mmask8 normal = _mm512_cmpge_epu64_mask(biased, one) &
+                          _mm512_cmplt_epu64_mask(biased, _mm512_set1_epi64(255));
+  const __mmask8 taken = normal & _mm512_cmpge_epi64_mask(scale, _mm512_setzero_si512()) &
+                         _mm512_cmple_epi64_mask(scale, _mm512_set1_epi64(kMaxExactScale));
+  const __m512i scale_index = _mm512_maskz_mov_epi64(taken, scale);
+  const __m512i fives =
+      _mm512_i64gather_epi64(scale_index, reinterpret_cast<const long long*>(kPowersOf5.data()), 8);
+  // |x| 10^scale = m 5^scale 2^twos, split at the binary point.
+  const __m512i numerator = _mm512_mullo_epi64(mantissa, fives);
+  const __m512i twos = _mm512_add_epi64(_mm512_sub_epi64(biased, _mm512_set1_epi64(150)), scale);
+  const __m512i left = _mm512_max_epi64(twos, _mm512_setzero_si512());
+  const __m512i right =
+      _mm512_max_epi64(_mm512_sub_epi64(_mm512_setzero_si512(), twos), _mm512_setzero_si512());
+  const __m512i integer = _mm512_srlv_epi64(_mm512_sllv_epi64(numerator, left), right);
+  const __m512i unit = _mm512_sllv_epi64(one, right);
+  const __m512i fraction = _mm512_and_si512(numerator, _mm512_sub_epi64(unit, one));
+  const __m512i half = _mm512_srli_epi64(unit, 1);
+  const __mmask8 odd = _mm512_test_epi64_mask(integer, one);
+  const __mmask8 up =
+      _mm512_cmpgt_epu64_mask(right, _mm512_setzero_si512()) &
+      (_mm512_cmpgt_epu64_mask(fraction, half) | (_mm512_cmpeq_epu64_mask(fraction, half) & odd));
+  __m512i rounded = _mm512_mask_add_epi64(integer, up, integer, one);
+  // Rounded up to 10^8: 10^7 and the next exponent.
+  const __mmask8 carried = _mm512_cmpeq_epu64_mask(rounded, _mm512_set1_epi64(100000000));
+  rounded = _mm512_mask_mov_epi64(rounded, carried, _mm512_set1_epi64(10000000));
+  exponent = _mm512_mask_add_epi64(exponent, carried, exponent, one);
+
+  // Eight digits: two halves of four in the 32-bit halves of each lane,
+  // four pairs in its 16-bit quarters, a digit in each byte, first digit
+  // lowest.
+  const __m512i high4 =
+      _mm512_srli_epi64(_mm512_mul_epu32(rounded, _mm512_set1_epi64(109951163)), 40);
+  const __m512i low4 =
+      _mm512_sub_epi64(rounded, _mm512_mullo_epi64(high4, _mm512_set1_epi64(10000)));
+  const __m512i fours = _mm512_or_si512(high4, _mm512_slli_epi64(low4, 32));
+  const __m512i high2 = _mm512_srli_epi32(_mm512_mullo_epi32(fours, _mm512_set1_epi32(5243)), 19);
+  const __m512i low2 = _mm512_sub_epi32(fours, _mm512_mullo_epi32(high2, _mm512_set1_epi32(100)));
+  const __m512i twos_digits = _mm512_or_si512(high2, _mm512_slli_epi32(low2, 16));
+  const __m512i tens =
+      _mm512_srli_epi16(_mm512_mullo_epi16(twos_digits, _mm512_set1_epi16(103)), 10);
+  const __m512i ones =
+      _mm512_sub_epi16(twos_digits, _mm512_mullo_epi16(tens, _mm512_set1_epi16(10)));
+  const __m512i characters =
+      _mm512_add_epi8(_mm512_or_si512(tens, _mm512_slli_epi16(ones, 8)), _mm512_set1_epi8('0'));
+  _mm512_storeu_si512(digit_words, characters);
+  _mm512_storeu_si512(exponents, exponent);
+  return taken;
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+bool has_wide_fields() {
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+                          __builtin_cpu_supports("avx512bw");
+  return has;
+}
+#endif
+
+bool wide_fields_allowed = true;
+
+void use_wide_fields(bool allowed) { wide_fields_allowed = allowed; }
+
 char* format_g14_8_reference(float x, char* out) {
   if (!std::isfinite(x)) return write_non_finite(x, kGWidth, out);
   if (x == 0) return copy(out, "    0.00000000", kGWidth);
@@ -416,6 +530,33 @@ char* format_g14_8_reference(float x, char* out) {
 }
 
 }  // namespace internal
+
+char* format_g14_8_fields(const float* x, std::size_t count, char* out) {
+  using namespace internal;
+  std::size_t i = 0;
+#if defined(__x86_64__)
+  if (wide_fields_allowed && has_wide_fields()) {
+    alignas(64) std::uint64_t digits[8];
+    alignas(64) std::int64_t exponents[8];
+    for (; i + 8 <= count; i += 8) {
+      const unsigned taken = eight_significands(x + i, digits, exponents);
+      for (int l = 0; l < 8; ++l) {
+        if ((taken >> l & 1u) == 0) {
+          out = format_g14_8(x[i + l], out);
+          continue;
+        }
+        const int point_position = static_cast<int>(exponents[l]) + 1;
+        const bool negative = x[i + l] < 0;
+        out = point_position >= 0 && point_position <= kGDigits
+                  ? write_g_fixed_word(negative, digits[l], point_position, out)
+                  : write_g_exponent_word(negative, digits[l], point_position, out);
+      }
+    }
+  }
+#endif
+  for (; i < count; ++i) out = format_g14_8(x[i], out);
+  return out;
+}
 
 char* format_fixed(float x, int width, int digits, char* out) {
   using namespace internal;

@@ -11,6 +11,7 @@
 // All rounding is of the exact binary value, to nearest; a value exactly
 // halfway between two candidates goes to the one with an even last digit
 // (G14.8 of 2^-12 = 0.000244140625 is 0.24414062E-03).
+#include <cstddef>
 #include <cstdint>
 
 namespace tavrine::text {
@@ -23,6 +24,11 @@ namespace tavrine::text {
 // ("0.31250000E-01", "-.62500000E-01"). It is the rounded value that picks
 // the form. Every finite float fits: its exponent has two digits.
 char* format_g14_8(float x, char* out);
+
+// format_g14_8 of x[0] .. x[count - 1], one field after another (14
+// characters each, nothing between them), eight at a time in vectors where
+// the processor has AVX-512: the same characters.
+char* format_g14_8_fields(const float* x, std::size_t count, char* out);
 
 // Fw.d: x rounded to d digits after the point, right-aligned in w
 // characters; a 0 before the point when the integer part is zero and there
@@ -49,6 +55,10 @@ namespace internal {
 // value, trying the decimal exponent one below and then the next: the
 // reference that the one above is checked against.
 char* format_g14_8_reference(float x, char* out);
+
+// Whether format_g14_8_fields may use its AVX-512 version where the
+// processor has it (the default); tests turn it off to check the other.
+void use_wide_fields(bool allowed);
 
 }  // namespace internal
 }  // namespace tavrine::text

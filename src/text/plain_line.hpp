@@ -16,4 +16,8 @@ namespace tavrine::text::internal {
 bool read_plain_columns(std::string_view line, int estimate_column, int variance_column,
                         float& estimate, float& variance);
 
+// Whether read_plain_columns may use its AVX-512 version where the
+// processor has it (the default); tests turn it off to check the other.
+void use_wide_text(bool allowed);
+
 }  // namespace tavrine::text::internal

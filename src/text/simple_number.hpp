@@ -100,18 +100,39 @@ inline const char* scan_simple_float(const char* p, const char* end, float& out)
 // double lies exactly halfway between two floats (the value itself may lie
 // just beside that point). False, with `out` unchanged, for such a value
 // and for any other w or exponent.
+//
+// A negative exponent is first tried without the division: w times the
+// double nearest 10^exponent is within 2.01 units in the last place of the
+// double of w x 10^exponent itself (two roundings of at most 2^-53 each),
+// so where the product's bits below the float's last one lie more than 8
+// units from the halfway pattern, the value and the product lie on the
+// same side of every point halfway between two floats and round to the
+// same float, the one the quotient gives; only the others are divided.
 inline bool decimal_to_float(bool negative, std::uint64_t w, int exponent, float& out) {
   static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  static constexpr double kInversePowers[] = {
+      1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8,  1e-9,  1e-10, 1e-11,
+      1e-12, 1e-13, 1e-14, 1e-15, 1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
   constexpr std::uint64_t kExactInDouble = std::uint64_t{1} << 53;
-  if (w > kExactInDouble || exponent < -22 || exponent > 22) return false;
-  double value = static_cast<double>(w);
-  value = exponent < 0 ? value / kPowers[-exponent] : value * kPowers[exponent];
   // Between 1e-22 and 1e38 every float is normal: halfway between two of
   // them, a double has its 29 bits below the float's last one at 10..0.
   constexpr std::uint64_t kBelowFloat = (std::uint64_t{1} << 29) - 1;
   constexpr std::uint64_t kHalfway = std::uint64_t{1} << 28;
+  constexpr std::uint64_t kMargin = 8;
+  if (w > kExactInDouble || exponent < -22 || exponent > 22) return false;
+  double value = static_cast<double>(w);
+  if (exponent < 0) {
+    const double product = value * kInversePowers[-exponent];
+    const std::uint64_t below = std::bit_cast<std::uint64_t>(product) & kBelowFloat;
+    if (below - (kHalfway - kMargin) > 2 * kMargin) {
+      const float rounded = static_cast<float>(product);
+      out = negative ? -rounded : rounded;
+      return true;
+    }
+  }
+  value = exponent < 0 ? value / kPowers[-exponent] : value * kPowers[exponent];
   if ((std::bit_cast<std::uint64_t>(value) & kBelowFloat) == kHalfway) return false;
   const float rounded = static_cast<float>(value);
   out = negative ? -rounded : rounded;
