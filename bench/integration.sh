@@ -49,4 +49,8 @@ compare("mv3", 100000, exact, exact + ["--cutoffs", "0.5,1,2,4", "--percentiles"
         "exact with 4 cut-offs and 3 percentiles, against exact alone")
 compare("io1m", 1000000, [], ["--cutoffs", "0.5,1,2,4,8", "--percentiles", "10,50,90"], 3.0,
         "5 cut-offs and 3 percentiles, against none")
+# The same columns need the exact moments whatever gives the means: against
+# the exact mode alone, what the columns themselves cost.
+compare("io1m", 1000000, exact, exact + ["--cutoffs", "0.5,1,2,4,8", "--percentiles", "10,50,90"],
+        3.0, "exact with 5 cut-offs and 3 percentiles, against exact alone")
 PY
