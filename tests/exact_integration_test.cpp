@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <random>
 #include <string>
@@ -61,6 +62,58 @@ TEST(ExactIntegration, VectorExponentialWithin1e11) {
     }
   }
   EXPECT_LT(worst, 1e-11);
+}
+
+// Every instruction set's vector routines, on the same random inputs, give
+// the same bits (the results must not depend on the processor).
+TEST(ExactIntegration, VectorRoutinesGiveTheSameBitsOnEveryInstructionSet) {
+  __builtin_cpu_init();
+  std::vector<integration::NodeKernels> sets = {integration::sse2_node_kernels()};
+  if (__builtin_cpu_supports("avx2")) sets.push_back(integration::avx2_node_kernels());
+  if (__builtin_cpu_supports("avx512f")) sets.push_back(integration::avx512_node_kernels());
+  std::mt19937 random(17);
+  std::uniform_real_distribution<double> any(-3.0, 3.0), positive(0.5, 50.0);
+  for (int trial = 0; trial < 200; ++trial) {
+    const std::size_t count = 1 + random() % 60;
+    // Room for two node slots of `whole` lanes (group_moments) and a vector more.
+    const std::size_t whole = (count + 7) / 8 * 8, size = 2 * whole + 8;
+    std::vector<double> y(size), stretch(size, 0.0), weight(size), offset(size), square(size);
+    const double start = any(random);
+    for (std::size_t i = 0; i < size; ++i) {
+      y[i] = start + 0.01 * static_cast<double>(std::min(i, count));
+      if (i <= count) stretch[i] = positive(random);
+      weight[i] = i < count ? positive(random) : 0.0;
+      offset[i] = positive(random) * 1e-3;
+      square[i] = offset[i] * offset[i];
+    }
+    std::vector<float> values(3 * (whole + 1));
+    for (float& value : values) value = static_cast<float>(positive(random));
+    const std::vector<double> row_weights = {1.0, 1e-20, 0.5};
+    const double e = any(random), inverse_s = 1.0 / (0.1 + 0.02 * (random() % 100));
+    std::vector<std::vector<double>> results;
+    for (const integration::NodeKernels& kernels : sets) {
+      std::vector<double> m(size, 0.5), d(size, 0.5), q(size, 0.5), sums(3), rows(6);
+      kernels.narrow_moments(y.data(), stretch.data(), count, 0, whole, e, inverse_s, 0.3, 0.01,
+                             m.data(), d.data(), q.data());
+      kernels.group_moments(y.data(), weight.data(), offset.data(), square.data(), whole, 2, 0,
+                            whole, e, inverse_s, 0.3, m.data(), d.data(), q.data());
+      kernels.run_moments(y.data(), weight.data(), offset.data(), square.data(), count, e,
+                          inverse_s, sums.data());
+      const double* const moments[3] = {m.data(), d.data(), q.data()};
+      kernels.rows_sums(values.data(), whole + 1, row_weights.data(), 3, 1e-17, 7.0, 100.0, moments,
+                        whole, rows.data(), rows.data() + 3);
+      std::vector<double> all = m;
+      for (const auto* part : {&d, &q, &sums, &rows})
+        all.insert(all.end(), part->begin(), part->end());
+      results.push_back(all);
+    }
+    for (std::size_t set = 1; set < results.size(); ++set) {
+      ASSERT_EQ(
+          std::memcmp(results[0].data(), results[set].data(), results[0].size() * sizeof(double)),
+          0)
+          << "trial " << trial << ", instruction set " << set;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -67,7 +67,8 @@ void finish_group(NodeGroup& group) {
   const auto transpose = [&](const std::vector<double>& by_segment, double padding) {
     std::vector<double> by_slot(nodes * group.stride, padding);
     for (std::size_t i = 0; i < static_cast<std::size_t>(group.segments); ++i) {
-      for (std::size_t k = 0; k < nodes; ++k) by_slot[k * group.stride + i] = by_segment[i * nodes + k];
+      for (std::size_t k = 0; k < nodes; ++k)
+        by_slot[k * group.stride + i] = by_segment[i * nodes + k];
     }
     return by_slot;
   };
@@ -102,7 +103,8 @@ void finish_runs(std::vector<NarrowRun>& runs) {
   for (NarrowRun& run : runs) {
     const std::size_t ends = run.y.size();
     for (double y : run.y) run.inverse_density.push_back(1.0 / normal_density(y));
-    const std::size_t size = (static_cast<std::size_t>(run.segments) + kLanes - 1) / kLanes * kLanes + kLanes;
+    const std::size_t size =
+        (static_cast<std::size_t>(run.segments) + kLanes - 1) / kLanes * kLanes + kLanes;
     run.y.resize(size, run.y[ends - 1]);
     run.inverse_density.resize(size, 0.0);
   }

@@ -77,7 +77,8 @@ double RowCoefficients::value(std::size_t row, int segment, double offset) const
   const float* values = values_.data() + row * stride_;
   if (segments_ == 0) return values[0] - centre_;
   const std::size_t j = static_cast<std::size_t>(segment);
-  const double b = static_cast<double>(segments_) * (static_cast<double>(values[j + 1]) - values[j]);
+  const double b =
+      static_cast<double>(segments_) * (static_cast<double>(values[j + 1]) - values[j]);
   return values[j] - centre_ + b * offset;
 }
 

@@ -103,7 +103,8 @@ void stored_node_moments(const ProbabilityPieces& pieces, const NodeSet& set, do
   std::size_t zeroed = moments.begin;
   for (const NarrowRun& run : set.narrow_runs) {
     const auto [from, to] = vectors(run);
-    const std::size_t whole = std::min(to, static_cast<std::size_t>(run.segments) / kLanes * kLanes);
+    const std::size_t whole =
+        std::min(to, static_cast<std::size_t>(run.segments) / kLanes * kLanes);
     if (from >= whole) continue;
     const std::size_t at = static_cast<std::size_t>(run.first_segment);
     zero(moments, zeroed, at + from);
@@ -115,21 +116,21 @@ void stored_node_moments(const ProbabilityPieces& pieces, const NodeSet& set, do
     if (from >= to) continue;
     const std::size_t at = static_cast<std::size_t>(run.first_segment);
     kernels.narrow_moments(run.y.data(), run.inverse_density.data(),
-                           static_cast<std::size_t>(run.segments), from, to, e, 1.0 / s, factor,
-                           h, moments.mass.data() + at, moments.offset.data() + at,
+                           static_cast<std::size_t>(run.segments), from, to, e, 1.0 / s, factor, h,
+                           moments.mass.data() + at, moments.offset.data() + at,
                            moments.offset_square.data() + at);
   }
   for (const NodeGroup& group : set.groups) {
     const int from = std::max(first_segment, group.first_segment) - group.first_segment;
-    const int to = std::min(last_segment + 1, group.first_segment + group.segments) - group.first_segment;
+    const int to =
+        std::min(last_segment + 1, group.first_segment + group.segments) - group.first_segment;
     if (from >= to) continue;
     const std::size_t at = static_cast<std::size_t>(group.first_segment);
-    kernels.group_moments(group.y.data(), group.weight.data(), group.offset.data(),
-                          group.offset_square.data(), group.stride, group.nodes,
-                          static_cast<std::size_t>(from) / kLanes * kLanes,
-                          round_up(static_cast<std::size_t>(to)), e, 1.0 / s, factor,
-                          moments.mass.data() + at, moments.offset.data() + at,
-                          moments.offset_square.data() + at);
+    kernels.group_moments(
+        group.y.data(), group.weight.data(), group.offset.data(), group.offset_square.data(),
+        group.stride, group.nodes, static_cast<std::size_t>(from) / kLanes * kLanes,
+        round_up(static_cast<std::size_t>(to)), e, 1.0 / s, factor, moments.mass.data() + at,
+        moments.offset.data() + at, moments.offset_square.data() + at);
   }
   // The outer segments' nodes within e ± 8 s, segment by segment (each
   // holds many nodes).

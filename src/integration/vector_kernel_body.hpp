@@ -153,8 +153,8 @@ inline void narrow_moments(const double* y, const double* inverse_density, std::
 inline double lane_sum(V v);
 
 inline void run_moments(const double* y, const double* weight, const double* offset,
-                        const double* offset_square, std::size_t count, double e,
-                        double inverse_s, double sums[3]) {
+                        const double* offset_square, std::size_t count, double e, double inverse_s,
+                        double sums[3]) {
   const V centre = splat(e);
   const V exponent = splat(-0.5 * inverse_s * inverse_s);  // -u^2 / 2 = exponent (y - e)^2
   V m = splat(0.0), d = splat(0.0), q = splat(0.0);
@@ -179,8 +179,10 @@ inline void run_moments(const double* y, const double* weight, const double* off
 inline double lane_sum(V v) {
   using Half = double __attribute__((vector_size(32)));
   using Quarter = double __attribute__((vector_size(16)));
-  const Half half = __builtin_shufflevector(v, v, 0, 1, 2, 3) + __builtin_shufflevector(v, v, 4, 5, 6, 7);
-  const Quarter quarter = __builtin_shufflevector(half, half, 0, 1) + __builtin_shufflevector(half, half, 2, 3);
+  const Half half =
+      __builtin_shufflevector(v, v, 0, 1, 2, 3) + __builtin_shufflevector(v, v, 4, 5, 6, 7);
+  const Quarter quarter =
+      __builtin_shufflevector(half, half, 0, 1) + __builtin_shufflevector(half, half, 2, 3);
   return quarter[0] + quarter[1];
 }
 
