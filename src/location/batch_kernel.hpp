@@ -61,8 +61,8 @@ inline void rounded_products(double scale, const double* factors, std::int32_t c
 // widened to doubles. Where Ops can turn the first half of the values
 // alone and no more are wanted (`half`), only that half is turned.
 template <class Ops, int kGroups>
-[[gnu::always_inline]] inline void turn_runs(const float* const* runs, std::int32_t at, bool half,
-                                             double (*turned)[kGroups][Ops::kWidth]) {
+inline void turn_runs(const float* const* runs, std::int32_t at, bool half,
+                      double (*turned)[kGroups][Ops::kWidth]) {
   constexpr int kWidth = Ops::kWidth;
   if constexpr (requires(const float* const* r, typename Ops::F* f) { Ops::turn_half(r, 0, f); }) {
     if (half) {
