@@ -36,13 +36,15 @@ inline constexpr QuadratureRule kGaussLegendre[kRuleLevels] = {
       0.46791393457269104739, 0.36076157304813860757, 0.17132449237917034504}},
 };
 
+// The first level whose limit `relative` lies below (the last level past
+// them all).
+inline int level_below(double relative, double limit1, double limit2, double limit3) {
+  return relative < limit1 ? 0 : relative < limit2 ? 1 : relative < limit3 ? 2 : 3;
+}
+
 // The rule level for a cell `width` wide, `scale` the integrand's length.
 inline int rule_level(double width, double scale) {
-  const double relative = width / scale;
-  if (relative < 0.05) return 0;
-  if (relative < 0.15) return 1;
-  if (relative < 0.3) return 2;
-  return 3;
+  return level_below(width / scale, 0.05, 0.15, 0.3);
 }
 
 // The rule level for a whole row segment taken as one cell, where δ is
@@ -51,11 +53,7 @@ inline int rule_level(double width, double scale) {
 // rules of 60 nodes per segment (Q = 11 to 1001, s = 0.05 to 1.4, e = -3
 // to 2.5), each level within 8e-11, the 3-node rule's at its limit.
 inline int segment_rule_level(double width, double scale) {
-  const double relative = width / scale;
-  if (relative < 0.05) return 0;
-  if (relative < 0.2) return 1;
-  if (relative < 0.5) return 2;
-  return 3;
+  return level_below(width / scale, 0.05, 0.2, 0.5);
 }
 
 // Calls node(y, weight) at the Gauss-Legendre nodes of [a, b] cut into the

@@ -98,6 +98,7 @@ LocalDistribution::LocalDistribution(const ExactIntegration& exact,
   for (float p : request.percentiles) {
     percentiles_.push_back(static_cast<double>(p) / 100.0);
     percentile_deviates_.push_back(normal_quantile(percentiles_.back()));
+    percentile_densities_.push_back(normal_density(percentile_deviates_.back()));
   }
   for (std::size_t i = 0; i < percentiles_.size(); ++i) percentile_order_.push_back(i);
   std::stable_sort(percentile_order_.begin(), percentile_order_.end(),

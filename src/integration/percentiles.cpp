@@ -6,7 +6,6 @@
 
 #include "integration/local_distribution.hpp"
 #include "integration/normal_taylor.hpp"
-#include "normal/normal_quantile.hpp"
 
 namespace tavrine::integration {
 
@@ -152,7 +151,7 @@ double LocalDistribution::percentile(std::size_t k, std::size_t which, Location&
   const NormalPoint up_point = normal_taylor(e + s * z), down_point = normal_taylor(e - s * z);
   const double rising = up_point.cdf, falling = down_point.cdf;
   // dP/dt at Y's percentile: φ(z) / (s φ(e ± s z)), per interval of the row.
-  const double per_interval = normal_taylor(z).density / s / (count - 1);
+  const double per_interval = percentile_densities_[which] / s / (count - 1);
   const double slope_rising = per_interval / up_point.density;
   const double slope_falling = per_interval / down_point.density;
   std::vector<int>& hints = at.scratch.hints;

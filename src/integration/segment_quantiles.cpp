@@ -97,21 +97,20 @@ SegmentQuantiles::SegmentQuantiles(const ProbabilityPieces& pieces)
 }
 
 void SegmentQuantiles::fit_tail() {
-  constexpr double kPiece = 0.25;
   constexpr double kDeepest = 1e-30;
   if (!(width_ <= 0.5)) return;  // two values a row: one segment, no tail of its own
   tail_start_ = std::sqrt(-2.0 * std::log(width_));
   const double end = std::sqrt(-2.0 * std::log(kDeepest));
-  for (double from = tail_start_; from < end; from += kPiece) {
+  for (double from = tail_start_; from < end; from += kTailPiece) {
     // g from w: g = exp(-w^2 / 2).
     const auto y_at = [&](double x) {
-      const double w = from + 0.5 * (x + 1.0) * kPiece;
+      const double w = from + 0.5 * (x + 1.0) * kTailPiece;
       return normal_quantile(std::exp(-0.5 * w * w));
     };
     tail_.push_back(chebyshev_interpolant<kDegree + 1>(y_at));
     bool good = true;
     for (int i = 0; i <= 12 && good; ++i) {
-      const double w = from + kPiece * i / 12.0;
+      const double w = from + kTailPiece * i / 12.0;
       const double g = std::exp(-0.5 * w * w);
       good = std::fabs(tail(g).y - normal_quantile(g)) <= kAgreement;
     }

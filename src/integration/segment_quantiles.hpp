@@ -47,6 +47,10 @@ class SegmentQuantiles {
   static constexpr int kDegree = 9;
   using Polynomial = std::array<double, kDegree + 1>;
 
+  // The width in w of the lower tail's pieces.
+  static constexpr double kTailPiece = 0.25;
+
+  static QuantilePoint degree_nine(const Polynomial& c, double x);
   QuantilePoint direct(int segment, double f) const;
   // y = Φ^-1(g) for g at most one segment's width: the lower tail.
   QuantilePoint tail(double g) const;
@@ -65,38 +69,34 @@ class SegmentQuantiles {
   std::vector<Polynomial> tail_;
 };
 
-inline QuantilePoint SegmentQuantiles::tail(double g) const {
-  constexpr double kPiece = 0.25;
-  const double w = std::sqrt(-2.0 * std::log(g));
-  const double at = (w - tail_start_) * (1.0 / kPiece);
-  if (!(at >= 0.0 && at < static_cast<double>(tail_.size()))) {
-    const double y = normal_quantile(g);
-    return {y, std::isfinite(y) ? 1.0 / normal_density(y) : 0.0};
-  }
-  const int k = static_cast<int>(at);
-  const Polynomial& c = tail_[static_cast<std::size_t>(k)];
-  const double x = 2.0 * (at - k) - 1.0;
-  const double x2 = x * x, x4 = x2 * x2, x8 = x4 * x4;
-  const double y = (c[0] + c[1] * x) + x2 * (c[2] + c[3] * x) +
-                   x4 * ((c[4] + c[5] * x) + x2 * (c[6] + c[7] * x)) + x8 * (c[8] + c[9] * x);
-  const double dydx = (c[1] + 2 * c[2] * x) + x2 * (3 * c[3] + 4 * c[4] * x) +
-                      x4 * ((5 * c[5] + 6 * c[6] * x) + x2 * (7 * c[7] + 8 * c[8] * x)) +
-                      x8 * (9 * c[9]);
-  // dx/dw = 2 / kPiece, dw/dg = -1 / (w g).
-  return {y, -dydx * (2.0 / kPiece) / (w * g)};
-}
-
-// Estrin's scheme in x = 2 f - 1.
-inline QuantilePoint SegmentQuantiles::direct(int segment, double f) const {
-  const Polynomial& c = direct_[static_cast<std::size_t>(segment)];
-  const double x = 2.0 * f - 1.0;
+// A polynomial of degree 9 and its derivative at x, by Estrin's scheme.
+inline QuantilePoint SegmentQuantiles::degree_nine(const Polynomial& c, double x) {
   const double x2 = x * x, x4 = x2 * x2, x8 = x4 * x4;
   const double y = (c[0] + c[1] * x) + x2 * (c[2] + c[3] * x) +
                    x4 * ((c[4] + c[5] * x) + x2 * (c[6] + c[7] * x)) + x8 * (c[8] + c[9] * x);
   const double slope = (c[1] + 2 * c[2] * x) + x2 * (3 * c[3] + 4 * c[4] * x) +
                        x4 * ((5 * c[5] + 6 * c[6] * x) + x2 * (7 * c[7] + 8 * c[8] * x)) +
                        x8 * (9 * c[9]);
-  return {y, 2.0 * slope};
+  return {y, slope};
+}
+
+inline QuantilePoint SegmentQuantiles::tail(double g) const {
+  const double w = std::sqrt(-2.0 * std::log(g));
+  const double at = (w - tail_start_) * (1.0 / kTailPiece);
+  if (!(at >= 0.0 && at < static_cast<double>(tail_.size()))) {
+    const double y = normal_quantile(g);
+    return {y, std::isfinite(y) ? 1.0 / normal_density(y) : 0.0};
+  }
+  const int k = static_cast<int>(at);
+  const QuantilePoint in_x = degree_nine(tail_[static_cast<std::size_t>(k)], 2.0 * (at - k) - 1.0);
+  // dx/dw = 2 / kTailPiece, dw/dg = -1 / (w g).
+  return {in_x.y, -in_x.slope * (2.0 / kTailPiece) / (w * g)};
+}
+
+// In x = 2 f - 1.
+inline QuantilePoint SegmentQuantiles::direct(int segment, double f) const {
+  const QuantilePoint in_x = degree_nine(direct_[static_cast<std::size_t>(segment)], 2.0 * f - 1.0);
+  return {in_x.y, 2.0 * in_x.slope};
 }
 
 inline QuantilePoint SegmentQuantiles::guess(int segment, double f) const {
