@@ -48,20 +48,24 @@ void expect_close(float mean, float variance, const Expected& expected) {
   EXPECT_NEAR(variance, expected.variance, variance_error);
 }
 
-// The quadrature's own exponential against the C library's, over every
-// exponent the weights meet (-u^2 / 2 for |u| <= 8) and beyond.
+// The quadrature's own exponentials against the C library's, over every
+// exponent the weights meet (-u^2 / 2 for |u| <= 8) and beyond: the quick
+// one within 1e-11, the cell rule's within a few units in the last place.
 TEST(ExactIntegration, VectorExponentialWithin1e11) {
   using integration::kernel::V;
-  double worst = 0.0;
+  double worst = 0.0, worst_accurate = 0.0;
   for (int i = 0; i <= 400000; i += 8) {
     V x;
     for (int lane = 0; lane < 8; ++lane) x[lane] = -40.0 * (i + lane) / 400000.0;
     const V y = integration::kernel::exp_of_negative(x);
+    const V accurate = integration::kernel::exp_accurate(x);
     for (int lane = 0; lane < 8; ++lane) {
       worst = std::max(worst, std::fabs(y[lane] / std::exp(x[lane]) - 1.0));
+      worst_accurate = std::max(worst_accurate, std::fabs(accurate[lane] / std::exp(x[lane]) - 1.0));
     }
   }
   EXPECT_LT(worst, 1e-11);
+  EXPECT_LT(worst_accurate, 1e-15);
 }
 
 // Every instruction set's vector routines, on the same random inputs, give
@@ -90,6 +94,8 @@ TEST(ExactIntegration, VectorRoutinesGiveTheSameBitsOnEveryInstructionSet) {
     for (float& value : values) value = static_cast<float>(positive(random));
     const std::vector<double> row_weights = {1.0, 1e-20, 0.5};
     const double e = any(random), inverse_s = 1.0 / (0.1 + 0.02 * (random() % 100));
+    std::vector<double> cell_moments(2 * 2 * integration::kCellTerms * size);
+    for (double& moment : cell_moments) moment = any(random);
     std::vector<std::vector<double>> results;
     for (const integration::NodeKernels& kernels : sets) {
       std::vector<double> m(size, 0.5), d(size, 0.5), q(size, 0.5), sums(3), rows(6);
@@ -102,8 +108,22 @@ TEST(ExactIntegration, VectorRoutinesGiveTheSameBitsOnEveryInstructionSet) {
       const double* const moments[3] = {m.data(), d.data(), q.data()};
       kernels.rows_sums(values.data(), whole + 1, row_weights.data(), 3, 1e-17, 7.0, 100.0, moments,
                         whole, rows.data(), rows.data() + 3);
+      // The cell rule: coefficients for `count` cells, then two rows' sums
+      // over them.
+      std::vector<double> scale(integration::kCellTerms), term_mass(integration::kCellTerms);
+      for (std::size_t k = 0; k < scale.size(); ++k) {
+        scale[k] = std::pow(-0.8, static_cast<double>(k)) / std::tgamma(k + 1.0);
+        term_mass[k] = k % 2 ? 0.0 : 0.5 / static_cast<double>(k + 1);
+      }
+      std::vector<double> density(integration::kCellTerms * whole), cell_rows(4);
+      const double cell_mass = kernels.cell_density(e, 0.8, scale.data(), term_mass.data(), count,
+                                                    whole, density.data());
+      kernels.cell_rows_sums(cell_moments.data(), 2 * integration::kCellTerms * size, size,
+                             density.data(), whole, row_weights.data(), 2, 1e-17,
+                             cell_rows.data(), cell_rows.data() + 2);
       std::vector<double> all = m;
-      for (const auto* part : {&d, &q, &sums, &rows})
+      all.push_back(cell_mass);
+      for (const auto* part : {&d, &q, &sums, &rows, &density, &cell_rows})
         all.insert(all.end(), part->begin(), part->end());
       results.push_back(all);
     }

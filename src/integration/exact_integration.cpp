@@ -26,8 +26,11 @@ void write(double centre, const RowMoments& moments, float& mean, float& varianc
 
 }  // namespace
 
-ExactIntegration::ExactIntegration(std::int32_t variable_count, const TransformTable& table)
-    : variable_count_(variable_count), table_(table) {
+ExactIntegration::ExactIntegration(std::int32_t variable_count, const TransformTable& table,
+                                   bool segment_moments_wanted)
+    : variable_count_(variable_count),
+      table_(table),
+      keeps_segment_moments_(segment_moments_wanted) {
   if (table.quantile_count >= 2) {
     pieces_.emplace(table.quantile_count);
     node_sets_.emplace(*pieces_);
@@ -39,6 +42,11 @@ ExactIntegration::ExactIntegration(std::int32_t variable_count, const TransformT
     const auto values = rows_of(table, first_rows[k], row_counts[k]);
     rows_.emplace_back(values, table.quantile_count, centre_of(values));
   }
+  if (!pieces_ || segment_moments_wanted) return;
+  for (std::size_t k = 0; k < rows_.size(); ++k) {
+    if (k == 0 && table.first_variable_passthrough) continue;
+    cells_[k] = CellMoments::make(*pieces_, rows_[k]);
+  }
 }
 
 RowMoments ExactIntegration::variable_one(const Workspace& work) const {
@@ -47,16 +55,27 @@ RowMoments ExactIntegration::variable_one(const Workspace& work) const {
     const double first = work.e[0] - rows_[0].centre();
     return {first, first * first + static_cast<double>(work.v[0])};
   }
+  if (work.by_cells[0]) {
+    RowMoments row;
+    const double one = 1.0;
+    cells_[0]->integrals(0, std::span(&one, 1), 0.0, work.windows[0], &row.first, &row.second);
+    return row;
+  }
   return rows_[0].integral(0, work.moments[0]);
 }
 
 RowMoments ExactIntegration::mixture(std::size_t first_row, std::span<const double> weights,
-                                     std::size_t variable, const SegmentMoments& moments,
+                                     std::size_t variable, const Workspace& work,
                                      std::vector<double>& row_first,
                                      std::vector<double>& row_second) const {
   row_second.resize(weights.size());
-  rows_[variable].integrals(first_row, weights, kNegligible, moments, row_first.data() + first_row,
-                            row_second.data());
+  if (work.by_cells[variable]) {
+    cells_[variable]->integrals(first_row, weights, kNegligible, work.windows[variable],
+                                row_first.data() + first_row, row_second.data());
+  } else {
+    rows_[variable].integrals(first_row, weights, kNegligible, work.moments[variable],
+                              row_first.data() + first_row, row_second.data());
+  }
   RowMoments sum;
   for (std::size_t c = 0; c < weights.size(); ++c) {
     if (weights[c] < kNegligible) continue;
@@ -73,7 +92,8 @@ void ExactIntegration::prepare(std::span<const float> estimate, std::span<const 
     work.e[k] = estimate[at];
     work.v[k] = variance[at];
     work.s[k] = std::sqrt(static_cast<double>(variance[at]));
-    if (pieces_ && !(k == 0 && table_.first_variable_passthrough)) {
+    work.by_cells[k] = cells_[k] && cells_[k]->window(work.e[k], work.s[k], work.windows[k]);
+    if (pieces_ && !work.by_cells[k] && !(k == 0 && table_.first_variable_passthrough)) {
       segment_moments(*pieces_, *node_sets_, work.e[k], work.s[k], work.moments[k]);
     }
   }
@@ -94,7 +114,7 @@ void ExactIntegration::results(Workspace& work, std::span<float> mean,
   if (variable_count_ < 2) return;
 
   write(rows_[1].centre(),
-        mixture(0, work.classes[0], 1, work.moments[1], work.row_first[1], work.row_second),
+        mixture(0, work.classes[0], 1, work, work.row_first[1], work.row_second),
         mean[1], result_variance[1]);
   if (variable_count_ < 3) return;
 
@@ -103,8 +123,8 @@ void ExactIntegration::results(Workspace& work, std::span<float> mean,
   for (std::size_t c1 = 0; c1 < work.classes[0].size(); ++c1) {
     const double p1 = work.classes[0][c1];
     if (p1 < kNegligible) continue;
-    const RowMoments part = mixture(c1 * classes, work.classes[1], 2, work.moments[2],
-                                    work.row_first[2], work.row_second);
+    const RowMoments part =
+        mixture(c1 * classes, work.classes[1], 2, work, work.row_first[2], work.row_second);
     sum.first += p1 * part.first;
     sum.second += p1 * part.second;
   }

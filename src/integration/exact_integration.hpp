@@ -12,13 +12,16 @@
 // Since Z(2) depends on Y(1) only through its class, each result is a sum
 // over classes (and pairs of classes) of class probabilities times one
 // row's integral against Y's segment moments, which are computed once per
-// variable and location. Accuracy: see segment_moments.hpp; the results
-// are rounded to 32 bits at the end.
+// variable and location, or from the cell rule (cell_moments.hpp) for rows
+// of many values. Accuracy: see segment_moments.hpp and cell_moments.hpp;
+// the results are rounded to 32 bits at the end.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
+#include "integration/cell_moments.hpp"
 #include "integration/node_sets.hpp"
 #include "integration/probability_pieces.hpp"
 #include "integration/row_integral.hpp"
@@ -37,8 +40,11 @@ struct LocationValues {
 
 class ExactIntegration {
  public:
-  // For 1 to 3 variables; keeps a reference to `table`.
-  ExactIntegration(std::int32_t variable_count, const TransformTable& table);
+  // For 1 to 3 variables; keeps a reference to `table`. With
+  // `segment_moments_wanted` (the local distributions read them), every
+  // variable's segment moments are made, no cell rule taken.
+  ExactIntegration(std::int32_t variable_count, const TransformTable& table,
+                   bool segment_moments_wanted = false);
   // The node sets refer to the pieces: made in place, never moved.
   ExactIntegration(const ExactIntegration&) = delete;
   ExactIntegration& operator=(const ExactIntegration&) = delete;
@@ -46,12 +52,16 @@ class ExactIntegration {
   // A thread's scratch space, and what prepare() leaves in it for one
   // location: per variable e, s and the segment moments; the class
   // probabilities of Y(1) and Y(2); per variable and row, E[T - centre]
-  // for the rows of non-negligible weight (0 for the others).
+  // for the rows of non-negligible weight (0 for the others). A variable
+  // integrated by the cell rule has its window instead of its segment
+  // moments.
   struct Workspace {
     double e[3] = {};
     float v[3] = {};
     double s[3] = {};
     SegmentMoments moments[3];
+    bool by_cells[3] = {};
+    CellWindow windows[3];
     std::vector<double> classes[2];
     std::vector<double> row_first[3];
     std::vector<double> row_second;  // scratch
@@ -67,6 +77,7 @@ class ExactIntegration {
   void results(Workspace& work, std::span<float> mean, std::span<float> result_variance) const;
 
   std::int32_t variable_count() const { return variable_count_; }
+  bool keeps_segment_moments() const { return keeps_segment_moments_; }
   const TransformTable& table() const { return table_; }
   // None for rows of one value.
   const ProbabilityPieces* pieces() const { return pieces_ ? &*pieces_ : nullptr; }
@@ -80,14 +91,16 @@ class ExactIntegration {
  private:
   RowMoments variable_one(const Workspace& work) const;
   RowMoments mixture(std::size_t first_row, std::span<const double> weights,
-                     std::size_t variable, const SegmentMoments& moments,
+                     std::size_t variable, const Workspace& work,
                      std::vector<double>& row_first, std::vector<double>& row_second) const;
 
   std::int32_t variable_count_;
   const TransformTable& table_;
+  bool keeps_segment_moments_;
   std::optional<ProbabilityPieces> pieces_;  // none for rows of one value
   std::optional<NodeSets> node_sets_;
   std::vector<RowCoefficients> rows_;        // per variable
+  std::unique_ptr<CellMoments> cells_[3];    // per variable, none where not taken
 };
 
 }  // namespace tavrine::integration

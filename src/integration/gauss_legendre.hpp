@@ -4,6 +4,7 @@
 // on which its integrand varies (the choice measured in segment_moments.hpp).
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 namespace tavrine::integration {
 
@@ -75,6 +76,35 @@ int for_each_node(double a, double b, double cell, double scale, const Node& nod
     for (int n = 0; n < rule.count; ++n) node(middle + half * rule.node[n], half * rule.weight[n]);
   }
   return cells;
+}
+
+// The n-node Gauss-Legendre rule on [-1, 1] (nodes ascending), its nodes
+// by Newton's method on the Legendre polynomial: for the tables made once.
+struct RuleNode {
+  double node;
+  double weight;
+};
+
+inline std::vector<RuleNode> gauss_legendre_rule(int n) {
+  std::vector<RuleNode> rule(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    double x = -std::cos(3.14159265358979323846 * (i + 0.75) / (n + 0.5));
+    double derivative = 1.0;
+    for (int step = 0; step < 100; ++step) {
+      double p0 = 1.0, p1 = x;  // P_0 and P_1, then on to P_n
+      for (int k = 2; k <= n; ++k) {
+        const double p2 = ((2 * k - 1) * x * p1 - (k - 1) * p0) / k;
+        p0 = p1;
+        p1 = p2;
+      }
+      derivative = n * (x * p1 - p0) / (x * x - 1.0);
+      const double dx = p1 / derivative;
+      x -= dx;
+      if (std::fabs(dx) < 1e-17) break;
+    }
+    rule[static_cast<std::size_t>(i)] = {x, 2.0 / ((1.0 - x * x) * derivative * derivative)};
+  }
+  return rule;
 }
 
 }  // namespace tavrine::integration

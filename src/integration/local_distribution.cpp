@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 
 #include "integration/normal_distribution.hpp"
 #include "integration/partial_moments.hpp"
@@ -69,6 +70,9 @@ LocalDistribution::LocalDistribution(const ExactIntegration& exact,
     : exact_(exact),
       variables_(static_cast<std::size_t>(exact.variable_count())),
       columns_(request.column_count(exact.variable_count())) {
+  if (!exact.keeps_segment_moments()) {
+    throw std::logic_error("the local distributions need the segment moments");
+  }
   const TransformTable& table = exact.table();
   const int q = table.quantile_count;
   for (std::size_t k = 0; k < variables_; ++k) {

@@ -228,8 +228,100 @@ inline void rows_sums(const float* values, std::size_t stride, const double* wei
   }
 }
 
+// exp(x) for -745 < x <= 0 to about one unit in the last place: as
+// exp_of_negative, with the Taylor series to degree 13 (|r| <= 0.347:
+// truncation below 5e-18). For the cell rule, whose few densities carry
+// the whole result.
+inline V exp_accurate(V x) {
+  x = x < splat(-700.0) ? splat(-700.0) : x;
+  const V shifter = splat(0x1.8p52);
+  const V t = x * splat(1.44269504088896338700) + shifter;
+  const V k = t - shifter;
+  const V r = (x - k * splat(6.93147180369123816490e-01)) - k * splat(1.90821492927058770002e-10);
+  const V r2 = r * r;
+  const V r4 = r2 * r2;
+  const V r8 = r4 * r4;
+  const V q0 = splat(1.0) + r;
+  const V q1 = splat(1.0 / 2) + r * splat(1.0 / 6);
+  const V q2 = splat(1.0 / 24) + r * splat(1.0 / 120);
+  const V q3 = splat(1.0 / 720) + r * splat(1.0 / 5040);
+  const V q4 = splat(1.0 / 40320) + r * splat(1.0 / 362880);
+  const V q5 = splat(1.0 / 3628800) + r * splat(1.0 / 39916800);
+  const V q6 = splat(1.0 / 479001600) + r * splat(1.0 / 6227020800);
+  const V low = (q0 + q1 * r2) + (q2 + q3 * r2) * r4;
+  const V high = (q4 + q5 * r2) + q6 * r4;
+  const V p = low + high * r8;
+  const V biased = k + splat(0x1p52 + 1023.0);  // k + 1023 in the low bits
+  return p * reinterpret_cast<V>(reinterpret_cast<I>(biased) << 52);
+}
+
+// With G_k = He_k(u) (-λ)^k / k!, He_(k+1) = u He_k - k He_(k-1) becomes
+// G_(k+1) = u G_k (-λ / (k + 1)) - G_(k-1) λ^2 / (k + 1); the coefficients
+// are φ(u) G_k / (s sqrt(2π)), scale[k] = (-λ)^k / k! / (s sqrt(2π)) the
+// factors of the first two.
+inline double cell_density(double u0, double step, const double* scale, const double* term_mass,
+                           std::size_t count, std::size_t width, double* density) {
+  V lane;
+  for (std::size_t i = 0; i < kLanes; ++i) lane[i] = static_cast<double>(i);
+  double up[kCellTerms], down[kCellTerms];
+  for (std::size_t k = 1; k + 1 < kCellTerms; ++k) {
+    up[k] = -step / static_cast<double>(k + 1);
+    down[k] = step * step / static_cast<double>(k + 1);
+  }
+  V mass[2] = {};
+  for (std::size_t j = 0; j < width; j += kLanes) {
+    const V index = lane + splat(static_cast<double>(j));
+    const V u = splat(u0) + index * splat(step);
+    const V inside = index < splat(static_cast<double>(count)) ? splat(1.0) : splat(0.0);
+    const V phi = inside * exp_accurate(splat(-0.5) * (u * u));
+    V previous = phi * splat(scale[0]);
+    V current = phi * u * splat(scale[1]);
+    store(density + j, previous);
+    store(density + width + j, current);
+    mass[0] += previous * splat(term_mass[0]);
+    for (std::size_t k = 1; k + 1 < kCellTerms; ++k) {
+      const V next = (u * current) * splat(up[k]) - previous * splat(down[k]);
+      previous = current;
+      current = next;
+      store(density + (k + 1) * width + j, next);
+      if (k % 2 == 1) mass[(k / 2) % 2] += next * splat(term_mass[k + 1]);
+    }
+  }
+  return lane_sum(mass[0] + mass[1]);
+}
+
+inline void cell_rows_sums(const double* moments, std::size_t row_stride,
+                           std::size_t term_stride, const double* density, std::size_t width,
+                           const double* weight, std::size_t rows, double least, double* first,
+                           double* second) {
+  const std::size_t square_terms = kCellTerms * term_stride;
+  for (std::size_t r = 0; r < rows; ++r) {
+    if (weight[r] < least) {
+      first[r] = 0.0;
+      second[r] = 0.0;
+      continue;
+    }
+    const double* row = moments + r * row_stride;
+    // Four sums each, by the term's number modulo 4, so that the additions
+    // need not wait on each other in one chain.
+    V one[4] = {}, two[4] = {};
+    for (std::size_t k = 0; k < kCellTerms; ++k) {
+      const double* value = row + k * term_stride;
+      const double* d = density + k * width;
+      for (std::size_t j = 0; j < width; j += kLanes) {
+        const V coefficient = load(d + j);
+        one[k % 4] += coefficient * load(value + j);
+        two[k % 4] += coefficient * load(value + square_terms + j);
+      }
+    }
+    first[r] = lane_sum((one[0] + one[1]) + (one[2] + one[3]));
+    second[r] = lane_sum((two[0] + two[1]) + (two[2] + two[3]));
+  }
+}
+
 inline NodeKernels kernels() {
-  return {group_moments, narrow_moments, run_moments, row_sums, rows_sums};
+  return {group_moments, narrow_moments, run_moments, row_sums,
+          rows_sums,     cell_density,   cell_rows_sums};
 }
 
 }  // namespace

@@ -10,6 +10,11 @@ namespace tavrine::integration {
 // Lanes of the kernels: every array they read holds a multiple of this.
 inline constexpr std::size_t kLanes = 8;
 
+// The cell rule (cell_moments.hpp): Y's density on a cell as its Taylor
+// polynomial of this degree about the cell's centre.
+inline constexpr int kCellDegree = 16;
+inline constexpr std::size_t kCellTerms = kCellDegree + 1;
+
 struct NodeKernels {
   // A group's segment moments (node_sets.hpp), for its segments [from, to)
   // (whole vectors): mass, offset and square (pointing at the group's first
@@ -49,6 +54,22 @@ struct NodeKernels {
                     std::size_t rows, double least, double centre, double intervals,
                     const double* const moments[3], std::size_t count, double* first,
                     double* second);
+  // The cell rule's coefficients for `count` cells, the first with the
+  // standardised centre u0 = (c - e) / s, the next ones `step` further on:
+  // coefficient k of cell j, φ(u) He_k(u) scale[k] (He_k the Hermite
+  // polynomials of probabilists), at density[k * width + j]; the lanes from
+  // count to width (a whole number of vectors) get 0. Returns the sum over
+  // cells and terms of the coefficients times term_mass[k].
+  double (*cell_density)(double u0, double step, const double* scale, const double* term_mass,
+                         std::size_t count, std::size_t width, double* density);
+  // For `rows` rows, `row_stride` apart in `moments` (a row: kCellTerms
+  // arrays for T, then kCellTerms for T^2, `term_stride` apart, each from
+  // the window's first cell): first[r] and second[r], the sums over terms k
+  // and cells j of density[k * width + j] times the row's array k (T) and
+  // kCellTerms + k (T^2) at j. Rows whose weight[r] is below `least` get 0.
+  void (*cell_rows_sums)(const double* moments, std::size_t row_stride, std::size_t term_stride,
+                         const double* density, std::size_t width, const double* weight,
+                         std::size_t rows, double least, double* first, double* second);
 };
 
 NodeKernels avx512_node_kernels();

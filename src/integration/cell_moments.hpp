@@ -1,0 +1,86 @@
+#pragma once
+// A variable's rows integrated without visiting their segments: the cell
+// rule. The Gaussian axis over [-kOuterLimit, kOuterLimit] is cut into
+// cells of a fixed width h, at widths h half an octave apart (levels). On
+// a cell with centre c, t = (y - c) / h lies in [-1/2, 1/2], and Y's
+// density, φ((y - e) / s) / s = φ(u + λ t) / s with u = (c - e) / s and
+// λ = h / s, is its Taylor polynomial in t: φ(u) sum of He_k(u) (-λ t)^k /
+// k!. So E[T - centre; Y in cell] and E[(T - centre)^2; Y in cell] are dot
+// products of these kCellTerms coefficients with the row's moments
+// ∫ (T - centre) t^k dy and ∫ (T - centre)^2 t^k dy over the cell, which
+// do not depend on the location and are made once per table (on a level's
+// first use). A location takes the level with λ in (1 / sqrt 2, 1] and the
+// cells that meet e ± kSpread s, at most 24 of them: its cost does not
+// grow with the number of values per row.
+//
+// Accuracy: the Taylor polynomial of degree 16 with λ <= 1 is within
+// 2e-13 of Y's probability summed over the cells (measured over every
+// position of e against the cells); the moments come from 16-node
+// Gauss-Legendre rules on pieces at most 1/4 wide between the rows'
+// segment ends, the densities from an exponential within a few units in
+// the last place. Beyond ±kOuterLimit a row is taken as its end value, the
+// probability there from erfc. Measured against the segment rule: see
+// exact_integration_test.cpp.
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <vector>
+
+#include "integration/probability_pieces.hpp"
+#include "integration/row_integral.hpp"
+#include "integration/vector_kernels.hpp"
+
+namespace tavrine::integration {
+
+// One location's part: its level, its cells and their coefficients.
+struct CellWindow {
+  std::size_t level = 0;
+  std::size_t first_cell = 0;
+  std::size_t width = 0;        // cells, rounded up to whole vectors (the rest weigh 0)
+  std::vector<double> density;  // kCellTerms rows of `width` coefficients
+  double mass = 0.0;            // Y's probability found, below and above included
+  double below = 0.0;           // P(Y < -kOuterLimit) where the window reaches there
+  double above = 0.0;           // P(Y above the last cell) likewise
+};
+
+class CellMoments {
+ public:
+  // The cell rule for `rows`, or none where it does not pay: rows of few
+  // values (their segments are as cheap), of very many (the moments would
+  // take long to make), or more memory than a bound.
+  static std::unique_ptr<CellMoments> make(const ProbabilityPieces& pieces,
+                                           const RowCoefficients& rows);
+
+  CellMoments(const ProbabilityPieces& pieces, const RowCoefficients& rows,
+              std::size_t level_count);
+
+  // Sets `window` for Y = e + s U; false for s below the finest level's
+  // width (the caller takes the segment moments then).
+  bool window(double e, double s, CellWindow& window) const;
+
+  // As RowCoefficients::integrals, over the window's cells.
+  void integrals(std::size_t first_row, std::span<const double> weights, double least,
+                 const CellWindow& window, double* first, double* second) const;
+
+ private:
+  struct Level {
+    double width = 0.0;
+    std::size_t cells = 0;
+    std::size_t stride = 0;  // cells and a whole vector of zeros
+    mutable std::once_flag made;
+    mutable std::vector<double> moments;  // per row: kCellTerms for T, then for T^2
+  };
+
+  std::size_t level_for(double s) const;
+  const std::vector<double>& moments(std::size_t level) const;
+  void make_level(Level& level) const;
+
+  const ProbabilityPieces& pieces_;
+  const RowCoefficients& rows_;
+  std::unique_ptr<Level[]> levels_;
+  std::size_t level_count_;
+  std::vector<double> low_, high_;  // per row: its first and last value, less the centre
+};
+
+}  // namespace tavrine::integration

@@ -1,0 +1,89 @@
+// The cell rule against the segment moments, row by row in 64 bits, on
+// rows of many values and over the whole spread of s that it serves,
+// level edges included.
+#include "integration/cell_moments.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "integration/node_sets.hpp"
+#include "integration/segment_moments.hpp"
+
+namespace tavrine::testing {
+namespace {
+
+using namespace integration;
+
+// Rows of random values: ascending, descending and as they come.
+std::vector<float> random_rows(std::mt19937& random, int rows, int q) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::vector<float> values;
+  for (int r = 0; r < rows; ++r) {
+    const double low = -50.0 + 100.0 * unit(random), width = 0.1 + 100.0 * unit(random);
+    std::vector<float> row(static_cast<std::size_t>(q));
+    for (float& x : row) x = static_cast<float>(low + width * unit(random));
+    if (r % 3 == 0) std::sort(row.begin(), row.end());
+    if (r % 3 == 1) std::sort(row.rbegin(), row.rend());
+    values.insert(values.end(), row.begin(), row.end());
+  }
+  return values;
+}
+
+TEST(CellMoments, AgreeWithTheSegmentMomentsRowByRow) {
+  std::mt19937 random(20261216);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  double worst_first = 0.0, worst_second = 0.0;
+  int served = 0;
+  for (int q : {51, 201, 1001, 4097}) {
+    const int row_count = 4;
+    const std::vector<float> values = random_rows(random, row_count, q);
+    const RowCoefficients rows(values, q, centre_of(values));
+    const ProbabilityPieces pieces(q);
+    const NodeSets sets(pieces);
+    const auto cells = CellMoments::make(pieces, rows);
+    ASSERT_NE(cells, nullptr) << q;
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    const double range = static_cast<double>(*high) - *low;
+    const std::vector<double> weights(row_count, 1.0);
+    std::vector<double> first(row_count), second(row_count), first2(row_count), second2(row_count);
+    for (int trial = 0; trial < 400; ++trial) {
+      // s log-uniform over [1e-3, sqrt 2] (the variances accepted), now and
+      // then at a level's edge or a hair below it; e over the accepted
+      // [-9, 9], its ends included.
+      double s = std::exp(std::log(1e-3) + unit(random) * std::log(1.4142e3));
+      if (trial % 5 == 0) s = std::sqrt(2.0) * std::pow(0.5, (trial / 5 % 20) / 2.0);
+      if (trial % 10 == 5) s = std::nextafter(s, 0.0);
+      const double e = trial % 7 == 0 ? (trial % 2 ? 9.0 : -9.0) : -9.0 + 18.0 * unit(random);
+      CellWindow window;
+      if (!cells->window(e, s, window)) continue;
+      ++served;
+      SegmentMoments moments;
+      segment_moments(pieces, sets, e, s, moments);
+      cells->integrals(0, weights, 0.0, window, first.data(), second.data());
+      rows.integrals(0, weights, 0.0, moments, first2.data(), second2.data());
+      for (int r = 0; r < row_count; ++r) {
+        SCOPED_TRACE("Q " + std::to_string(q) + ", row " + std::to_string(r) + ", e " +
+                     std::to_string(e) + ", s " + std::to_string(s));
+        const double variance = second[r] - first[r] * first[r];
+        const double variance2 = second2[r] - first2[r] * first2[r];
+        worst_first = std::max(worst_first, std::fabs(first[r] - first2[r]) / range);
+        const double variance_error =
+            std::fabs(variance - variance2) / std::max(variance2, 1e-6 * range * range);
+        worst_second = std::max(worst_second, variance_error);
+        EXPECT_NEAR(first[r], first2[r], 2e-11 * range);
+        EXPECT_LE(variance_error, 1e-6);
+      }
+    }
+  }
+  EXPECT_GT(served, 800);
+  std::printf("cells against segments: means within %.2g of the range, variances %.2g relative\n",
+              worst_first, worst_second);
+}
+
+}  // namespace
+}  // namespace tavrine::testing
