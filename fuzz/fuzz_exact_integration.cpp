@@ -12,7 +12,8 @@
 //           then a cut-off's variable (b % variables + 1) and value (int16
 //           over 300 times the scale) and a percentile (b / 2.56, at
 //           least 0.1), beside the fixed 10, 50 and 90.
-// No result may be NaN, and none infinite unless the variance itself lies
+// The means and variances are the same bits whether the segment moments
+// are kept for the local distributions or not. No result may be NaN, and none infinite unless the variance itself lies
 // beyond the 32-bit range (rows 1e31 apart); the variances not below zero, the means within the range of the rows the variable uses; and
 // for values of moderate scale, within the promised accuracy of the slow
 // reference quadrature (1e-6 of the range for means; 1e-5 relative or 1e-10
@@ -92,17 +93,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const float cutoff = static_cast<float>(in.int16() / 300.0 * scale);
   const float percentile = std::max(0.1f, in.byte() / 2.56f);
 
-  // The means and variances as the exact mode makes them (by the cell rule
-  // for rows of many values), and again from the segment moments that the
-  // local distributions read.
-  const integration::ExactIntegration exact(variables, table);
+  // The segment moments kept for the local distributions: the means and
+  // variances are the same bits as without them.
+  const integration::ExactIntegration exact(variables, table, true);
   integration::ExactIntegration::Workspace work;
   std::vector<float> mean(static_cast<std::size_t>(variables)), variance = mean;
   exact.transform({e, v, mean, variance}, work);
-  const integration::ExactIntegration by_segments(variables, table, true);
-  integration::ExactIntegration::Workspace segment_work;
-  std::vector<float> segment_mean = mean, segment_variance = mean;
-  by_segments.transform({e, v, segment_mean, segment_variance}, segment_work);
+  {
+    const integration::ExactIntegration alone(variables, table);
+    integration::ExactIntegration::Workspace alone_work;
+    std::vector<float> alone_mean = mean, alone_variance = mean;
+    alone.transform({e, v, alone_mean, alone_variance}, alone_work);
+    require(std::memcmp(alone_mean.data(), mean.data(), mean.size() * sizeof(float)) == 0 &&
+                std::memcmp(alone_variance.data(), variance.data(),
+                            variance.size() * sizeof(float)) == 0,
+            "the kept segment moments change a mean or variance");
+  }
 
   // The range of the rows each variable uses.
   const std::size_t first_row[3] = {0, 1, 1 + static_cast<std::size_t>(classes)};
@@ -121,9 +127,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   request.percentiles = {10.0f, 50.0f, 90.0f};
   request.percentiles.push_back(percentile);
   std::sort(request.percentiles.begin(), request.percentiles.end());
-  const integration::LocalDistribution distribution(by_segments, request);
+  const integration::LocalDistribution distribution(exact, request);
   std::vector<float> columns(distribution.column_count());
-  distribution.compute(segment_work, columns);
+  distribution.compute(work, columns);
   for (float value : columns) require(!std::isnan(value), "a cut-off or percentile column is NaN");
   require(columns[0] >= 0.0f && columns[0] <= 1.0f, "a probability is outside [0, 1]");
   for (int k = 0; k < variables; ++k) {
@@ -143,27 +149,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  const auto check = [&](const std::vector<float>& mean, const std::vector<float>& variance) {
-    for (int k = 0; k < variables; ++k) {
-      require(!std::isnan(mean[k]) && !std::isnan(variance[k]), "a result is NaN");
-      require(std::isfinite(mean[k]), "a mean is not finite");
-      require(std::isfinite(variance[k]) || scale > 1e6, "a variance is not finite");
-      require(variance[k] >= 0.0f, "a variance is below zero");
-      if (k == 0 && passthrough) continue;
-      const auto [low, high] = range_of(k);
-      require(mean[k] >= low && mean[k] <= high, "a mean is outside its rows");
-      if (scale > 1e6) continue;  // the reference loses digits to the squares there
-      const testing::Expected expected = testing::slow_variable(table, k, e, v);
-      const double mean_error = 1e-6 * expected.range + 1.2e-7 * std::fabs(expected.mean);
-      const double variance_error =
-          std::max(1e-5 * expected.variance, 1e-10 * expected.range * expected.range) +
-          1.2e-7 * expected.variance + 1e-30;
-      require(std::fabs(mean[k] - expected.mean) <= mean_error, "a mean is off the reference");
-      require(std::fabs(variance[k] - expected.variance) <= variance_error,
-              "a variance is off the reference");
-    }
-  };
-  check(mean, variance);
-  check(segment_mean, segment_variance);
+  for (int k = 0; k < variables; ++k) {
+    require(!std::isnan(mean[k]) && !std::isnan(variance[k]), "a result is NaN");
+    require(std::isfinite(mean[k]), "a mean is not finite");
+    require(std::isfinite(variance[k]) || scale > 1e6, "a variance is not finite");
+    require(variance[k] >= 0.0f, "a variance is below zero");
+    if (k == 0 && passthrough) continue;
+    const auto [low, high] = range_of(k);
+    require(mean[k] >= low && mean[k] <= high, "a mean is outside its rows");
+    if (scale > 1e6) continue;  // the reference loses digits to the squares there
+    const testing::Expected expected = testing::slow_variable(table, k, e, v);
+    const double mean_error = 1e-6 * expected.range + 1.2e-7 * std::fabs(expected.mean);
+    const double variance_error =
+        std::max(1e-5 * expected.variance, 1e-10 * expected.range * expected.range) +
+        1.2e-7 * expected.variance + 1e-30;
+    require(std::fabs(mean[k] - expected.mean) <= mean_error, "a mean is off the reference");
+    require(std::fabs(variance[k] - expected.variance) <= variance_error,
+            "a variance is off the reference");
+  }
   return 0;
 }

@@ -41,10 +41,11 @@ struct LocationValues {
 class ExactIntegration {
  public:
   // For 1 to 3 variables; keeps a reference to `table`. With
-  // `segment_moments_wanted` (the local distributions read them), every
-  // variable's segment moments are made, no cell rule taken.
+  // `keep_segment_moments` (the local distributions read them), every
+  // variable's segment moments are made also where the cell rule gives
+  // the means and variances (which stay the same bits either way).
   ExactIntegration(std::int32_t variable_count, const TransformTable& table,
-                   bool segment_moments_wanted = false);
+                   bool keep_segment_moments = false);
   // The node sets refer to the pieces: made in place, never moved.
   ExactIntegration(const ExactIntegration&) = delete;
   ExactIntegration& operator=(const ExactIntegration&) = delete;
@@ -54,7 +55,7 @@ class ExactIntegration {
   // probabilities of Y(1) and Y(2); per variable and row, E[T - centre]
   // for the rows of non-negligible weight (0 for the others). A variable
   // integrated by the cell rule has its window instead of its segment
-  // moments.
+  // moments (and them too when they are kept).
   struct Workspace {
     double e[3] = {};
     float v[3] = {};
