@@ -95,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The segment moments kept for the local distributions: the means and
   // variances are the same bits as without them.
-  const integration::ExactIntegration exact(variables, table, true);
+  const integration::ExactIntegration exact(
+      variables, table, integration::ExactIntegration::Use::means_and_distributions);
   integration::ExactIntegration::Workspace work;
   std::vector<float> mean(static_cast<std::size_t>(variables)), variance = mean;
   exact.transform({e, v, mean, variance}, work);

@@ -381,7 +381,8 @@ TEST(ExactIntegration, KeptSegmentMomentsChangeNoBit) {
     const int q = std::array{11, 51, 201, 1001}[static_cast<std::size_t>(trial / 3 % 4)];
     const RandomTable t = random_table(random, variables, 1 + trial % 4, q);
     const integration::ExactIntegration alone(variables, t.table);
-    const integration::ExactIntegration kept(variables, t.table, true);
+    const integration::ExactIntegration kept(
+        variables, t.table, integration::ExactIntegration::Use::means_and_distributions);
     integration::ExactIntegration::Workspace work;
     for (int location = 0; location < 20; ++location) {
       std::vector<float> e, v;

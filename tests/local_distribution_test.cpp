@@ -22,7 +22,8 @@ using integration::DistributionRequest;
 std::vector<float> local_columns(const TransformTable& table, int variables,
                                  const std::vector<float>& e, const std::vector<float>& v,
                                  const DistributionRequest& request) {
-  const integration::ExactIntegration exact(variables, table, true);
+  const integration::ExactIntegration exact(
+      variables, table, integration::ExactIntegration::Use::means_and_distributions);
   const integration::LocalDistribution distribution(exact, request);
   integration::ExactIntegration::Workspace work;
   std::vector<float> mean(e.size()), variance(e.size());
@@ -84,7 +85,8 @@ TEST(LocalDistribution, CutoffsBelowAndAboveEveryValueAndOnLaterVariables) {
   const std::vector<float> e = {0.1f, -0.2f, 0.4f}, v = {0.8f, 0.5f, 1.2f};
   std::vector<float> mean(3), variance(3);
   {
-    const integration::ExactIntegration exact(3, table, true);
+    const integration::ExactIntegration exact(
+        3, table, integration::ExactIntegration::Use::means_and_distributions);
     integration::ExactIntegration::Workspace work;
     exact.transform({e, v, mean, variance}, work);
   }

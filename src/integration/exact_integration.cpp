@@ -27,10 +27,10 @@ void write(double centre, const RowMoments& moments, float& mean, float& varianc
 }  // namespace
 
 ExactIntegration::ExactIntegration(std::int32_t variable_count, const TransformTable& table,
-                                   bool keep_segment_moments)
+                                   Use use)
     : variable_count_(variable_count),
       table_(table),
-      keeps_segment_moments_(keep_segment_moments) {
+      keeps_segment_moments_(use != Use::means) {
   if (table.quantile_count >= 2) {
     pieces_.emplace(table.quantile_count);
     node_sets_.emplace(*pieces_);
@@ -42,7 +42,7 @@ ExactIntegration::ExactIntegration(std::int32_t variable_count, const TransformT
     const auto values = rows_of(table, first_rows[k], row_counts[k]);
     rows_.emplace_back(values, table.quantile_count, centre_of(values));
   }
-  if (!pieces_) return;
+  if (!pieces_ || use == Use::distributions) return;
   for (std::size_t k = 0; k < rows_.size(); ++k) {
     if (k == 0 && table.first_variable_passthrough) continue;
     cells_[k] = CellMoments::make(*pieces_, rows_[k]);

@@ -40,12 +40,16 @@ struct LocationValues {
 
 class ExactIntegration {
  public:
-  // For 1 to 3 variables; keeps a reference to `table`. With
-  // `keep_segment_moments` (the local distributions read them), every
-  // variable's segment moments are made also where the cell rule gives
-  // the means and variances (which stay the same bits either way).
+  // What the integration is made for: the means and variances alone (by
+  // the cell rule where it pays), the local distributions too (which read
+  // the segment moments: made also where the cell rule gives the means and
+  // variances, which stay the same bits), or the local distributions alone
+  // (the means of a grid beside them: the segment moments only).
+  enum class Use { means, means_and_distributions, distributions };
+
+  // For 1 to 3 variables; keeps a reference to `table`.
   ExactIntegration(std::int32_t variable_count, const TransformTable& table,
-                   bool keep_segment_moments = false);
+                   Use use = Use::means);
   // The node sets refer to the pieces: made in place, never moved.
   ExactIntegration(const ExactIntegration&) = delete;
   ExactIntegration& operator=(const ExactIntegration&) = delete;
