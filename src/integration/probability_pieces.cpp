@@ -30,13 +30,14 @@ std::array<double, kMaxPieceDegree + 2> hermite(double x) {
 }
 
 // The largest |He(n)(x) φ(x)| over the axis, n = 0 .. kMaxPieceDegree + 1:
-// a bound on the derivative of order n + 1 of Φ. Found once on a fine grid
-// (the functions are smooth on the scale of the grid step).
+// a bound on the derivative of order n + 1 of Φ. Found once on a grid of
+// step 0.01 (the functions vary on the scale of 0.3, so the grid's maximum
+// is within 0.1 % of the true one, inside the 1 % added).
 const std::array<double, kMaxPieceDegree + 2>& derivative_bounds() {
   static const std::array<double, kMaxPieceDegree + 2> bounds = [] {
     std::array<double, kMaxPieceDegree + 2> most{};
-    for (int i = -12000; i <= 12000; ++i) {
-      const double x = i * 1e-3;
+    for (int i = -1200; i <= 1200; ++i) {
+      const double x = i * 1e-2;
       const auto he = hermite(x);
       for (std::size_t n = 0; n < he.size(); ++n) {
         most[n] = std::max(most[n], std::fabs(he[n]) * normal_density(x));
@@ -104,6 +105,9 @@ ProbabilityPieces::ProbabilityPieces(int quantile_count) : segment_count_(quanti
   starts_.push_back(-kInfinity);
   for (int j = 1; j < segment_count_; ++j) starts_.push_back(normal_quantile(j / intervals));
   starts_.push_back(kInfinity);
+  // A piece per segment, and more where segments are wider than a piece.
+  pieces_.reserve(static_cast<std::size_t>(segment_count_) +
+                  static_cast<std::size_t>(2.0 * kOuterLimit / kMaxPieceWidth) + 4);
   for (int j = 0; j < segment_count_; ++j) {
     const double start = j / intervals;
     const double rest = (segment_count_ - j) / intervals;
