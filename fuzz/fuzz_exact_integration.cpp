@@ -93,10 +93,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const float cutoff = static_cast<float>(in.int16() / 300.0 * scale);
   const float percentile = std::max(0.1f, in.byte() / 2.56f);
 
-  // The segment moments kept for the local distributions: the means and
-  // variances are the same bits as without them.
+  // The segment moments kept for the local distributions (of the
+  // variables up to the cut-off's): the means and variances are the same
+  // bits as without them.
   const integration::ExactIntegration exact(
-      variables, table, integration::ExactIntegration::Use::means_and_distributions);
+      variables, table, integration::ExactIntegration::Use{true, cutoff_variable});
   integration::ExactIntegration::Workspace work;
   std::vector<float> mean(static_cast<std::size_t>(variables)), variance = mean;
   exact.transform({e, v, mean, variance}, work);

@@ -382,7 +382,7 @@ TEST(ExactIntegration, KeptSegmentMomentsChangeNoBit) {
     const RandomTable t = random_table(random, variables, 1 + trial % 4, q);
     const integration::ExactIntegration alone(variables, t.table);
     const integration::ExactIntegration kept(
-        variables, t.table, integration::ExactIntegration::Use::means_and_distributions);
+        variables, t.table, integration::ExactIntegration::Use{true, 3});
     integration::ExactIntegration::Workspace work;
     for (int location = 0; location < 20; ++location) {
       std::vector<float> e, v;

@@ -22,8 +22,10 @@ using integration::DistributionRequest;
 std::vector<float> local_columns(const TransformTable& table, int variables,
                                  const std::vector<float>& e, const std::vector<float>& v,
                                  const DistributionRequest& request) {
+  // The segment moments of the variables the request reads, no more (as
+  // the program makes them).
   const integration::ExactIntegration exact(
-      variables, table, integration::ExactIntegration::Use::means_and_distributions);
+      variables, table, integration::ExactIntegration::Use{true, request.segment_variables()});
   const integration::LocalDistribution distribution(exact, request);
   integration::ExactIntegration::Workspace work;
   std::vector<float> mean(e.size()), variance(e.size());
@@ -85,8 +87,7 @@ TEST(LocalDistribution, CutoffsBelowAndAboveEveryValueAndOnLaterVariables) {
   const std::vector<float> e = {0.1f, -0.2f, 0.4f}, v = {0.8f, 0.5f, 1.2f};
   std::vector<float> mean(3), variance(3);
   {
-    const integration::ExactIntegration exact(
-        3, table, integration::ExactIntegration::Use::means_and_distributions);
+    const integration::ExactIntegration exact(3, table);
     integration::ExactIntegration::Workspace work;
     exact.transform({e, v, mean, variance}, work);
   }
@@ -270,7 +271,9 @@ TEST(LocalDistribution, RandomTablesAgreeWithTheSlowQuadrature) {
       }
       DistributionRequest request;
       std::vector<float> cuts[3];
-      for (int k = 0; k < shape.variables; ++k) {
+      // Trial 1 cuts variable 1 alone: the later variables' segment moments
+      // are not made then.
+      for (int k = 0; k < (trial == 1 ? 1 : shape.variables); ++k) {
         const float* row = m.row(k, 0);
         const auto [low, high] = std::minmax_element(row, row + m.rows(k) * m.q());
         for (double f : {0.1, 0.45, 0.8}) cuts[k].push_back(static_cast<float>(*low + f * (*high - *low)));

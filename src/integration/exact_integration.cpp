@@ -30,7 +30,7 @@ ExactIntegration::ExactIntegration(std::int32_t variable_count, const TransformT
                                    Use use)
     : variable_count_(variable_count),
       table_(table),
-      keeps_segment_moments_(use != Use::means) {
+      segment_variables_(use.cell_rule ? use.segment_variables : variable_count) {
   if (table.quantile_count >= 2) {
     pieces_.emplace(table.quantile_count);
     node_sets_.emplace(*pieces_);
@@ -42,12 +42,15 @@ ExactIntegration::ExactIntegration(std::int32_t variable_count, const TransformT
     const auto values = rows_of(table, first_rows[k], row_counts[k]);
     rows_.emplace_back(values, table.quantile_count, centre_of(values));
   }
-  if (!pieces_ || use == Use::distributions) return;
+  if (!pieces_ || !use.cell_rule) return;
   for (std::size_t k = 0; k < rows_.size(); ++k) {
     if (k == 0 && table.first_variable_passthrough) continue;
     cells_[k] = CellMoments::make(*pieces_, rows_[k]);
   }
 }
+
+ExactIntegration::ExactIntegration(std::int32_t variable_count, const TransformTable& table)
+    : ExactIntegration(variable_count, table, Use{}) {}
 
 RowMoments ExactIntegration::variable_one(const Workspace& work) const {
   if (table_.first_variable_passthrough) {
@@ -93,7 +96,7 @@ void ExactIntegration::prepare(std::span<const float> estimate, std::span<const 
     work.v[k] = variance[at];
     work.s[k] = std::sqrt(static_cast<double>(variance[at]));
     work.by_cells[k] = cells_[k] && cells_[k]->window(work.e[k], work.s[k], work.windows[k]);
-    if (pieces_ && (!work.by_cells[k] || keeps_segment_moments_) &&
+    if (pieces_ && (!work.by_cells[k] || k < segment_variables_) &&
         !(k == 0 && table_.first_variable_passthrough)) {
       segment_moments(*pieces_, *node_sets_, work.e[k], work.s[k], work.moments[k]);
     }

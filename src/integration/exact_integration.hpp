@@ -40,16 +40,21 @@ struct LocationValues {
 
 class ExactIntegration {
  public:
-  // What the integration is made for: the means and variances alone (by
-  // the cell rule where it pays), the local distributions too (which read
-  // the segment moments: made also where the cell rule gives the means and
-  // variances, which stay the same bits), or the local distributions alone
-  // (the means of a grid beside them: the segment moments only).
-  enum class Use { means, means_and_distributions, distributions };
+  // What the integration is made for: the means and variances (by the
+  // cell rule where it pays, unless `cell_rule` is off: a grid gives them
+  // and only the local distributions are wanted), and the segment moments
+  // of the first `segment_variables` variables that the local
+  // distributions read (made also where the cell rule gives the means and
+  // variances, which stay the same bits).
+  struct Use {
+    bool cell_rule = true;
+    int segment_variables = 0;
+  };
 
   // For 1 to 3 variables; keeps a reference to `table`.
-  ExactIntegration(std::int32_t variable_count, const TransformTable& table,
-                   Use use = Use::means);
+  ExactIntegration(std::int32_t variable_count, const TransformTable& table, Use use);
+  // For the means and variances alone.
+  ExactIntegration(std::int32_t variable_count, const TransformTable& table);
   // The node sets refer to the pieces: made in place, never moved.
   ExactIntegration(const ExactIntegration&) = delete;
   ExactIntegration& operator=(const ExactIntegration&) = delete;
@@ -82,7 +87,7 @@ class ExactIntegration {
   void results(Workspace& work, std::span<float> mean, std::span<float> result_variance) const;
 
   std::int32_t variable_count() const { return variable_count_; }
-  bool keeps_segment_moments() const { return keeps_segment_moments_; }
+  int segment_variables() const { return segment_variables_; }
   const TransformTable& table() const { return table_; }
   // None for rows of one value.
   const ProbabilityPieces* pieces() const { return pieces_ ? &*pieces_ : nullptr; }
@@ -101,7 +106,7 @@ class ExactIntegration {
 
   std::int32_t variable_count_;
   const TransformTable& table_;
-  bool keeps_segment_moments_;
+  int segment_variables_;
   std::optional<ProbabilityPieces> pieces_;  // none for rows of one value
   std::optional<NodeSets> node_sets_;
   std::vector<RowCoefficients> rows_;        // per variable

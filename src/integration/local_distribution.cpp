@@ -65,13 +65,19 @@ std::size_t DistributionRequest::column_count(int variables) const {
   return count + percentiles.size() * k;
 }
 
+int DistributionRequest::segment_variables() const {
+  int most = 0;
+  for (const CutoffList& list : cutoffs) most = std::max(most, list.variable);
+  return most;
+}
+
 LocalDistribution::LocalDistribution(const ExactIntegration& exact,
                                      const DistributionRequest& request)
     : exact_(exact),
       variables_(static_cast<std::size_t>(exact.variable_count())),
       columns_(request.column_count(exact.variable_count())) {
-  if (!exact.keeps_segment_moments()) {
-    throw std::logic_error("the local distributions need the segment moments");
+  if (exact.segment_variables() < std::min(request.segment_variables(), exact.variable_count())) {
+    throw std::logic_error("the local distributions need more segment moments");
   }
   const TransformTable& table = exact.table();
   const int q = table.quantile_count;

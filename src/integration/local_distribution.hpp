@@ -45,6 +45,10 @@ struct DistributionRequest {
   // The columns a location gets: per cut-off its probability and one mean
   // per variable, then per percentile one value per variable.
   std::size_t column_count(int variables) const;
+  // The variables (the first this many) whose segment moments the
+  // columns read: the means above a cut-off on K integrate variables 1 to
+  // K in part; the percentiles need none.
+  int segment_variables() const;
 };
 
 // A cut-off or percentile as the column names write it: the shortest text

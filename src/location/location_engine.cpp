@@ -18,11 +18,9 @@ LocationEngine::LocationEngine(std::int32_t variable_count, const Discretisation
   const bool distribution = request && !request->empty();
   if (distribution) extra_columns_ = request->column_count(variable_count);
   if ((exact_means_ || distribution) && variable_count >= 1 && variable_count <= 3) {
-    using Use = integration::ExactIntegration::Use;
     exact_.emplace(variable_count, table,
-                   !distribution ? Use::means
-                   : exact_means_ ? Use::means_and_distributions
-                                  : Use::distributions);
+                   integration::ExactIntegration::Use{
+                       exact_means_, distribution ? request->segment_variables() : 0});
     if (distribution) distribution_.emplace(*exact_, *request);
   }
   if (!exact_means_ && fast && FastLoctransPlan::serves(variable_count, counts, table)) {
