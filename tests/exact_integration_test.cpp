@@ -110,14 +110,13 @@ TEST(ExactIntegration, VectorRoutinesGiveTheSameBitsOnEveryInstructionSet) {
                         whole, rows.data(), rows.data() + 3);
       // The cell rule: coefficients for `count` cells, then two rows' sums
       // over them.
-      std::vector<double> scale(integration::kCellTerms), term_mass(integration::kCellTerms);
-      for (std::size_t k = 0; k < scale.size(); ++k) {
-        scale[k] = std::pow(-0.8, static_cast<double>(k)) / std::tgamma(k + 1.0);
+      std::vector<double> term_mass(integration::kCellTerms);
+      for (std::size_t k = 0; k < term_mass.size(); ++k) {
         term_mass[k] = k % 2 ? 0.0 : 0.5 / static_cast<double>(k + 1);
       }
       std::vector<double> density(integration::kCellTerms * whole), cell_rows(4);
-      const double cell_mass = kernels.cell_density(e, 0.8, scale.data(), term_mass.data(), count,
-                                                    whole, density.data());
+      const double cell_mass =
+          kernels.cell_density(e, 0.8, term_mass.data(), count, whole, density.data());
       kernels.cell_rows_sums(cell_moments.data(), 2 * integration::kCellTerms * size, size,
                              density.data(), whole, row_weights.data(), 2, 1e-17,
                              cell_rows.data(), cell_rows.data() + 2);

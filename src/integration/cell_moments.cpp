@@ -6,6 +6,7 @@
 
 #include "integration/gauss_legendre.hpp"
 #include "integration/normal_distribution.hpp"
+#include "integration/normal_taylor.hpp"
 #include "integration/segment_moments.hpp"
 
 namespace tavrine::integration {
@@ -28,7 +29,7 @@ constexpr double kLeastWindowSegments = 24.0;
 constexpr std::size_t kMostSegments = 4096;
 constexpr double kMostBytes = 64.0 * 1024 * 1024;
 
-// 1 / k! and ∫ t^k dt over [-1/2, 1/2], k = 0 .. kCellDegree.
+// 1 / k!, k = 0 .. kCellDegree.
 constexpr auto kInverseFactorial = [] {
   std::array<double, kCellTerms> inverse{};
   double factorial = 1.0;
@@ -38,11 +39,12 @@ constexpr auto kInverseFactorial = [] {
   }
   return inverse;
 }();
-constexpr auto kCellPowerMass = [] {
+// ∫ t^k dt over [-1/2, 1/2] over k!, k = 0 .. kCellDegree.
+constexpr auto kCellTermMass = [] {
   std::array<double, kCellTerms> mass{};
   double half = 1.0;  // 2^-k
   for (std::size_t k = 0; k < kCellTerms; ++k) {
-    mass[k] = k % 2 ? 0.0 : half / static_cast<double>(k + 1);
+    mass[k] = k % 2 ? 0.0 : half / static_cast<double>(k + 1) * kInverseFactorial[k];
     half *= 0.5;
   }
   return mass;
@@ -58,9 +60,17 @@ bool cells_pay(std::size_t rows, std::size_t segments) {
   return 0.2 + 0.1 * r < 0.45 + 0.002 * s + 0.0004 * s * r;
 }
 
+constexpr std::size_t kMostLevels = 64;
+
 double level_width(std::size_t level) {
-  const double width = std::ldexp(kCoarsestWidth, -static_cast<int>(level / 2));
-  return level % 2 == 0 ? width : width * kSqrtHalf;
+  static const std::array<double, kMostLevels> widths = [] {
+    std::array<double, kMostLevels> width{};
+    for (std::size_t l = 0; l < kMostLevels; ++l) {
+      width[l] = std::ldexp(kCoarsestWidth, -static_cast<int>(l / 2)) * (l % 2 == 0 ? 1.0 : kSqrtHalf);
+    }
+    return width;
+  }();
+  return widths[std::min(level, kMostLevels - 1)];
 }
 
 std::size_t cells_of(double width) {
@@ -81,7 +91,7 @@ std::unique_ptr<CellMoments> CellMoments::make(const ProbabilityPieces& pieces,
   const double finest = kLeastWindowSegments / (2.0 * kSpread * 0.4 * static_cast<double>(segments));
   double bytes = 0.0;
   std::size_t count = 0;
-  while (level_width(count) >= finest) {
+  while (count < kMostLevels && level_width(count) >= finest) {
     bytes += static_cast<double>(level_bytes(level_width(count), rows.row_count()));
     if (bytes > kMostBytes) break;
     ++count;
@@ -112,7 +122,11 @@ CellMoments::CellMoments(const ProbabilityPieces& pieces, const RowCoefficients&
 
 std::size_t CellMoments::level_for(double s) const {
   if (s >= kCoarsestWidth) return 0;
-  std::size_t level = static_cast<std::size_t>(std::max(0.0, std::floor(2.0 * std::log2(kCoarsestWidth / s))));
+  // A first guess from s's binary exponent (8 = 2^3, two levels an octave),
+  // then the exact level.
+  int exponent = 0;
+  std::frexp(s, &exponent);
+  std::size_t level = static_cast<std::size_t>(std::max(0, 2 * (3 - exponent)));
   while (level_width(level) > s) ++level;
   while (level > 0 && level_width(level - 1) <= s) --level;
   return level;
@@ -178,9 +192,11 @@ void CellMoments::make_level(Level& level) const {
         }
       }
     }
+    // Kept over k!, the Taylor coefficients' factorials.
     for (std::size_t r = 0; r < rows; ++r) {
       for (std::size_t k = 0; k < 2 * kCellTerms; ++k) {
-        level.moments[r * row_stride + k * level.stride + i] = sums[r * 2 * kCellTerms + k];
+        level.moments[r * row_stride + k * level.stride + i] =
+            sums[r * 2 * kCellTerms + k] * kInverseFactorial[k % kCellTerms];
       }
     }
   }
@@ -201,21 +217,18 @@ bool CellMoments::window(double e, double s, CellWindow& window) const {
   window.first_cell = count > 0 ? static_cast<std::size_t>(first) : 0;
   window.width = (count + kLanes - 1) / kLanes * kLanes;
   window.density.resize(kCellTerms * window.width);
-  // The Taylor coefficients' factors: (-λ)^k / k! / s, with 1 / sqrt(2π);
-  // ∫ t^k dy over a cell: h / 2^k / (k + 1) for even k, 0 for odd.
   const double lambda = h / s;
-  double scale[kCellTerms], term_mass[kCellTerms];
-  double power = kInverseSqrtTwoPi / s;
-  for (std::size_t k = 0; k < kCellTerms; ++k) {
-    scale[k] = power * kInverseFactorial[k];
-    term_mass[k] = h * kCellPowerMass[k];
-    power *= -lambda;
-  }
   const double u0 = (-kOuterLimit + (first + 0.5) * h - e) / s;
-  const double mass = node_kernels().cell_density(u0, lambda, scale, term_mass, count,
+  // The cells' probability: ∫ t^k dy over a cell is h / 2^k / (k + 1) for
+  // even k, 0 for odd; the coefficients lack 1 / k! (kept in the moments)
+  // and 1 / (s sqrt(2π)) (window.factor).
+  window.factor = kInverseSqrtTwoPi / s;
+  const double mass = h * window.factor *
+                      node_kernels().cell_density(u0, lambda, kCellTermMass.data(), count,
                                                   window.width, window.density.data());
-  window.below = lo < -kOuterLimit ? normal_cdf((-kOuterLimit - e) / s) : 0.0;
-  window.above = hi > end ? normal_cdf((e - end) / s) : 0.0;
+  // Beyond the cells: Φ within 4e-16 absolute (normal_taylor.hpp).
+  window.below = lo < -kOuterLimit ? normal_taylor((-kOuterLimit - e) / s).cdf : 0.0;
+  window.above = hi > end ? normal_taylor((e - end) / s).cdf : 0.0;
   window.mass = mass + window.below + window.above;
   return true;
 }
@@ -230,8 +243,10 @@ void CellMoments::integrals(std::size_t first_row, std::span<const double> weigh
   for (std::size_t c = 0; c < weights.size(); ++c) {
     if (weights[c] < least) continue;
     const double low = low_[first_row + c], high = high_[first_row + c];
-    first[c] = (first[c] + window.below * low + window.above * high) / window.mass;
-    second[c] = (second[c] + window.below * low * low + window.above * high * high) / window.mass;
+    first[c] = (first[c] * window.factor + window.below * low + window.above * high) / window.mass;
+    second[c] = (second[c] * window.factor + window.below * low * low +
+                 window.above * high * high) /
+                window.mass;
   }
 }
 

@@ -39,6 +39,7 @@ struct CellWindow {
   std::size_t first_cell = 0;
   std::size_t width = 0;        // cells, rounded up to whole vectors (the rest weigh 0)
   std::vector<double> density;  // kCellTerms rows of `width` coefficients
+  double factor = 0.0;          // what they lack: 1 / (s sqrt(2π))
   double mass = 0.0;            // Y's probability found, below and above included
   double below = 0.0;           // P(Y < -kOuterLimit) where the window reaches there
   double above = 0.0;           // P(Y above the last cell) likewise

@@ -255,32 +255,27 @@ inline V exp_accurate(V x) {
   return p * reinterpret_cast<V>(reinterpret_cast<I>(biased) << 52);
 }
 
-// With G_k = He_k(u) (-λ)^k / k!, He_(k+1) = u He_k - k He_(k-1) becomes
-// G_(k+1) = u G_k (-λ / (k + 1)) - G_(k-1) λ^2 / (k + 1); the coefficients
-// are φ(u) G_k / (s sqrt(2π)), scale[k] = (-λ)^k / k! / (s sqrt(2π)) the
-// factors of the first two.
-inline double cell_density(double u0, double step, const double* scale, const double* term_mass,
-                           std::size_t count, std::size_t width, double* density) {
+// With G_k = exp(-u^2 / 2) He_k(u) (-λ)^k, He_(k+1) = u He_k - k He_(k-1)
+// becomes G_(k+1) = -λ u G_k - k λ^2 G_(k-1): three operations a term.
+inline double cell_density(double u0, double step, const double* term_mass, std::size_t count,
+                           std::size_t width, double* density) {
   V lane;
   for (std::size_t i = 0; i < kLanes; ++i) lane[i] = static_cast<double>(i);
-  double up[kCellTerms], down[kCellTerms];
-  for (std::size_t k = 1; k + 1 < kCellTerms; ++k) {
-    up[k] = -step / static_cast<double>(k + 1);
-    down[k] = step * step / static_cast<double>(k + 1);
-  }
+  double pull[kCellTerms];  // k λ^2
+  for (std::size_t k = 1; k < kCellTerms; ++k) pull[k] = static_cast<double>(k) * step * step;
   V mass[2] = {};
   for (std::size_t j = 0; j < width; j += kLanes) {
     const V index = lane + splat(static_cast<double>(j));
     const V u = splat(u0) + index * splat(step);
     const V inside = index < splat(static_cast<double>(count)) ? splat(1.0) : splat(0.0);
-    const V phi = inside * exp_accurate(splat(-0.5) * (u * u));
-    V previous = phi * splat(scale[0]);
-    V current = phi * u * splat(scale[1]);
+    const V push = u * splat(-step);
+    V previous = inside * exp_accurate(splat(-0.5) * (u * u));
+    V current = push * previous;
     store(density + j, previous);
     store(density + width + j, current);
     mass[0] += previous * splat(term_mass[0]);
     for (std::size_t k = 1; k + 1 < kCellTerms; ++k) {
-      const V next = (u * current) * splat(up[k]) - previous * splat(down[k]);
+      const V next = push * current - splat(pull[k]) * previous;
       previous = current;
       current = next;
       store(density + (k + 1) * width + j, next);

@@ -55,13 +55,13 @@ struct NodeKernels {
                     const double* const moments[3], std::size_t count, double* first,
                     double* second);
   // The cell rule's coefficients for `count` cells, the first with the
-  // standardised centre u0 = (c - e) / s, the next ones `step` further on:
-  // coefficient k of cell j, φ(u) He_k(u) scale[k] (He_k the Hermite
-  // polynomials of probabilists), at density[k * width + j]; the lanes from
-  // count to width (a whole number of vectors) get 0. Returns the sum over
-  // cells and terms of the coefficients times term_mass[k].
-  double (*cell_density)(double u0, double step, const double* scale, const double* term_mass,
-                         std::size_t count, std::size_t width, double* density);
+  // standardised centre u0 = (c - e) / s, the next ones `step` (λ) further
+  // on: coefficient k of cell j, exp(-u^2 / 2) He_k(u) (-λ)^k (He_k the
+  // Hermite polynomials of probabilists), at density[k * width + j]; the
+  // lanes from count to width (a whole number of vectors) get 0. Returns
+  // the sum over cells and terms of the coefficients times term_mass[k].
+  double (*cell_density)(double u0, double step, const double* term_mass, std::size_t count,
+                         std::size_t width, double* density);
   // For `rows` rows, `row_stride` apart in `moments` (a row: kCellTerms
   // arrays for T, then kCellTerms for T^2, `term_stride` apart, each from
   // the window's first cell): first[r] and second[r], the sums over terms k
