@@ -51,7 +51,7 @@ constexpr auto kCellTermMass = [] {
 }();
 
 // What a location costs, in microseconds measured on the development machine
-// (AMD EPYC, AVX-512) for rows of S segments: the cell rule 0.2 plus 0.1
+// (AMD EPYC, AVX-512) for rows of S segments: the cell rule about 0.2 plus 0.1
 // per row; the segment moments 0.45 + 0.002 S plus 0.0004 S per row. A
 // table's shape alone decides (never the machine), so that the results are
 // the same everywhere.
@@ -66,7 +66,8 @@ double level_width(std::size_t level) {
   static const std::array<double, kMostLevels> widths = [] {
     std::array<double, kMostLevels> width{};
     for (std::size_t l = 0; l < kMostLevels; ++l) {
-      width[l] = std::ldexp(kCoarsestWidth, -static_cast<int>(l / 2)) * (l % 2 == 0 ? 1.0 : kSqrtHalf);
+      width[l] =
+          std::ldexp(kCoarsestWidth, -static_cast<int>(l / 2)) * (l % 2 == 0 ? 1.0 : kSqrtHalf);
     }
     return width;
   }();
@@ -88,7 +89,8 @@ std::unique_ptr<CellMoments> CellMoments::make(const ProbabilityPieces& pieces,
   const std::size_t segments = rows.segment_count();
   if (segments == 0 || segments > kMostSegments || rows.row_count() == 0) return nullptr;
   if (!cells_pay(rows.row_count(), segments)) return nullptr;
-  const double finest = kLeastWindowSegments / (2.0 * kSpread * 0.4 * static_cast<double>(segments));
+  const double finest =
+      kLeastWindowSegments / (2.0 * kSpread * 0.4 * static_cast<double>(segments));
   double bytes = 0.0;
   std::size_t count = 0;
   while (count < kMostLevels && level_width(count) >= finest) {
@@ -146,7 +148,7 @@ void CellMoments::make_level(Level& level) const {
   const std::size_t row_stride = 2 * kCellTerms * level.stride;
   level.moments.assign(rows * row_stride, 0.0);
   static const std::vector<RuleNode> rules[3] = {gauss_legendre_rule(4), gauss_legendre_rule(8),
-                                                  gauss_legendre_rule(16)};
+                                                 gauss_legendre_rule(16)};
   const double scale = std::min(level.width, 1.0);
   std::vector<double> ends;
   std::vector<double> sums(rows * 2 * kCellTerms);
@@ -172,7 +174,9 @@ void CellMoments::make_level(Level& level) const {
         const double middle = lo + 0.5 * width;
         const bool beyond = middle > kOuterLimit;
         const int segment = pieces_.segment_at(middle);
-        const auto& rule = rules[width <= kFourNodes * scale ? 0 : width <= kEightNodes * scale ? 1 : 2];
+        const auto& rule = rules[width <= kFourNodes * scale    ? 0
+                                 : width <= kEightNodes * scale ? 1
+                                                                : 2];
         for (const RuleNode& node : rule) {
           const double y = middle + 0.5 * width * node.node;
           const double w = 0.5 * width * node.weight;
@@ -212,7 +216,8 @@ bool CellMoments::window(double e, double s, CellWindow& window) const {
   const double hi = e + kSpread * s;
   const double end = -kOuterLimit + static_cast<double>(level.cells) * h;
   const double first = std::max(0.0, std::floor((lo + kOuterLimit) / h));
-  const double last = std::min(static_cast<double>(level.cells) - 1.0, std::floor((hi + kOuterLimit) / h));
+  const double last =
+      std::min(static_cast<double>(level.cells) - 1.0, std::floor((hi + kOuterLimit) / h));
   const std::size_t count = last >= first ? static_cast<std::size_t>(last - first) + 1 : 0;
   window.first_cell = count > 0 ? static_cast<std::size_t>(first) : 0;
   window.width = (count + kLanes - 1) / kLanes * kLanes;
@@ -237,16 +242,17 @@ void CellMoments::integrals(std::size_t first_row, std::span<const double> weigh
                             const CellWindow& window, double* first, double* second) const {
   const Level& level = levels_[window.level];
   const std::size_t row_stride = 2 * kCellTerms * level.stride;
-  node_kernels().cell_rows_sums(moments(window.level).data() + first_row * row_stride + window.first_cell,
-                                row_stride, level.stride, window.density.data(), window.width,
-                                weights.data(), weights.size(), least, first, second);
+  node_kernels().cell_rows_sums(
+      moments(window.level).data() + first_row * row_stride + window.first_cell, row_stride,
+      level.stride, window.density.data(), window.width, weights.data(), weights.size(), least,
+      first, second);
   for (std::size_t c = 0; c < weights.size(); ++c) {
     if (weights[c] < least) continue;
     const double low = low_[first_row + c], high = high_[first_row + c];
     first[c] = (first[c] * window.factor + window.below * low + window.above * high) / window.mass;
-    second[c] = (second[c] * window.factor + window.below * low * low +
-                 window.above * high * high) /
-                window.mass;
+    second[c] =
+        (second[c] * window.factor + window.below * low * low + window.above * high * high) /
+        window.mass;
   }
 }
 
