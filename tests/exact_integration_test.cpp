@@ -140,24 +140,31 @@ TEST(ExactIntegration, VectorRoutinesGiveTheSameBitsOnEveryInstructionSet) {
 
 // A row linear in Φ: the uniform distribution on 0 .. 10. With e = 0 the
 // variance is 100 asin(v / (1 + v)) / (2 pi); for any e the mean is
-// 10 Φ(e / sqrt(1 + v)).
+// 10 Φ(e / sqrt(1 + v)). As two values, and as 1001 (the cell rule; the
+// values' rounding to 32 bits within the tolerance).
 TEST(ExactIntegration, UniformRowClosedForms) {
-  const TransformTable table = memory_table(1, 1, 2, {}, {0.0f, 10.0f});
   struct Case {
     float e, v;
   };
   const Case cases[] = {{0.0f, 1.0f},  {0.0f, 0.25f}, {0.0f, 2.0f},   {0.0f, 1e-8f},
                         {-3.0f, 0.5f}, {0.7f, 1.7f},  {8.9f, 0.01f},  {-9.0f, 2.0f}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.e) + " " + std::to_string(c.v));
-    const Result r = integrate(table, 1, {c.e}, {c.v});
-    const double v = c.v;
-    EXPECT_NEAR(r.mean[0], 10.0 * normal_cdf(c.e / std::sqrt(1.0 + v)), 1e-6);
-    if (c.e == 0.0f) {
-      EXPECT_NEAR(r.variance[0], 100.0 * std::asin(v / (1.0 + v)) / (2.0 * std::numbers::pi),
-                  1e-6 * 100.0 * std::asin(v / (1.0 + v)) + 1e-10);
+  for (int q : {2, 1001}) {
+    std::vector<float> row;
+    for (int j = 0; j < q; ++j) row.push_back(static_cast<float>(10.0 * j / (q - 1)));
+    const TransformTable table = memory_table(1, 1, q, {}, row);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(q) + " values: " + std::to_string(c.e) + " " +
+                   std::to_string(c.v));
+      const Result r = integrate(table, 1, {c.e}, {c.v});
+      const double v = c.v;
+      EXPECT_NEAR(r.mean[0], 10.0 * normal_cdf(c.e / std::sqrt(1.0 + v)), 1e-6);
+      if (c.e == 0.0f) {
+        EXPECT_NEAR(r.variance[0], 100.0 * std::asin(v / (1.0 + v)) / (2.0 * std::numbers::pi),
+                    1e-6 * 100.0 * std::asin(v / (1.0 + v)) + 1e-10);
+      }
     }
   }
+  const TransformTable table = memory_table(1, 1, 2, {}, {0.0f, 10.0f});
   const Result standard = integrate(table, 1, {0.0f}, {1.0f});
   EXPECT_EQ(standard.mean[0], 5.0f);
   EXPECT_EQ(standard.variance[0], static_cast<float>(100.0 / 12.0));
