@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/line_chunks.hpp"
+
 namespace tavrine {
 
 struct RecordBlock {
@@ -14,13 +16,25 @@ struct RecordBlock {
   // for an unfinished last record when this file was read before the one
   // that ended.
   struct Lines {
-    std::vector<char> bytes;
-    std::vector<std::size_t> starts{0};      // line i is bytes[starts[i], starts[i + 1])
-    std::vector<std::uint64_t> numbers;      // each line's number in its file
+    struct Span {
+      std::size_t begin;
+      std::size_t end;
+    };
+    text::LineChunk text;             // the lines' bytes
+    std::vector<Span> spans;          // line i is text[spans[i].begin, spans[i].end)
+    std::vector<std::uint64_t> numbers;  // each line's number in its file
+    // Whether `text` is a chunk of the file as read, line ends and blank
+    // lines included, whose data lines are still to be listed.
+    bool unlisted = false;
+
     std::size_t count() const { return numbers.size(); }
     std::string_view line(std::size_t i) const {
-      return {bytes.data() + starts[i], starts[i + 1] - starts[i]};
+      return {text.data() + spans[i].begin, spans[i].end - spans[i].begin};
     }
+    void add(std::string_view line, std::uint64_t number);
+    // Lists the chunk's data lines (the lines not blank).
+    void list_data_lines();
+    void clear();
   };
 
   // How the reading of this block stopped: after `records` complete
@@ -44,13 +58,17 @@ struct RecordBlock {
   std::uint64_t rejected = 0;
   std::exception_ptr stop;
 
+  // A block read as one file's chunk: its data lines listed, one record
+  // each.
+  void list_chunk_lines() {
+    if (files.size() != 1 || !files[0].unlisted) return;
+    files[0].list_data_lines();
+    records = files[0].count();
+  }
+
   void clear(std::size_t file_count) {
     files.resize(file_count);
-    for (Lines& lines : files) {
-      lines.bytes.clear();
-      lines.starts.assign(1, 0);
-      lines.numbers.clear();
-    }
+    for (Lines& lines : files) lines.clear();
     records = 0;
     ending = Ending::none;
     ending_file = 0;

@@ -1,12 +1,15 @@
 #include "location/record_splitter.hpp"
 
 #include "text/free_format.hpp"
+#include "text/line_chunks.hpp"
 #include "text/item_count.hpp"
 
 namespace tavrine {
 
 RecordSplitter::RecordSplitter(EstimationFiles& files)
-    : files_(files), first_line_seen_(files.size(), false) {}
+    : files_(files), first_line_seen_(files.size(), false) {
+  if (files.size() == 1) chunks_.emplace(files[0]->reader, files[0]->file.fd());
+}
 
 RecordSplitter::Next RecordSplitter::next_data_line(std::size_t file, std::string_view& line) {
   text::LineReader& reader = files_[file]->reader;
@@ -25,7 +28,8 @@ RecordSplitter::Next RecordSplitter::next_data_line(std::size_t file, std::strin
 // A header that announces more column names than the file has pushes data
 // lines into the names: the first line left then has fewer values than the
 // names announced.
-void RecordSplitter::check_first_line(std::size_t file, std::string_view line) {
+void RecordSplitter::check_first_line(std::size_t file, std::string_view line,
+                                      std::int64_t number) {
   first_line_seen_[file] = true;
   const EstimationFile& input = *files_[file];
   // A file that looks like a CSV file has had its own warning.
@@ -33,14 +37,38 @@ void RecordSplitter::check_first_line(std::size_t file, std::string_view line) {
   const text::LineItems items = text::count_items(line, input.header_names);
   if (items.count >= input.header_names) return;
   warnings_.push_back("warning: " + input.file.name() + ":" +
-                      std::to_string(input.reader.line_number()) + ": the first data line has " + std::to_string(items.count) +
+                      std::to_string(number) + ": the first data line has " + std::to_string(items.count) +
                       (items.count == 1 ? " value" : " values") + ", but the header announces " +
                       std::to_string(input.header_names) +
                       " column names: is the header's count right?");
 }
 
+void RecordSplitter::fill_chunk(RecordBlock& block, std::size_t most) {
+  RecordBlock::Lines& lines = block.files[0];
+  const text::LineStatus got = chunks_->next(lines.text, most);
+  block.bytes_read = chunks_->bytes_read();
+  if (got != text::LineStatus::line) {
+    block.ending = got == text::LineStatus::end_of_file ? RecordBlock::Ending::end_of_data
+                                                        : RecordBlock::Ending::read_failure;
+    block.read_error = chunks_->error();
+    return;
+  }
+  lines.unlisted = true;
+  if (first_line_seen_[0]) return;
+  std::int64_t number = lines.text.first_line();
+  text::for_each_line(lines.text.view(), [&](std::string_view line) {
+    if (!text::is_blank_line(line)) check_first_line(0, line, number);
+    ++number;
+    return !first_line_seen_[0];
+  });
+}
+
 void RecordSplitter::fill(RecordBlock& block, std::size_t most) {
   block.clear(files_.size());
+  if (chunks_) {
+    fill_chunk(block, most);
+    return;
+  }
   for (; block.records < most; ++block.records) {
     for (std::size_t k = 0; k < files_.size(); ++k) {
       std::string_view line;
@@ -53,11 +81,9 @@ void RecordSplitter::fill(RecordBlock& block, std::size_t most) {
         block.bytes_read = files_[0]->reader.bytes_read();
         return;
       }
-      if (!first_line_seen_[k]) check_first_line(k, line);
-      RecordBlock::Lines& lines = block.files[k];
-      lines.bytes.insert(lines.bytes.end(), line.begin(), line.end());
-      lines.starts.push_back(lines.bytes.size());
-      lines.numbers.push_back(static_cast<std::uint64_t>(files_[k]->reader.line_number()));
+      const std::int64_t number = files_[k]->reader.line_number();
+      if (!first_line_seen_[k]) check_first_line(k, line, number);
+      block.files[k].add(line, static_cast<std::uint64_t>(number));
     }
   }
   block.bytes_read = files_[0]->reader.bytes_read();
