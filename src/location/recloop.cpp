@@ -85,10 +85,10 @@ void warn(const LoopOptions& options, RecordSplitter& splitter) {
 }
 
 // The warning for estimation files of different lengths.
-void check_lengths(const RecordBlock& last, RecordSplitter& splitter, const RecordLoopFiles& files,
+void check_lengths(const RecordBlock& last, const RecordLoopFiles& files,
                    const LoopOptions& options, std::uint64_t written) {
   const std::size_t ended = last.ending_file;
-  const int more = splitter.file_with_more_data(ended, last);
+  const int more = RecordSplitter::file_with_more_data(ended, last);
   if (more < 0 || !options.warning) return;
   const std::string locations = std::to_string(written) + (written == 1 ? " location" : " locations");
   options.warning("warning: " + files.estimation[ended]->file.name() + ": its data lines end after " +
@@ -168,7 +168,7 @@ void RECLOOP(std::int32_t variable_count, const DiscretisationCounts& counts,
     last = threaded_loop(splitter, context, engine, writer, options, records, blocks);
   }
   warn(options, splitter);
-  check_lengths(*last, splitter, files, options, writer.written());
+  check_lengths(*last, files, options, writer.written());
 
   files.output->close();
   files.output.reset();

@@ -43,6 +43,7 @@ struct RecordBlock {
   enum class Ending { none, end_of_data, read_failure };
 
   std::size_t records = 0;
+  bool records_from_lines = false;  // `records` is known once the lines are listed
   std::vector<Lines> files;
   Ending ending = Ending::none;
   std::size_t ending_file = 0;
@@ -58,18 +59,21 @@ struct RecordBlock {
   std::uint64_t rejected = 0;
   std::exception_ptr stop;
 
-  // A block read as one file's chunk: its data lines listed, one record
-  // each.
+  // Lists the data lines of every file's chunk; a single file's block then
+  // has a record per data line.
   void list_chunk_lines() {
-    if (files.size() != 1 || !files[0].unlisted) return;
-    files[0].list_data_lines();
-    records = files[0].count();
+    for (Lines& lines : files) {
+      if (lines.unlisted) lines.list_data_lines();
+    }
+    if (records_from_lines) records = files[0].count();
+    records_from_lines = false;
   }
 
   void clear(std::size_t file_count) {
     files.resize(file_count);
     for (Lines& lines : files) lines.clear();
     records = 0;
+    records_from_lines = false;
     ending = Ending::none;
     ending_file = 0;
     read_error = 0;

@@ -41,27 +41,56 @@ void LineChunk::cut(std::size_t from, LineChunk& rest) {
   size_ = from;
 }
 
-const char* past_line_feeds(const char* begin, const char* end, std::size_t most,
-                            std::size_t& count) {
-  const char* at = begin;
-  if (count >= most) return at;
-  // 64 bytes at a time, their line feeds counted.
+namespace {
+
+// How far the lines of a chunk have been scanned, across reads.
+struct ChunkScan {
+  std::size_t scanned = 0;     // bytes looked at
+  std::size_t line_begin = 0;  // of the line not yet ended: just past the last line feed
+  std::size_t lines = 0;       // line feeds met
+  std::size_t data_lines = 0;  // lines not blank, when they are counted
+};
+
+// Scans the chunk's bytes from scan.scanned on; true once it holds `most`
+// lines as `limit` counts them, scan.line_begin then just past the last
+// one's line feed.
+bool scan_lines(std::string_view chunk, std::size_t most, ChunkLimit limit, ChunkScan& scan) {
+  const char* const bytes = chunk.data();
+  const auto line_ends = [&](const char* feed) {
+    ++scan.lines;
+    if (limit == ChunkLimit::data_lines &&
+        !is_blank_line(internal::without_carriage_return(bytes + scan.line_begin, feed))) {
+      ++scan.data_lines;
+    }
+    scan.line_begin = static_cast<std::size_t>(feed + 1 - bytes);
+    return (limit == ChunkLimit::lines ? scan.lines : scan.data_lines) == most;
+  };
+  const char* at = bytes + scan.scanned;
+  const char* const end = bytes + chunk.size();
   for (; end - at >= 64; at += 64) {
     std::uint64_t feeds = internal::line_feed_bits(at);
+    // Counting lines alone, a window that does not reach the limit is
+    // counted whole.
     const auto found = static_cast<std::size_t>(std::popcount(feeds));
-    if (count + found < most) {
-      count += found;
+    if (limit == ChunkLimit::lines && scan.lines + found < most) {
+      if (feeds != 0) {
+        scan.lines += found;
+        scan.line_begin = static_cast<std::size_t>(at + 64 - std::countl_zero(feeds) - bytes);
+      }
       continue;
     }
-    for (std::size_t k = most - count; k > 1; --k) feeds &= feeds - 1;
-    count = most;
-    return at + std::countr_zero(feeds) + 1;
+    for (; feeds != 0; feeds &= feeds - 1) {
+      if (line_ends(at + std::countr_zero(feeds))) return true;
+    }
   }
   for (; at != end; ++at) {
-    if (*at == '\n' && ++count == most) return at + 1;
+    if (*at == '\n' && line_ends(at)) return true;
   }
-  return end;
+  scan.scanned = chunk.size();
+  return false;
 }
+
+}  // namespace
 
 LineChunkReader::LineChunkReader(LineReader& reader, int fd)
     : fd_(fd),
@@ -87,36 +116,36 @@ bool LineChunkReader::read_more(LineChunk& chunk, std::size_t wanted) {
   }
 }
 
-LineStatus LineChunkReader::next(LineChunk& chunk, std::size_t most) {
+LineStatus LineChunkReader::next(LineChunk& chunk, std::size_t most, ChunkLimit limit) {
   chunk.clear();
   chunk.append(pending_.view());
   pending_.clear();
   chunk.set_first_line(next_line_);
-  std::size_t lines = 0;
-  for (std::size_t scanned = 0;;) {
-    const char* const begin = chunk.data();
-    const char* const past =
-        past_line_feeds(begin + scanned, begin + chunk.size(), most, lines);
-    if (lines == most) {
-      chunk.cut(static_cast<std::size_t>(past - begin), pending_);
+  ChunkScan scan;
+  for (;;) {
+    if (scan_lines(chunk.view(), most, limit, scan)) {
+      chunk.cut(scan.line_begin, pending_);
       break;
     }
-    scanned = chunk.size();
     if (at_end_) {
       // At the end of the file its last line needs no line feed; after a
       // failed read, the line it cut short is not handed out.
-      const std::string_view held = chunk.view();
-      const std::size_t last_feed = held.rfind('\n');
-      if (error_ != 0) chunk.cut(last_feed == std::string_view::npos ? 0 : last_feed + 1, pending_);
-      pending_.clear();
+      if (error_ != 0) {
+        chunk.cut(scan.line_begin, pending_);
+        pending_.clear();
+      } else if (!is_blank_line(internal::without_carriage_return(
+                     chunk.data() + scan.line_begin, chunk.data() + chunk.size()))) {
+        ++scan.data_lines;
+      }
       break;
     }
-    const std::size_t expected = (most - lines) * bytes_per_line_;
+    const std::size_t expected = (most - std::min(most, scan.lines)) * bytes_per_line_;
     read_more(chunk, std::clamp(expected + expected / 8, kLeastRead, kMostRead));
   }
+  data_lines_ = scan.data_lines;
   if (chunk.size() == 0) return error_ == 0 ? LineStatus::end_of_file : LineStatus::failed;
-  if (lines != 0) bytes_per_line_ = std::max<std::size_t>(chunk.size() / lines, 1);
-  next_line_ += static_cast<std::int64_t>(lines);
+  if (scan.lines != 0) bytes_per_line_ = std::max<std::size_t>(chunk.size() / scan.lines, 1);
+  next_line_ += static_cast<std::int64_t>(scan.lines);
   bytes_read_ += chunk.size();
   return LineStatus::line;
 }

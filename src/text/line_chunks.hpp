@@ -11,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "text/free_format.hpp"
 #include "text/line_reader.hpp"
 
 namespace tavrine::text {
@@ -86,26 +87,29 @@ void for_each_line(std::string_view bytes, Visit&& visit) {
   if (line != end) visit(internal::without_carriage_return(line, end));
 }
 
-// The line feeds in [begin, end): where the `most`-th one ends (just past
-// it), or `end` when there are fewer; `count` is raised by those passed.
-const char* past_line_feeds(const char* begin, const char* end, std::size_t most,
-                            std::size_t& count);
+// What a chunk's limit counts: its lines, blank or not, or only the lines
+// with something other than blanks and tabs on them.
+enum class ChunkLimit { lines, data_lines };
 
 // Reads a descriptor on from where a LineReader stopped, starting with the
 // bytes it had read but not handed out. Each chunk holds whole lines, line
-// ends included, at most a given number of them: the last line of the file
+// ends included, up to a given number of them: the last line of the file
 // may lack its line feed; a failed read ends the chunks after the whole
 // lines read before it, as LineReader's lines end there.
 class LineChunkReader {
  public:
   // Takes over `reader`, which is not to be read any more.
-  explicit LineChunkReader(LineReader& reader, int fd);
+  LineChunkReader(LineReader& reader, int fd);
 
-  // The next chunk of at most `most` lines (from 1) into `chunk`, replacing
-  // what it held; `line`: a chunk, `end_of_file` or `failed` (see error())
-  // when there is none.
-  LineStatus next(LineChunk& chunk, std::size_t most);
+  // The next chunk into `chunk`, replacing what it held: `most` lines, or
+  // data lines (a chunk then ends right after the last one), or fewer at
+  // the end of the file or at a failed read. `line`: a chunk (maybe of
+  // blank lines only); `end_of_file` or `failed` (see error()) when no
+  // bytes are left.
+  LineStatus next(LineChunk& chunk, std::size_t most, ChunkLimit limit);
 
+  // The data lines of the last chunk, when they were its limit.
+  std::size_t data_lines() const { return data_lines_; }
   int error() const { return error_; }
   // The bytes handed out so far, the reader's lines included.
   std::uint64_t bytes_read() const { return bytes_read_; }
@@ -119,6 +123,7 @@ class LineChunkReader {
   int error_ = 0;
   std::int64_t next_line_ = 1;
   std::uint64_t bytes_read_ = 0;
+  std::size_t data_lines_ = 0;
   std::size_t bytes_per_line_ = 64;  // the last chunk's, to size the reads
 };
 
