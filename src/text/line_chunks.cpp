@@ -68,18 +68,7 @@ bool scan_lines(std::string_view chunk, std::size_t most, ChunkLimit limit, Chun
   const char* at = bytes + scan.scanned;
   const char* const end = bytes + chunk.size();
   for (; end - at >= 64; at += 64) {
-    std::uint64_t feeds = internal::line_feed_bits(at);
-    // Counting lines alone, a window that does not reach the limit is
-    // counted whole.
-    const auto found = static_cast<std::size_t>(std::popcount(feeds));
-    if (limit == ChunkLimit::lines && scan.lines + found < most) {
-      if (feeds != 0) {
-        scan.lines += found;
-        scan.line_begin = static_cast<std::size_t>(at + 64 - std::countl_zero(feeds) - bytes);
-      }
-      continue;
-    }
-    for (; feeds != 0; feeds &= feeds - 1) {
+    for (std::uint64_t feeds = internal::line_feed_bits(at); feeds != 0; feeds &= feeds - 1) {
       if (line_ends(at + std::countr_zero(feeds))) return true;
     }
   }
