@@ -83,12 +83,11 @@ bool scan_lines(std::string_view chunk, std::size_t most, ChunkLimit limit, Chun
 
 LineChunkReader::LineChunkReader(LineReader& reader, int fd)
     : fd_(fd),
+      ahead_(reader.unread()),
       at_end_(reader.reads_ended()),
       error_(reader.error()),
       next_line_(reader.line_number() + 1),
-      bytes_read_(reader.bytes_read()) {
-  pending_.append(reader.unread());
-}
+      bytes_read_(reader.bytes_read()) {}
 
 bool LineChunkReader::read_more(LineChunk& chunk, std::size_t wanted) {
   char* const at = chunk.room(wanted);
@@ -107,21 +106,23 @@ bool LineChunkReader::read_more(LineChunk& chunk, std::size_t wanted) {
 
 LineStatus LineChunkReader::next(LineChunk& chunk, std::size_t most, ChunkLimit limit) {
   chunk.clear();
-  chunk.append(pending_.view());
-  pending_.clear();
   chunk.set_first_line(next_line_);
   ChunkScan scan;
-  for (;;) {
-    if (scan_lines(chunk.view(), most, limit, scan)) {
-      chunk.cut(scan.line_begin, pending_);
-      break;
-    }
+  // The bytes read ahead come first, only as many as the chunk takes: a
+  // large read ahead (the header reader's) is not carried from chunk to
+  // chunk.
+  bool full = scan_lines(ahead_, most, limit, scan);
+  const std::size_t taken = full ? scan.line_begin : ahead_.size();
+  chunk.append(ahead_.substr(0, taken));
+  ahead_.remove_prefix(taken);
+  while (!full) {
     if (at_end_) {
       // At the end of the file its last line needs no line feed; after a
       // failed read, the line it cut short is not handed out.
       if (error_ != 0) {
         chunk.cut(scan.line_begin, pending_);
         pending_.clear();
+        ahead_ = {};
       } else if (!is_blank_line(internal::without_carriage_return(
                      chunk.data() + scan.line_begin, chunk.data() + chunk.size()))) {
         ++scan.data_lines;
@@ -130,6 +131,13 @@ LineStatus LineChunkReader::next(LineChunk& chunk, std::size_t most, ChunkLimit 
     }
     const std::size_t expected = (most - std::min(most, scan.lines)) * bytes_per_line_;
     read_more(chunk, std::clamp(expected + expected / 8, kLeastRead, kMostRead));
+    full = scan_lines(chunk.view(), most, limit, scan);
+    // All read ahead was taken: what this read brought past the chunk is
+    // the next read ahead.
+    if (full) {
+      chunk.cut(scan.line_begin, pending_);
+      ahead_ = pending_.view();
+    }
   }
   data_lines_ = scan.data_lines;
   if (chunk.size() == 0) return error_ == 0 ? LineStatus::end_of_file : LineStatus::failed;

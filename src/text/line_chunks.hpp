@@ -98,7 +98,8 @@ enum class ChunkLimit { lines, data_lines };
 // lines read before it, as LineReader's lines end there.
 class LineChunkReader {
  public:
-  // Takes over `reader`, which is not to be read any more.
+  // Takes over `reader`, which must outlive this reader and is not to be
+  // read any more.
   LineChunkReader(LineReader& reader, int fd);
 
   // The next chunk into `chunk`, replacing what it held: `most` lines, or
@@ -118,7 +119,10 @@ class LineChunkReader {
   bool read_more(LineChunk& chunk, std::size_t wanted);
 
   int fd_;
-  LineChunk pending_;  // read, not yet handed out: the start of the next chunk
+  // Read, not yet handed out: the start of the next chunk, in the header
+  // reader's buffer or in pending_.
+  std::string_view ahead_;
+  LineChunk pending_;
   bool at_end_ = false;
   int error_ = 0;
   std::int64_t next_line_ = 1;
