@@ -124,9 +124,10 @@ const RecordBlock* threaded_loop(RecordSplitter& splitter, const BlockContext& c
     return [worker](RecordBlock& block) { worker->work(block); };
   };
   // The calling thread is one of the threads: between reading and writing
-  // it works on blocks too.
+  // it works on blocks too, with its means made once the other threads have
+  // their first blocks.
   BlockPipeline pipeline(options.threads - 1, make_work);
-  const BlockPipeline::Work own_work = make_work();
+  BlockPipeline::Work own_work;
   bool reading = true;
   for (;;) {
     while (reading && !free_blocks.empty()) {
@@ -136,6 +137,7 @@ const RecordBlock* threaded_loop(RecordSplitter& splitter, const BlockContext& c
       reading = block->ending == RecordBlock::Ending::none;
       pipeline.hand_over(block);
     }
+    if (!own_work) own_work = make_work();
     RecordBlock* finished = pipeline.take_back(own_work);
     if (!writer.write(*finished)) return finished;
     free_blocks.push_back(finished);
