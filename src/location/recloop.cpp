@@ -113,7 +113,10 @@ const RecordBlock* threaded_loop(RecordSplitter& splitter, const BlockContext& c
                                  const LocationEngine& engine, BlockWriter& writer,
                                  const LoopOptions& options, std::size_t records,
                                  std::vector<std::unique_ptr<RecordBlock>>& blocks) {
-  const std::size_t depth = 2 * static_cast<std::size_t>(options.threads) + 2;
+  // Two blocks beyond one per thread: reading a block takes little, so the
+  // blocks go round quickly, and a block more is memory touched for the
+  // first time (about 300 KB for three variables).
+  const std::size_t depth = static_cast<std::size_t>(options.threads) + 2;
   std::deque<RecordBlock*> free_blocks;
   for (std::size_t k = 0; k < depth; ++k) {
     blocks.push_back(std::make_unique<RecordBlock>());
