@@ -43,6 +43,16 @@ void LineChunk::cut(std::size_t from, LineChunk& rest) {
 
 namespace {
 
+// The set bits of a word by adding them up in ever wider fields: the build
+// does not assume the processor's own count, and a library call per window
+// costs more than this.
+std::size_t bit_count(std::uint64_t bits) {
+  bits -= (bits >> 1) & 0x5555555555555555u;
+  bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
+  bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+  return static_cast<std::size_t>((bits * 0x0101010101010101u) >> 56);
+}
+
 // How far the lines of a chunk have been scanned, across reads.
 struct ChunkScan {
   std::size_t scanned = 0;     // bytes looked at
@@ -68,7 +78,20 @@ bool scan_lines(std::string_view chunk, std::size_t most, ChunkLimit limit, Chun
   const char* at = bytes + scan.scanned;
   const char* const end = bytes + chunk.size();
   for (; end - at >= 64; at += 64) {
-    for (std::uint64_t feeds = internal::line_feed_bits(at); feeds != 0; feeds &= feeds - 1) {
+    std::uint64_t feeds = internal::line_feed_bits(at);
+    // Counting lines alone, a window that stays short of the limit is
+    // counted whole, without a branch per line.
+    if (limit == ChunkLimit::lines) {
+      const std::size_t found = bit_count(feeds);
+      if (scan.lines + found < most) {
+        scan.lines += found;
+        if (feeds != 0) {
+          scan.line_begin = static_cast<std::size_t>(at + 64 - std::countl_zero(feeds) - bytes);
+        }
+        continue;
+      }
+    }
+    for (; feeds != 0; feeds &= feeds - 1) {
       if (line_ends(at + std::countr_zero(feeds))) return true;
     }
   }
