@@ -4,11 +4,14 @@
 //   1      floats per read (0 .. 7)
 //   2, 3   values per data record (0 .. 512)
 //   4      text field width (0 .. 254, 255 means 512)
-//   5      buffer size of the descriptor reader (1 .. 64)
+//   5      buffer size of the descriptor reader (1 .. 64); its bit 6 picks
+//          what limits the chunks of lines (all lines or data lines only)
 //   6 - 12 the order of the reads, one read kind per byte, used in a cycle
 // Every destination is allocated at its exact size so that a read past it
 // is caught. Then the same text is split into lines by a plain loop, and
-// the line readers and text fields must agree with it.
+// the line readers, the chunks of whole lines (after as many lines read one
+// at a time as byte 0 says, of at most the buffer size in lines) and the
+// text fields must agree with it.
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -19,6 +22,7 @@
 
 #include "fuzz_support.hpp"
 #include "text/free_format.hpp"
+#include "text/line_chunks.hpp"
 #include "text/line_reader.hpp"
 
 namespace {
@@ -132,18 +136,62 @@ void check_reader(text::LineReader& reader, const std::vector<std::string_view>&
   require(reader.next(line) == text::LineStatus::end_of_file, "end stays the end");
 }
 
-// The same bytes read from a descriptor through a small buffer, so that
-// lines straddle refills and outgrow the buffer.
-void check_descriptor_reader(std::string_view text, std::size_t buffer,
-                             const std::vector<std::string_view>& lines) {
+// A descriptor holding `text`, read from its start.
+int descriptor_of(std::string_view text) {
   static const int fd = ::memfd_create("fuzz-free-format", MFD_CLOEXEC);
   require(fd >= 0, "memfd");
   require(::ftruncate(fd, 0) == 0 &&
               ::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()),
           "memfd write");
   require(::lseek(fd, 0, SEEK_SET) == 0, "memfd seek");
-  text::LineReader reader(fd, buffer);
+  return fd;
+}
+
+// The same bytes read from a descriptor through a small buffer, so that
+// lines straddle refills and outgrow the buffer.
+void check_descriptor_reader(std::string_view text, std::size_t buffer,
+                             const std::vector<std::string_view>& lines) {
+  text::LineReader reader(descriptor_of(text), buffer);
   check_reader(reader, lines);
+}
+
+// The same bytes as `before` lines read one at a time, then chunks of whole
+// lines of at most `most` lines (or data lines): the chunks' lines are the
+// rest, numbered on, and a chunk short of its data lines is the last.
+void check_chunks(std::string_view text, std::size_t buffer, std::size_t before,
+                  text::ChunkLimit limit, const std::vector<std::string_view>& lines) {
+  const int fd = descriptor_of(text);
+  text::LineReader reader(fd, buffer);
+  std::string_view line;
+  std::size_t read = 0;
+  for (; read < before && reader.next(line) == text::LineStatus::line; ++read) {
+    require(line == lines[read], "line before the chunks");
+  }
+  text::LineChunkReader chunks(reader, fd);
+  text::LineChunk chunk;
+  std::size_t joined = reader.bytes_read();
+  const std::size_t most = buffer;
+  while (chunks.next(chunk, most, limit) == text::LineStatus::line) {
+    require(chunk.first_line() == static_cast<std::int64_t>(read) + 1, "chunk's first line");
+    std::size_t in_chunk = 0;
+    std::size_t data_lines = 0;
+    text::for_each_line(chunk.view(), [&](std::string_view listed) {
+      require(read < lines.size() && listed == lines[read], "chunk line");
+      ++read;
+      ++in_chunk;
+      data_lines += !text::is_blank_line(listed);
+      return true;
+    });
+    joined += chunk.size();
+    require(chunks.bytes_read() == joined, "chunk bytes");
+    if (limit == text::ChunkLimit::lines) {
+      require(in_chunk <= most, "lines in a chunk");
+    } else {
+      require(chunks.data_lines() == data_lines && data_lines <= most, "data lines in a chunk");
+      require(data_lines == most || joined == text.size(), "a short chunk is the last");
+    }
+  }
+  require(read == lines.size() && joined == text.size(), "chunks reach the end");
 }
 
 void check_text_fields(std::string_view text, std::size_t width,
@@ -179,6 +227,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   text::LineReader memory_reader(text);
   check_reader(memory_reader, lines);
   check_descriptor_reader(text, counts.buffer, lines);
+  check_chunks(text, counts.buffer, counts.integers,
+               (data[5] & 64) != 0 ? text::ChunkLimit::data_lines : text::ChunkLimit::lines, lines);
   check_text_fields(text, counts.width, lines);
   return 0;
 }

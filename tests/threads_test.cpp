@@ -186,6 +186,45 @@ TEST(Threads, AFaultKeepsExactlyTheRecordsBeforeIt) {
   }
 }
 
+// Blank lines (blanks, tabs, a carriage return) anywhere in any file, also
+// at the blocks' edges and where the files end, pair up the same data
+// lines as the files without them; a faulty line after them is still named
+// by its own line number.
+TEST(Threads, BlankLinesChangeNoPairing) {
+  const auto with_blank_lines = [](std::vector<std::string> lines, int step) {
+    const char* blanks[] = {"", " \t", "\r", "   "};
+    std::vector<std::string> spaced;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (i % step == 0 || i == 1023 || i == 1024 || i == 2048) spaced.push_back(blanks[i % 4]);
+      spaced.push_back(lines[i]);
+    }
+    spaced.push_back("");
+    return spaced;
+  };
+  for (int variables : {1, 3}) {
+    SCOPED_TRACE(std::to_string(variables) + " variables");
+    const Case clean{"clean", variables, files_of(variables, 2500)};
+    const std::string expected = run_with_threads(clean, 1).output;
+    Case faulty = clean;
+    faulty.data[0][1800] = "1 2 3 4 abc";
+    Case spaced = clean;
+    for (int k = 0; k < variables; ++k) {
+      spaced.data[k] = with_blank_lines(clean.data[k], 97 + 400 * k);
+      faulty.data[k] = with_blank_lines(faulty.data[k], 97 + 400 * k);
+    }
+    // In file 1, 21 blank lines come before data line 1801, after a header
+    // of 7 lines.
+    for (int threads : kThreadCounts) {
+      SCOPED_TRACE("threads " + std::to_string(threads));
+      EXPECT_EQ(run_with_threads(spaced, threads).output, expected);
+      const Outcome run = run_with_threads(faulty, threads);
+      EXPECT_EQ(run.result.err, "tavrine: est1.dat:1829: value 5 is not a number: 'abc'\n");
+      EXPECT_EQ(run.output, expected.substr(0, output_header(variables).size() +
+                                                   1800 * (30 * variables + 1)));
+    }
+  }
+}
+
 TEST(Threads, DataLineDetailsSayWhereAndWhat) {
   struct Detail {
     const char* line;

@@ -105,6 +105,7 @@ char* BlockWorker::write_kept_columns(std::string_view line, char* at) const {
 }
 
 void BlockWorker::work(RecordBlock& block) {
+  block.list_chunk_lines();
   const std::size_t files = context_.files.size();
   locations_.resize(std::max(locations_.size(), block.records));
   std::exception_ptr stop;
@@ -137,7 +138,7 @@ void BlockWorker::work(RecordBlock& block) {
                                 (kKeptWidth + 1) * context_.kept_columns.size();
   // A kept column longer than its field takes no more than its line.
   const std::size_t room =
-      done * line_size + (context_.kept_columns.empty() ? 0 : block.files[0].bytes.size());
+      done * line_size + (context_.kept_columns.empty() ? 0 : block.files[0].text.size());
   if (block.output.size() < room) block.output.resize(room);
   // Every value of the block first, so that their fields are formatted
   // several at a time; then the lines.

@@ -23,8 +23,16 @@ struct EstimationInput {
 
 // One variable's open file, positioned at its next data line.
 struct EstimationFile {
+  // The header is read line by line and the data lines in chunks straight
+  // into the record loop's blocks: little is read ahead, as memory touched
+  // for the first time is costly.
+  static constexpr std::size_t kReadAhead = 16 * 1024;
+
   EstimationFile(const std::string& name, std::int32_t estimate, std::int32_t variance)
-      : file(name), reader(file.fd()), estimate_column(estimate), variance_column(variance) {}
+      : file(name),
+        reader(file.fd(), kReadAhead),
+        estimate_column(estimate),
+        variance_column(variance) {}
 
   text::InputFile file;
   text::LineReader reader;

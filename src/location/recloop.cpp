@@ -85,10 +85,10 @@ void warn(const LoopOptions& options, RecordSplitter& splitter) {
 }
 
 // The warning for estimation files of different lengths.
-void check_lengths(const RecordBlock& last, RecordSplitter& splitter, const RecordLoopFiles& files,
+void check_lengths(const RecordBlock& last, const RecordLoopFiles& files,
                    const LoopOptions& options, std::uint64_t written) {
   const std::size_t ended = last.ending_file;
-  const int more = splitter.file_with_more_data(ended, last);
+  const int more = RecordSplitter::file_with_more_data(ended, last);
   if (more < 0 || !options.warning) return;
   const std::string locations = std::to_string(written) + (written == 1 ? " location" : " locations");
   options.warning("warning: " + files.estimation[ended]->file.name() + ": its data lines end after " +
@@ -113,7 +113,10 @@ const RecordBlock* threaded_loop(RecordSplitter& splitter, const BlockContext& c
                                  const LocationEngine& engine, BlockWriter& writer,
                                  const LoopOptions& options, std::size_t records,
                                  std::vector<std::unique_ptr<RecordBlock>>& blocks) {
-  const std::size_t depth = 2 * static_cast<std::size_t>(options.threads) + 2;
+  // Two blocks beyond one per thread: reading a block takes little, so the
+  // blocks go round quickly, and a block more is memory touched for the
+  // first time (about 300 KB for three variables).
+  const std::size_t depth = static_cast<std::size_t>(options.threads) + 2;
   std::deque<RecordBlock*> free_blocks;
   for (std::size_t k = 0; k < depth; ++k) {
     blocks.push_back(std::make_unique<RecordBlock>());
@@ -124,9 +127,10 @@ const RecordBlock* threaded_loop(RecordSplitter& splitter, const BlockContext& c
     return [worker](RecordBlock& block) { worker->work(block); };
   };
   // The calling thread is one of the threads: between reading and writing
-  // it works on blocks too.
+  // it works on blocks too, with its means made once the other threads have
+  // their first blocks.
   BlockPipeline pipeline(options.threads - 1, make_work);
-  const BlockPipeline::Work own_work = make_work();
+  BlockPipeline::Work own_work;
   bool reading = true;
   for (;;) {
     while (reading && !free_blocks.empty()) {
@@ -136,6 +140,7 @@ const RecordBlock* threaded_loop(RecordSplitter& splitter, const BlockContext& c
       reading = block->ending == RecordBlock::Ending::none;
       pipeline.hand_over(block);
     }
+    if (!own_work) own_work = make_work();
     RecordBlock* finished = pipeline.take_back(own_work);
     if (!writer.write(*finished)) return finished;
     free_blocks.push_back(finished);
@@ -168,7 +173,7 @@ void RECLOOP(std::int32_t variable_count, const DiscretisationCounts& counts,
     last = threaded_loop(splitter, context, engine, writer, options, records, blocks);
   }
   warn(options, splitter);
-  check_lengths(*last, splitter, files, options, writer.written());
+  check_lengths(*last, files, options, writer.written());
 
   files.output->close();
   files.output.reset();

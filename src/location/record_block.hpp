@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/line_chunks.hpp"
+
 namespace tavrine {
 
 struct RecordBlock {
@@ -14,13 +16,25 @@ struct RecordBlock {
   // for an unfinished last record when this file was read before the one
   // that ended.
   struct Lines {
-    std::vector<char> bytes;
-    std::vector<std::size_t> starts{0};      // line i is bytes[starts[i], starts[i + 1])
-    std::vector<std::uint64_t> numbers;      // each line's number in its file
+    struct Span {
+      std::size_t begin;
+      std::size_t end;
+    };
+    text::LineChunk text;             // the lines' bytes
+    std::vector<Span> spans;          // line i is text[spans[i].begin, spans[i].end)
+    std::vector<std::uint64_t> numbers;  // each line's number in its file
+    // Whether `text` is a chunk of the file as read, line ends and blank
+    // lines included, whose data lines are still to be listed.
+    bool unlisted = false;
+
     std::size_t count() const { return numbers.size(); }
     std::string_view line(std::size_t i) const {
-      return {bytes.data() + starts[i], starts[i + 1] - starts[i]};
+      return {text.data() + spans[i].begin, spans[i].end - spans[i].begin};
     }
+    void add(std::string_view line, std::uint64_t number);
+    // Lists the chunk's data lines (the lines not blank).
+    void list_data_lines();
+    void clear();
   };
 
   // How the reading of this block stopped: after `records` complete
@@ -29,6 +43,7 @@ struct RecordBlock {
   enum class Ending { none, end_of_data, read_failure };
 
   std::size_t records = 0;
+  bool records_from_lines = false;  // `records` is known once the lines are listed
   std::vector<Lines> files;
   Ending ending = Ending::none;
   std::size_t ending_file = 0;
@@ -44,14 +59,21 @@ struct RecordBlock {
   std::uint64_t rejected = 0;
   std::exception_ptr stop;
 
+  // Lists the data lines of every file's chunk; a single file's block then
+  // has a record per data line.
+  void list_chunk_lines() {
+    for (Lines& lines : files) {
+      if (lines.unlisted) lines.list_data_lines();
+    }
+    if (records_from_lines) records = files[0].count();
+    records_from_lines = false;
+  }
+
   void clear(std::size_t file_count) {
     files.resize(file_count);
-    for (Lines& lines : files) {
-      lines.bytes.clear();
-      lines.starts.assign(1, 0);
-      lines.numbers.clear();
-    }
+    for (Lines& lines : files) lines.clear();
     records = 0;
+    records_from_lines = false;
     ending = Ending::none;
     ending_file = 0;
     read_error = 0;

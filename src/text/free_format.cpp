@@ -92,10 +92,6 @@ ReadStatus read_text_field(LineReader& reader, std::span<char> field) {
   return ReadStatus::ok;
 }
 
-bool is_blank_line(std::string_view line) {
-  return line.find_first_not_of(" \t") == std::string_view::npos;
-}
-
 RecordStatus parse_record_line(std::string_view line, int count, std::span<float> values,
                                std::span<bool> filled, RecordFault& fault) {
   internal::ItemScanner scanner;

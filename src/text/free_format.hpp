@@ -53,8 +53,14 @@ enum class RecordStatus {
 RecordStatus read_record(LineReader& reader, int count, std::span<float> values,
                          std::span<bool> filled);
 
-// A line of blanks and tabs only: read_record passes over it.
-bool is_blank_line(std::string_view line);
+// A line of blanks and tabs only: read_record passes over it. (A data
+// line's first character mostly settles it: a plain loop, inlined.)
+inline bool is_blank_line(std::string_view line) {
+  for (const char c : line) {
+    if (c != ' ' && c != '\t') return false;
+  }
+  return true;
+}
 
 // What went wrong on a data line, for the user.
 struct RecordFault {

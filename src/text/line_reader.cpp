@@ -18,11 +18,6 @@ LineReader::LineReader(int fd, std::size_t buffer_size)
   pos_ = end_ = buffer_.get();
 }
 
-std::string_view LineReader::without_carriage_return(const char* begin, const char* end) {
-  if (end > begin && end[-1] == '\r') --end;
-  return {begin, static_cast<std::size_t>(end - begin)};
-}
-
 LineStatus LineReader::handed_out(std::string_view line) {
   ++line_number_;
   last_line_ = line;
@@ -35,7 +30,7 @@ LineStatus LineReader::next(std::string_view& line) {
       const void* lf = std::memchr(pos_, '\n', static_cast<std::size_t>(end_ - pos_));
       if (lf != nullptr) {
         const char* stop = static_cast<const char*>(lf);
-        line = without_carriage_return(pos_, stop);
+        line = internal::without_carriage_return(pos_, stop);
         bytes_read_ += static_cast<std::uint64_t>(stop + 1 - pos_);
         pos_ = stop + 1;
         return handed_out(line);
@@ -44,7 +39,7 @@ LineStatus LineReader::next(std::string_view& line) {
     if (at_end_) {
       if (error_ != 0) return LineStatus::failed;
       if (pos_ == end_) return LineStatus::end_of_file;
-      line = without_carriage_return(pos_, end_);
+      line = internal::without_carriage_return(pos_, end_);
       bytes_read_ += static_cast<std::uint64_t>(end_ - pos_);
       pos_ = end_;
       return handed_out(line);

@@ -9,6 +9,17 @@ namespace tavrine::text {
 
 enum class LineStatus { line, end_of_file, failed };
 
+namespace internal {
+
+// A line's text from its first byte to its line feed (or the end of the
+// file): a carriage return right before it is not part of the line.
+inline std::string_view without_carriage_return(const char* begin, const char* end) {
+  if (end != begin && end[-1] == '\r') --end;
+  return {begin, static_cast<std::size_t>(end - begin)};
+}
+
+}  // namespace internal
+
 // Hands out the lines of a file one at a time. A line ends at a line feed;
 // a carriage return right before the line feed (or right before the end of
 // the file) is not part of it; a last line without a line feed is still a
@@ -38,10 +49,15 @@ class LineReader {
   // How many bytes the lines handed out took, line ends included.
   std::uint64_t bytes_read() const { return bytes_read_; }
 
+  // For whoever reads the descriptor on from here: the bytes read from it
+  // but not handed out as lines, and whether its reads have ended (at its
+  // end, or failed: see error()).
+  std::string_view unread() const { return {pos_, static_cast<std::size_t>(end_ - pos_)}; }
+  bool reads_ended() const { return at_end_; }
+
  private:
   bool refill();
   LineStatus handed_out(std::string_view line);
-  static std::string_view without_carriage_return(const char* begin, const char* end);
 
   int fd_ = -1;
   // Not zero-filled: only the bytes read into it are ever looked at.
