@@ -22,18 +22,32 @@ inline V load(const double* p) {
 }
 inline void store(double* p, V v) { std::memcpy(p, &v, sizeof v); }
 
-// exp(x) for x <= 0 (below -700 as at -700): 2^k exp(r), k the integer
-// nearest x / ln 2, r = x - k ln 2 in two parts, exp(r) by its Taylor
-// series to degree 9 (|r| <= 0.347: truncation below 7e-12), evaluated by
-// Estrin's scheme so that the multiplications need not wait on each other.
-// The quadrature weights need no more: within 1e-11 relative of the C
-// library's exp over [-40, 0] (measured in exact_integration_test.cpp).
-inline V exp_of_negative(V x) {
+// x <= 0 (below -700 as at -700) as k ln 2 + r: k the integer nearest
+// x / ln 2, r = x - k ln 2 in two parts, so |r| <= 0.347.
+struct Reduced {
+  V k, r;
+};
+inline Reduced reduce(V x) {
   x = x < splat(-700.0) ? splat(-700.0) : x;
   const V shifter = splat(0x1.8p52);
   const V t = x * splat(1.44269504088896338700) + shifter;
   const V k = t - shifter;
-  const V r = (x - k * splat(6.93147180369123816490e-01)) - k * splat(1.90821492927058770002e-10);
+  return {k, (x - k * splat(6.93147180369123816490e-01)) - k * splat(1.90821492927058770002e-10)};
+}
+
+// p 2^k, for the k of reduce().
+inline V times_power_of_two(V p, V k) {
+  const V biased = k + splat(0x1p52 + 1023.0);  // k + 1023 in the low bits
+  return p * reinterpret_cast<V>(reinterpret_cast<I>(biased) << 52);
+}
+
+// exp(x) for x <= 0 (below -700 as at -700): 2^k exp(r) (reduce()), exp(r)
+// by its Taylor series to degree 9 (truncation below 7e-12), evaluated by
+// Estrin's scheme so that the multiplications need not wait on each other.
+// The quadrature weights need no more: within 1e-11 relative of the C
+// library's exp over [-40, 0] (measured in exact_integration_test.cpp).
+inline V exp_of_negative(V x) {
+  const auto [k, r] = reduce(x);
   const V r2 = r * r;
   const V r4 = r2 * r2;
   const V r8 = r4 * r4;
@@ -43,9 +57,7 @@ inline V exp_of_negative(V x) {
   const V q3 = splat(1.0 / 720) + r * splat(1.0 / 5040);
   const V q4 = splat(1.0 / 40320) + r * splat(1.0 / 362880);
   const V low = (q0 + q1 * r2) + (q2 + q3 * r2) * r4;
-  const V p = low + q4 * r8;
-  const V biased = k + splat(0x1p52 + 1023.0);  // k + 1023 in the low bits
-  return p * reinterpret_cast<V>(reinterpret_cast<I>(biased) << 52);
+  return times_power_of_two(low + q4 * r8, k);
 }
 
 inline void group_moments(const double* y, const double* weight, const double* offset,
@@ -233,11 +245,7 @@ inline void rows_sums(const float* values, std::size_t stride, const double* wei
 // truncation below 5e-18). For the cell rule, whose few densities carry
 // the whole result.
 inline V exp_accurate(V x) {
-  x = x < splat(-700.0) ? splat(-700.0) : x;
-  const V shifter = splat(0x1.8p52);
-  const V t = x * splat(1.44269504088896338700) + shifter;
-  const V k = t - shifter;
-  const V r = (x - k * splat(6.93147180369123816490e-01)) - k * splat(1.90821492927058770002e-10);
+  const auto [k, r] = reduce(x);
   const V r2 = r * r;
   const V r4 = r2 * r2;
   const V r8 = r4 * r4;
@@ -250,9 +258,7 @@ inline V exp_accurate(V x) {
   const V q6 = splat(1.0 / 479001600) + r * splat(1.0 / 6227020800);
   const V low = (q0 + q1 * r2) + (q2 + q3 * r2) * r4;
   const V high = (q4 + q5 * r2) + q6 * r4;
-  const V p = low + high * r8;
-  const V biased = k + splat(0x1p52 + 1023.0);  // k + 1023 in the low bits
-  return p * reinterpret_cast<V>(reinterpret_cast<I>(biased) << 52);
+  return times_power_of_two(low + high * r8, k);
 }
 
 // With G_k = exp(-u^2 / 2) He_k(u) (-λ)^k, He_(k+1) = u He_k - k He_(k-1)
