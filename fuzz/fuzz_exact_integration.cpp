@@ -93,24 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const float cutoff = static_cast<float>(in.int16() / 300.0 * scale);
   const float percentile = std::max(0.1f, in.byte() / 2.56f);
 
-  // The segment moments kept for the local distributions (of the
-  // variables up to the cut-off's): the means and variances are the same
-  // bits as without them.
-  const integration::ExactIntegration exact(
-      variables, table, integration::ExactIntegration::Use{true, cutoff_variable});
+  const integration::ExactIntegration exact(variables, table);
   integration::ExactIntegration::Workspace work;
   std::vector<float> mean(static_cast<std::size_t>(variables)), variance = mean;
   exact.transform({e, v, mean, variance}, work);
-  {
-    const integration::ExactIntegration alone(variables, table);
-    integration::ExactIntegration::Workspace alone_work;
-    std::vector<float> alone_mean = mean, alone_variance = mean;
-    alone.transform({e, v, alone_mean, alone_variance}, alone_work);
-    require(std::memcmp(alone_mean.data(), mean.data(), mean.size() * sizeof(float)) == 0 &&
-                std::memcmp(alone_variance.data(), variance.data(),
-                            variance.size() * sizeof(float)) == 0,
-            "the kept segment moments change a mean or variance");
-  }
 
   // The range of the rows each variable uses.
   const std::size_t first_row[3] = {0, 1, 1 + static_cast<std::size_t>(classes)};

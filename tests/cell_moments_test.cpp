@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "integration/cell_partials.hpp"
 #include "integration/node_sets.hpp"
+#include "integration/partial_moments.hpp"
 #include "integration/segment_moments.hpp"
 
 namespace tavrine::testing {
@@ -83,6 +87,60 @@ TEST(CellMoments, AgreeWithTheSegmentMomentsRowByRow) {
   EXPECT_GT(served, 800);
   std::printf("cells against segments: means within %.2g of the range, variances %.2g relative\n",
               worst_first, worst_second);
+}
+
+// Parts of the axis by the cell rule against the segment moments' partial
+// integrals: random break points, infinite ends, ends past ±8 and on the
+// cells' edges.
+TEST(CellPartials, AgreeWithTheSegmentMomentsOverParts) {
+  std::mt19937 random(1217);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  double worst = 0.0;
+  int served = 0;
+  for (int q : {51, 201, 1001}) {
+    const int row_count = 3;
+    const std::vector<float> values = random_rows(random, row_count, q);
+    const RowCoefficients rows(values, q, centre_of(values));
+    const ProbabilityPieces pieces(q);
+    const NodeSets sets(pieces);
+    const auto cells = CellMoments::make(pieces, rows);
+    ASSERT_NE(cells, nullptr) << q;
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    const double range = static_cast<double>(*high) - *low;
+    std::vector<double> ends = {-kInfinity, kInfinity, -8.5, -8.0, 0.0, 0.5, 8.0, 8.25, 9.5};
+    for (int i = 0; i < 12; ++i) ends.push_back(-4.0 + 8.0 * unit(random));
+    CellPartials partials(*cells);
+    for (int r = 0; r < row_count; ++r) {
+      for (double y : ends) partials.add(static_cast<std::size_t>(r), y);
+    }
+    std::vector<double> running;
+    for (int trial = 0; trial < 200; ++trial) {
+      const double s = std::exp(std::log(1e-3) + unit(random) * std::log(1.4142e3));
+      const double e = trial % 9 == 0 ? (trial % 2 ? 9.0 : -9.0) : -9.0 + 18.0 * unit(random);
+      CellWindow window;
+      if (!cells->window(e, s, window)) continue;
+      ++served;
+      SegmentMoments moments;
+      segment_moments(pieces, sets, e, s, moments);
+      for (std::size_t r = 0; r < row_count; ++r) {
+        cells->running_firsts(window, r, running);
+        for (int pair = 0; pair < 6; ++pair) {
+          double lo = ends[random() % ends.size()], hi = ends[random() % ends.size()];
+          if (lo > hi) std::swap(lo, hi);
+          const double by_cells = partials.between(window, e, s, running, r, lo, hi);
+          const double by_segments =
+              partial_first_moment(rows, r, &pieces, moments, e, s, {lo, hi});
+          worst = std::max(worst, std::fabs(by_cells - by_segments) / range);
+          EXPECT_NEAR(by_cells, by_segments, 2e-11 * range)
+              << "Q " << q << ", row " << r << ", e " << e << ", s " << s << ", (" << lo << ", "
+              << hi << ")";
+        }
+      }
+    }
+  }
+  EXPECT_GT(served, 300);
+  std::printf("parts by cells against segments: within %.2g of the range\n", worst);
 }
 
 }  // namespace

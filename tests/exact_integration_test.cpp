@@ -377,34 +377,5 @@ TEST(ExactIntegration, RandomTablesAgreeWithTheSlowQuadrature) {
   }
 }
 
-// The segment moments kept for the local distributions change no bit of
-// the means and variances, where the cell rule gives them and where not.
-TEST(ExactIntegration, KeptSegmentMomentsChangeNoBit) {
-  std::mt19937 random(1216);
-  std::uniform_real_distribution<float> any_estimate(-9.0f, 9.0f), any_variance(0.0f, 2.0f);
-  for (int trial = 0; trial < 60; ++trial) {
-    const int variables = 1 + trial % 3;
-    const int q = std::array{11, 51, 201, 1001}[static_cast<std::size_t>(trial / 3 % 4)];
-    const RandomTable t = random_table(random, variables, 1 + trial % 4, q);
-    const integration::ExactIntegration alone(variables, t.table);
-    const integration::ExactIntegration kept(
-        variables, t.table, integration::ExactIntegration::Use{true, 3});
-    integration::ExactIntegration::Workspace work;
-    for (int location = 0; location < 20; ++location) {
-      std::vector<float> e, v;
-      for (int k = 0; k < variables; ++k) {
-        e.push_back(any_estimate(random));
-        v.push_back(location % 5 == 0 ? 1e-6f : any_variance(random));
-      }
-      std::vector<float> mean(e.size()), variance(e.size()), mean2(e.size()), variance2(e.size());
-      alone.transform({e, v, mean, variance}, work);
-      kept.transform({e, v, mean2, variance2}, work);
-      ASSERT_EQ(std::memcmp(mean.data(), mean2.data(), mean.size() * sizeof(float)), 0) << trial;
-      ASSERT_EQ(std::memcmp(variance.data(), variance2.data(), mean.size() * sizeof(float)), 0)
-          << trial;
-    }
-  }
-}
-
 }  // namespace
 }  // namespace tavrine::testing

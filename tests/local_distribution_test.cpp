@@ -22,10 +22,7 @@ using integration::DistributionRequest;
 std::vector<float> local_columns(const TransformTable& table, int variables,
                                  const std::vector<float>& e, const std::vector<float>& v,
                                  const DistributionRequest& request) {
-  // The segment moments of the variables the request reads, no more (as
-  // the program makes them).
-  const integration::ExactIntegration exact(
-      variables, table, integration::ExactIntegration::Use{true, request.segment_variables()});
+  const integration::ExactIntegration exact(variables, table);
   const integration::LocalDistribution distribution(exact, request);
   integration::ExactIntegration::Workspace work;
   std::vector<float> mean(e.size()), variance(e.size());

@@ -140,62 +140,66 @@ const std::vector<double>& CellMoments::moments(std::size_t l) const {
   return level.moments;
 }
 
-// Each cell cut at the segments' ends and at kOuterLimit into pieces at
-// most kWidestPiece wide, a Gauss-Legendre rule on each; past kOuterLimit
-// the rows take their last value.
-void CellMoments::make_level(Level& level) const {
-  const std::size_t rows = rows_.row_count();
-  const std::size_t row_stride = 2 * kCellTerms * level.stride;
-  level.moments.assign(rows * row_stride, 0.0);
+// The part [a, b] of a cell (centre `centre`) cut at the segments' ends
+// and at kOuterLimit into pieces at most kWidestPiece wide, a
+// Gauss-Legendre rule on each; past kOuterLimit the rows take their last
+// value. Adds to `sums`, per row of [first_row, end_row), kCellTerms sums
+// for T and kCellTerms for T^2 (not yet over k!).
+void CellMoments::add_part(double a, double b, double centre, double h, std::size_t first_row,
+                           std::size_t end_row, double* sums) const {
   static const std::vector<RuleNode> rules[3] = {gauss_legendre_rule(4), gauss_legendre_rule(8),
                                                  gauss_legendre_rule(16)};
-  const double scale = std::min(level.width, 1.0);
-  std::vector<double> ends;
-  std::vector<double> sums(rows * 2 * kCellTerms);
+  const double scale = std::min(h, 1.0);
+  std::vector<double> ends{a, b};
+  if (a < kOuterLimit && b > kOuterLimit) ends.push_back(kOuterLimit);
+  for (int j = pieces_.segment_at(a) + 1; j < pieces_.segment_count(); ++j) {
+    const double start = pieces_.segment_start(j);
+    if (start >= std::min(b, kOuterLimit)) break;
+    if (start > a) ends.push_back(start);
+  }
+  std::sort(ends.begin(), ends.end());
   double power[kCellTerms];
-  for (std::size_t i = 0; i < level.cells; ++i) {
-    const double a = -kOuterLimit + static_cast<double>(i) * level.width;
-    const double b = a + level.width;
-    const double centre = a + 0.5 * level.width;
-    ends.assign({a, b});
-    if (b > kOuterLimit) ends.push_back(kOuterLimit);
-    for (int j = pieces_.segment_at(a) + 1; j < pieces_.segment_count(); ++j) {
-      const double start = pieces_.segment_start(j);
-      if (start >= std::min(b, kOuterLimit)) break;
-      if (start > a) ends.push_back(start);
-    }
-    std::sort(ends.begin(), ends.end());
-    std::fill(sums.begin(), sums.end(), 0.0);
-    for (std::size_t e = 0; e + 1 < ends.size(); ++e) {
-      const int splits = static_cast<int>(std::ceil((ends[e + 1] - ends[e]) / kWidestPiece));
-      const double width = (ends[e + 1] - ends[e]) / splits;
-      for (int piece = 0; piece < splits; ++piece) {
-        const double lo = ends[e] + piece * width;
-        const double middle = lo + 0.5 * width;
-        const bool beyond = middle > kOuterLimit;
-        const int segment = pieces_.segment_at(middle);
-        const auto& rule = rules[width <= kFourNodes * scale    ? 0
-                                 : width <= kEightNodes * scale ? 1
-                                                                : 2];
-        for (const RuleNode& node : rule) {
-          const double y = middle + 0.5 * width * node.node;
-          const double w = 0.5 * width * node.weight;
-          const double t = (y - centre) / level.width;
-          power[0] = w;
-          for (std::size_t k = 1; k < kCellTerms; ++k) power[k] = power[k - 1] * t;
-          const double offset = beyond ? 0.0 : pieces_.exact_offset(y, segment);
-          for (std::size_t r = 0; r < rows; ++r) {
-            const double value = beyond ? high_[r] : rows_.value(r, segment, offset);
-            const double square = value * value;
-            double* sum = sums.data() + r * 2 * kCellTerms;
-            for (std::size_t k = 0; k < kCellTerms; ++k) {
-              sum[k] += value * power[k];
-              sum[kCellTerms + k] += square * power[k];
-            }
+  for (std::size_t e = 0; e + 1 < ends.size(); ++e) {
+    const int splits = static_cast<int>(std::ceil((ends[e + 1] - ends[e]) / kWidestPiece));
+    const double width = (ends[e + 1] - ends[e]) / splits;
+    for (int piece = 0; piece < splits; ++piece) {
+      const double lo = ends[e] + piece * width;
+      const double middle = lo + 0.5 * width;
+      const bool beyond = middle > kOuterLimit;
+      const int segment = pieces_.segment_at(middle);
+      const auto& rule = rules[width <= kFourNodes * scale    ? 0
+                               : width <= kEightNodes * scale ? 1
+                                                              : 2];
+      for (const RuleNode& node : rule) {
+        const double y = middle + 0.5 * width * node.node;
+        const double w = 0.5 * width * node.weight;
+        const double t = (y - centre) / h;
+        power[0] = w;
+        for (std::size_t k = 1; k < kCellTerms; ++k) power[k] = power[k - 1] * t;
+        const double offset = beyond ? 0.0 : pieces_.exact_offset(y, segment);
+        for (std::size_t r = first_row; r < end_row; ++r) {
+          const double value = beyond ? high_[r] : rows_.value(r, segment, offset);
+          const double square = value * value;
+          double* sum = sums + (r - first_row) * 2 * kCellTerms;
+          for (std::size_t k = 0; k < kCellTerms; ++k) {
+            sum[k] += value * power[k];
+            sum[kCellTerms + k] += square * power[k];
           }
         }
       }
     }
+  }
+}
+
+void CellMoments::make_level(Level& level) const {
+  const std::size_t rows = rows_.row_count();
+  const std::size_t row_stride = 2 * kCellTerms * level.stride;
+  level.moments.assign(rows * row_stride, 0.0);
+  std::vector<double> sums(rows * 2 * kCellTerms);
+  for (std::size_t i = 0; i < level.cells; ++i) {
+    const double a = -kOuterLimit + static_cast<double>(i) * level.width;
+    std::fill(sums.begin(), sums.end(), 0.0);
+    add_part(a, a + level.width, a + 0.5 * level.width, level.width, 0, rows, sums.data());
     // Kept over k!, the Taylor coefficients' factorials.
     for (std::size_t r = 0; r < rows; ++r) {
       for (std::size_t k = 0; k < 2 * kCellTerms; ++k) {
@@ -205,6 +209,17 @@ void CellMoments::make_level(Level& level) const {
     }
   }
 }
+
+void CellMoments::part_terms(std::size_t l, std::size_t row, std::size_t cell, double y,
+                             double* terms) const {
+  const double h = level_width(l);
+  const double a = -kOuterLimit + static_cast<double>(cell) * h;
+  double sums[2 * kCellTerms] = {};
+  if (a < y) add_part(a, std::min(y, a + h), a + 0.5 * h, h, row, row + 1, sums);
+  for (std::size_t k = 0; k < kCellTerms; ++k) terms[k] = sums[k] * kInverseFactorial[k];
+}
+
+double CellMoments::width_of(std::size_t level) const { return level_width(level); }
 
 bool CellMoments::window(double e, double s, CellWindow& window) const {
   if (!(s >= level_width(level_count_ - 1))) return false;
@@ -220,6 +235,7 @@ bool CellMoments::window(double e, double s, CellWindow& window) const {
       std::min(static_cast<double>(level.cells) - 1.0, std::floor((hi + kOuterLimit) / h));
   const std::size_t count = last >= first ? static_cast<std::size_t>(last - first) + 1 : 0;
   window.first_cell = count > 0 ? static_cast<std::size_t>(first) : 0;
+  window.count = count;
   window.width = (count + kLanes - 1) / kLanes * kLanes;
   window.density.resize(kCellTerms * window.width);
   const double lambda = h / s;
@@ -254,6 +270,23 @@ void CellMoments::integrals(std::size_t first_row, std::span<const double> weigh
         (second[c] * window.factor + window.below * low * low + window.above * high * high) /
         window.mass;
   }
+}
+
+void CellMoments::running_firsts(const CellWindow& window, std::size_t row,
+                                 std::vector<double>& running) const {
+  const Level& level = levels_[window.level];
+  const double* terms = moments(window.level).data() + row * 2 * kCellTerms * level.stride +
+                        window.first_cell;
+  // Cell by cell in running[i + 1], term after term (independent sums the
+  // compiler can put side by side), then summed in place.
+  running.assign(window.count + 1, 0.0);
+  double* cells = running.data() + 1;
+  for (std::size_t k = 0; k < kCellTerms; ++k) {
+    const double* density = window.density.data() + k * window.width;
+    const double* term = terms + k * level.stride;
+    for (std::size_t i = 0; i < window.count; ++i) cells[i] += density[i] * term[i];
+  }
+  for (std::size_t i = 0; i < window.count; ++i) running[i + 1] += running[i];
 }
 
 }  // namespace tavrine::integration

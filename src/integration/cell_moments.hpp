@@ -37,6 +37,7 @@ namespace tavrine::integration {
 struct CellWindow {
   std::size_t level = 0;
   std::size_t first_cell = 0;
+  std::size_t count = 0;        // cells that meet e ± kSpread s
   std::size_t width = 0;        // cells, rounded up to whole vectors (the rest weigh 0)
   std::vector<double> density;  // kCellTerms rows of `width` coefficients
   double factor = 0.0;          // what they lack: 1 / (s sqrt(2π))
@@ -64,6 +65,23 @@ class CellMoments {
   void integrals(std::size_t first_row, std::span<const double> weights, double least,
                  const CellWindow& window, double* first, double* second) const;
 
+  // For integrals over parts of the axis (cell_partials.hpp):
+  std::size_t level_count() const { return level_count_; }
+  double width_of(std::size_t level) const;
+  std::size_t cells_of_level(std::size_t level) const { return levels_[level].cells; }
+  // ∫ (T - centre) t^k dy / k! over the part of cell `cell` of the level
+  // below y (t about the cell's centre), for row `row`.
+  void part_terms(std::size_t level, std::size_t row, std::size_t cell, double y,
+                  double* terms) const;
+  // running[i] = the sum of E[T - centre; Y in cell] over the window's
+  // first i cells, times s sqrt(2π) (window.factor lacking), i = 0 ..
+  // the window's cell count.
+  void running_firsts(const CellWindow& window, std::size_t row,
+                      std::vector<double>& running) const;
+  // The row's first and last value, less the centre.
+  double low(std::size_t row) const { return low_[row]; }
+  double high(std::size_t row) const { return high_[row]; }
+
  private:
   struct Level {
     double width = 0.0;
@@ -76,6 +94,8 @@ class CellMoments {
   std::size_t level_for(double s) const;
   const std::vector<double>& moments(std::size_t level) const;
   void make_level(Level& level) const;
+  void add_part(double a, double b, double centre, double h, std::size_t first_row,
+                std::size_t end_row, double* sums) const;
 
   const ProbabilityPieces& pieces_;
   const RowCoefficients& rows_;

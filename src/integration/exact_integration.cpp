@@ -26,11 +26,8 @@ void write(double centre, const RowMoments& moments, float& mean, float& varianc
 
 }  // namespace
 
-ExactIntegration::ExactIntegration(std::int32_t variable_count, const TransformTable& table,
-                                   Use use)
-    : variable_count_(variable_count),
-      table_(table),
-      segment_variables_(use.cell_rule ? use.segment_variables : variable_count) {
+ExactIntegration::ExactIntegration(std::int32_t variable_count, const TransformTable& table)
+    : variable_count_(variable_count), table_(table) {
   if (table.quantile_count >= 2) {
     pieces_.emplace(table.quantile_count);
     node_sets_.emplace(*pieces_);
@@ -42,15 +39,12 @@ ExactIntegration::ExactIntegration(std::int32_t variable_count, const TransformT
     const auto values = rows_of(table, first_rows[k], row_counts[k]);
     rows_.emplace_back(values, table.quantile_count, centre_of(values));
   }
-  if (!pieces_ || !use.cell_rule) return;
+  if (!pieces_) return;
   for (std::size_t k = 0; k < rows_.size(); ++k) {
     if (k == 0 && table.first_variable_passthrough) continue;
     cells_[k] = CellMoments::make(*pieces_, rows_[k]);
   }
 }
-
-ExactIntegration::ExactIntegration(std::int32_t variable_count, const TransformTable& table)
-    : ExactIntegration(variable_count, table, Use{}) {}
 
 RowMoments ExactIntegration::variable_one(const Workspace& work) const {
   if (table_.first_variable_passthrough) {
@@ -96,7 +90,7 @@ void ExactIntegration::prepare(std::span<const float> estimate, std::span<const 
     work.v[k] = variance[at];
     work.s[k] = std::sqrt(static_cast<double>(variance[at]));
     work.by_cells[k] = cells_[k] && cells_[k]->window(work.e[k], work.s[k], work.windows[k]);
-    if (pieces_ && (!work.by_cells[k] || k < segment_variables_) &&
+    if (pieces_ && !work.by_cells[k] &&
         !(k == 0 && table_.first_variable_passthrough)) {
       segment_moments(*pieces_, *node_sets_, work.e[k], work.s[k], work.moments[k]);
     }

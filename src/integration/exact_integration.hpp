@@ -40,20 +40,7 @@ struct LocationValues {
 
 class ExactIntegration {
  public:
-  // What the integration is made for: the means and variances (by the
-  // cell rule where it pays, unless `cell_rule` is off: a grid gives them
-  // and only the local distributions are wanted), and the segment moments
-  // of the first `segment_variables` variables that the local
-  // distributions read (made also where the cell rule gives the means and
-  // variances, which stay the same bits).
-  struct Use {
-    bool cell_rule = true;
-    int segment_variables = 0;
-  };
-
   // For 1 to 3 variables; keeps a reference to `table`.
-  ExactIntegration(std::int32_t variable_count, const TransformTable& table, Use use);
-  // For the means and variances alone.
   ExactIntegration(std::int32_t variable_count, const TransformTable& table);
   // The node sets refer to the pieces: made in place, never moved.
   ExactIntegration(const ExactIntegration&) = delete;
@@ -64,7 +51,7 @@ class ExactIntegration {
   // probabilities of Y(1) and Y(2); per variable and row, E[T - centre]
   // for the rows of non-negligible weight (0 for the others). A variable
   // integrated by the cell rule has its window instead of its segment
-  // moments (and them too when they are kept).
+  // moments.
   struct Workspace {
     double e[3] = {};
     float v[3] = {};
@@ -87,11 +74,12 @@ class ExactIntegration {
   void results(Workspace& work, std::span<float> mean, std::span<float> result_variance) const;
 
   std::int32_t variable_count() const { return variable_count_; }
-  int segment_variables() const { return segment_variables_; }
   const TransformTable& table() const { return table_; }
   // None for rows of one value.
   const ProbabilityPieces* pieces() const { return pieces_ ? &*pieces_ : nullptr; }
   const RowCoefficients& rows(std::size_t variable) const { return rows_[variable]; }
+  // The cell rule of a variable, none where it is not taken.
+  const CellMoments* cells(std::size_t variable) const { return cells_[variable].get(); }
   // The rows (from 0, within the variable's rows) of variable k and their
   // weights in the location's mixture: 1 for variable 1, the class
   // probabilities of Y(1) for variable 2, their products with Y(2)'s for
@@ -106,7 +94,6 @@ class ExactIntegration {
 
   std::int32_t variable_count_;
   const TransformTable& table_;
-  int segment_variables_;
   std::optional<ProbabilityPieces> pieces_;  // none for rows of one value
   std::optional<NodeSets> node_sets_;
   std::vector<RowCoefficients> rows_;        // per variable

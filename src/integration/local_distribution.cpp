@@ -65,20 +65,11 @@ std::size_t DistributionRequest::column_count(int variables) const {
   return count + percentiles.size() * k;
 }
 
-int DistributionRequest::segment_variables() const {
-  int most = 0;
-  for (const CutoffList& list : cutoffs) most = std::max(most, list.variable);
-  return most;
-}
-
 LocalDistribution::LocalDistribution(const ExactIntegration& exact,
                                      const DistributionRequest& request)
     : exact_(exact),
       variables_(static_cast<std::size_t>(exact.variable_count())),
       columns_(request.column_count(exact.variable_count())) {
-  if (exact.segment_variables() < std::min(request.segment_variables(), exact.variable_count())) {
-    throw std::logic_error("the local distributions need more segment moments");
-  }
   const TransformTable& table = exact.table();
   const int q = table.quantile_count;
   for (std::size_t k = 0; k < variables_; ++k) {
@@ -119,6 +110,35 @@ LocalDistribution::LocalDistribution(const ExactIntegration& exact,
       class_intervals_[list].push_back(class_interval(table.class_limits[list], c));
     }
   }
+  for (const Cutoff& cutoff : cutoffs_) {
+    reads_row_means_ = reads_row_means_ || cutoff.variable + 1 < variables_;
+  }
+  if (!cutoffs_.empty()) add_break_points();
+}
+
+// The ends of every set a cut-off's mean above integrates a row over: the
+// sets above the cut-off, and the classes of Y(1) (row 1 of variable 1) and
+// of Y(2) (every row of variable 2).
+void LocalDistribution::add_break_points() {
+  for (std::size_t k = 0; k < variables_; ++k) {
+    if (const CellMoments* cells = exact_.cells(k)) partials_[k] = std::make_unique<CellPartials>(*cells);
+  }
+  const auto add = [](CellPartials& partials, std::size_t row, const Interval& interval) {
+    partials.add(row, interval.lo);
+    partials.add(row, interval.hi);
+  };
+  for (const Cutoff& cutoff : cutoffs_) {
+    if (!partials_[cutoff.variable]) continue;
+    for (std::size_t r = 0; r < cutoff.above.size(); ++r) {
+      for (const Interval& interval : cutoff.above[r]) add(*partials_[cutoff.variable], r, interval);
+    }
+  }
+  for (std::size_t list = 0; list < 2 && list < variables_; ++list) {
+    if (!partials_[list]) continue;
+    for (std::size_t r = 0; r < exact_.rows(list).row_count(); ++r) {
+      for (const Interval& interval : class_intervals_[list]) add(*partials_[list], r, interval);
+    }
+  }
 }
 
 double LocalDistribution::point_value(std::size_t k, std::size_t row,
@@ -137,6 +157,28 @@ bool in_interval(double e, const Interval& interval) {
 }
 
 }  // namespace
+
+double LocalDistribution::part_first_moment(std::size_t j, std::size_t row,
+                                            const Interval& within, const Location& at) const {
+  const ExactIntegration::Workspace& work = at.work;
+  const RowCoefficients& rows = exact_.rows(j);
+  std::vector<double>& running = at.scratch.running[j][row];
+  const bool by_cells = work.by_cells[j] && partials_[j];
+  if (!at.scratch.running_made[j][row]) {
+    if (by_cells) {
+      exact_.cells(j)->running_firsts(work.windows[j], row, running);
+    } else {
+      running_first_moments(rows, row, work.moments[j], running);
+    }
+    at.scratch.running_made[j][row] = 1;
+  }
+  if (by_cells) {
+    return partials_[j]->between(work.windows[j], work.e[j], work.s[j], running, row, within.lo,
+                                 within.hi);
+  }
+  return partial_first_moment(rows, row, exact_.pieces(), work.moments[j], work.e[j], work.s[j],
+                              within, running);
+}
 
 void LocalDistribution::cutoff_columns(const Cutoff& cutoff, const Location& at,
                                        float* out) const {
@@ -160,13 +202,7 @@ void LocalDistribution::cutoff_columns(const Cutoff& cutoff, const Location& at,
     if (j == 0 && exact_.table().first_variable_passthrough) {
       return rows.centre() * p + identity_first_moment(rows.centre(), work.e[0], work.s[0], within);
     }
-    std::vector<double>& running = at.scratch.running[j][row];
-    if (!at.scratch.running_made[j][row]) {
-      running_first_moments(rows, row, work.moments[j], running);
-      at.scratch.running_made[j][row] = 1;
-    }
-    return rows.centre() * p + partial_first_moment(rows, row, exact_.pieces(), work.moments[j],
-                                                    work.e[j], work.s[j], within, running);
+    return rows.centre() * p + part_first_moment(j, row, within, at);
   };
   const auto first_moment = [&](std::size_t j, std::size_t row, const Interval& within) {
     return first_moment_with(j, row, within, interval_probability(within, work.e[j], work.s[j]));

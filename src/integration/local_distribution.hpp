@@ -9,7 +9,8 @@
 // - a percentile p of variable j: the smallest q with P(Z(j) <= q) >= p/100.
 //
 // Probabilities come from erfc at the ends of the sets where a row reaches
-// the cut-off (made once per run), the moments above from the segment
+// the cut-off (made once per run), the moments above by the cell rule where
+// the exact integration takes it (cell_partials.hpp), else from the segment
 // moments and, at the ends, Gauss-Legendre rules (partial_moments.hpp);
 // percentiles by safeguarded Newton steps on q of the mixture's
 // distribution function, to within 1e-9 of the range of the variable's
@@ -19,12 +20,14 @@
 // passes q (segment_quantiles.hpp, normal_taylor.hpp); one row alone gives
 // its percentile directly, as the row's value at Y's own percentile.
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "integration/cell_partials.hpp"
 #include "integration/exact_integration.hpp"
 #include "integration/intervals.hpp"
 #include "integration/segment_quantiles.hpp"
@@ -45,10 +48,6 @@ struct DistributionRequest {
   // The columns a location gets: per cut-off its probability and one mean
   // per variable, then per percentile one value per variable.
   std::size_t column_count(int variables) const;
-  // The variables (the first this many) whose segment moments the
-  // columns read: the means above a cut-off on K integrate variables 1 to
-  // K in part; the percentiles need none.
-  int segment_variables() const;
 };
 
 // A cut-off or percentile as the column names write it: the shortest text
@@ -70,6 +69,10 @@ class LocalDistribution {
   LocalDistribution(const ExactIntegration& exact, const DistributionRequest& request);
 
   std::size_t column_count() const { return columns_; }
+  // Whether compute() reads the rows' whole integrals that
+  // ExactIntegration::results() leaves (the means above a cut-off of the
+  // variables after the cut-off's), or only what prepare() leaves.
+  bool reads_row_means() const { return reads_row_means_; }
 
   // Where a row passes the value a percentile search is at.
   struct Crossing {
@@ -84,7 +87,8 @@ class LocalDistribution {
     std::vector<int> hints;          // per row, the segment a search is at
     std::vector<Crossing> crossings;
     // Per variable and row, the running sums of the row's first moments
-    // (partial_moments.hpp), made when a cut-off first needs them.
+    // over the segments (partial_moments.hpp) or over the cells
+    // (CellMoments::running_firsts), made when a cut-off first needs them.
     std::vector<std::vector<double>> running[3];
     std::vector<char> running_made[3];
   };
@@ -109,6 +113,7 @@ class LocalDistribution {
     Workspace& scratch;
   };
 
+  void add_break_points();
   void cutoff_columns(const Cutoff& cutoff, const Location& at, float* out) const;
   // Percentile number `which` of the request.
   double percentile(std::size_t variable, std::size_t which, Location& at) const;
@@ -116,9 +121,17 @@ class LocalDistribution {
   double point_value(std::size_t variable, std::size_t row,
                      const ExactIntegration::Workspace& work) const;
 
+  // E[(T - centre) 1{Y(j) in within}] through row `row` of variable j.
+  double part_first_moment(std::size_t j, std::size_t row, const Interval& within,
+                           const Location& at) const;
+
   const ExactIntegration& exact_;
   std::size_t variables_;
   std::size_t columns_;
+  bool reads_row_means_ = false;
+  // Per variable taken by the cell rule, its integrals over the sets above
+  // the cut-offs and over the classes.
+  std::unique_ptr<CellPartials> partials_[3];
   std::vector<Cutoff> cutoffs_;
   std::vector<double> percentiles_;  // as probabilities
   std::vector<double> percentile_deviates_;  // Φ^-1 of each

@@ -18,9 +18,7 @@ LocationEngine::LocationEngine(std::int32_t variable_count, const Discretisation
   const bool distribution = request && !request->empty();
   if (distribution) extra_columns_ = request->column_count(variable_count);
   if ((exact_means_ || distribution) && variable_count >= 1 && variable_count <= 3) {
-    exact_.emplace(variable_count, table,
-                   integration::ExactIntegration::Use{
-                       exact_means_, distribution ? request->segment_variables() : 0});
+    exact_.emplace(variable_count, table);
     if (distribution) distribution_.emplace(*exact_, *request);
   }
   if (!exact_means_ && fast && FastLoctransPlan::serves(variable_count, counts, table)) {
@@ -67,10 +65,12 @@ void LocationEngine::Worker::distribution(const Location& location, float* colum
   const std::size_t k = static_cast<std::size_t>(variables);
   if (!engine_.exact_means_) {
     // The grid gave the means: the moments are the exact integration's own.
-    float mean[3], variance[3];
     engine_.exact_->prepare(std::span(location.estimate).first(k),
                             std::span(location.variance).first(k), exact_work_);
-    engine_.exact_->results(exact_work_, std::span(mean, k), std::span(variance, k));
+    if (engine_.distribution_->reads_row_means()) {
+      float mean[3], variance[3];
+      engine_.exact_->results(exact_work_, std::span(mean, k), std::span(variance, k));
+    }
   }
   engine_.distribution_->compute(exact_work_, distribution_work_, std::span(columns, count));
 }
