@@ -120,9 +120,11 @@ TEST(ExactIntegration, VectorRoutinesGiveTheSameBitsOnEveryInstructionSet) {
       kernels.cell_rows_sums(cell_moments.data(), 2 * integration::kCellTerms * size, size,
                              density.data(), whole, row_weights.data(), 2, 1e-17,
                              cell_rows.data(), cell_rows.data() + 2);
+      std::vector<double> cells(whole);
+      kernels.cell_firsts(cell_moments.data(), size, density.data(), whole, cells.data());
       std::vector<double> all = m;
       all.push_back(cell_mass);
-      for (const auto* part : {&d, &q, &sums, &rows, &density, &cell_rows})
+      for (const auto* part : {&d, &q, &sums, &rows, &density, &cell_rows, &cells})
         all.insert(all.end(), part->begin(), part->end());
       results.push_back(all);
     }

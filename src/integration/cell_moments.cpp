@@ -277,15 +277,10 @@ void CellMoments::running_firsts(const CellWindow& window, std::size_t row,
   const Level& level = levels_[window.level];
   const double* terms = moments(window.level).data() + row * 2 * kCellTerms * level.stride +
                         window.first_cell;
-  // Cell by cell in running[i + 1], term after term (independent sums the
-  // compiler can put side by side), then summed in place.
-  running.assign(window.count + 1, 0.0);
-  double* cells = running.data() + 1;
-  for (std::size_t k = 0; k < kCellTerms; ++k) {
-    const double* density = window.density.data() + k * window.width;
-    const double* term = terms + k * level.stride;
-    for (std::size_t i = 0; i < window.count; ++i) cells[i] += density[i] * term[i];
-  }
+  running.resize(window.width + 1);
+  running[0] = 0.0;
+  node_kernels().cell_firsts(terms, level.stride, window.density.data(), window.width,
+                             running.data() + 1);
   for (std::size_t i = 0; i < window.count; ++i) running[i + 1] += running[i];
 }
 

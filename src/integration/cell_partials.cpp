@@ -43,6 +43,7 @@ const CellPartials::Level& CellPartials::level(std::size_t l) const {
     const double h = cells_.width_of(l);
     const auto cells = static_cast<std::ptrdiff_t>(cells_.cells_of_level(l));
     level.terms.assign(y_of_.size() * kCellTerms, 0.0);
+    level.end = -kOuterLimit + static_cast<double>(cells) * h;
     for (std::size_t b = 0; b < y_of_.size(); ++b) {
       const double y = y_of_[b];
       const double at = std::floor((y + kOuterLimit) / h);
@@ -85,9 +86,7 @@ double CellPartials::below(const CellWindow& window, double e, double s,
     part += cells_.low(row) *
             (y >= -kOuterLimit ? window.below : normal_taylor((y - e) / s).cdf);
   }
-  const double end =
-      -kOuterLimit + static_cast<double>(cells_.cells_of_level(window.level)) * cells_.width_of(window.level);
-  if (window.above > 0.0 && y > end) {
+  if (window.above > 0.0 && y > at.end) {
     part += cells_.high(row) * (window.above - normal_taylor((e - y) / s).cdf);
   }
   return part / window.mass;

@@ -47,6 +47,7 @@ class CellPartials {
     mutable std::once_flag made;
     mutable std::vector<std::ptrdiff_t> cell;
     mutable std::vector<double> terms;
+    mutable double end = 0.0;  // of the last cell
   };
 
   std::size_t find(std::size_t row, double y) const;

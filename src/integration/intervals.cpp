@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "integration/normal_distribution.hpp"
+#include "integration/normal_taylor.hpp"
 #include "normal/normal_quantile.hpp"
 
 namespace tavrine::integration {
@@ -12,6 +13,8 @@ namespace tavrine::integration {
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
+// Where Φ falls below 2.9e-7.
+constexpr double kFastReach = 5.0;
 
 void append(IntervalSet& set, double lo, double hi) {
   if (!set.empty() && set.back().hi >= lo) {
@@ -76,14 +79,24 @@ Interval class_interval(std::span<const float> limits, std::size_t k) {
   return {floor, limit};
 }
 
+namespace {
+
+// Φ(x): the fast Φ (within 4e-16 absolute) where that is within 1.4e-9
+// relative, erfc further out in the lower tail, where it keeps its digits.
+double lower_probability(double x) {
+  return x > -kFastReach ? normal_taylor(x).cdf : normal_cdf(x);
+}
+
+}  // namespace
+
 double interval_probability(const Interval& interval, double e, double s) {
   if (!(interval.lo < interval.hi)) return 0.0;
   if (s == 0.0) return e > interval.lo && e <= interval.hi ? 1.0 : 0.0;
   const double a = (interval.lo - e) / s;
   const double b = (interval.hi - e) / s;
   // In the upper tail from the upper probabilities, which keep their digits.
-  if (a > 0.0) return normal_cdf(-a) - normal_cdf(-b);
-  return normal_cdf(b) - normal_cdf(a);
+  if (a > 0.0) return lower_probability(-a) - lower_probability(-b);
+  return lower_probability(b) - lower_probability(a);
 }
 
 double set_probability(const IntervalSet& set, double e, double s, const Interval& within) {

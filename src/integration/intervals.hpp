@@ -31,7 +31,9 @@ IntervalSet below_set(const float* row, int quantile_count, const ProbabilityPie
 // not above all of them; the last class lies above every limit.
 Interval class_interval(std::span<const float> limits, std::size_t k);
 
-// P(Y in the interval), from the C library's erfc (within about 1e-16).
+// P(Y in the interval), from Φ at its ends within 4e-16 absolute and
+// 1.4e-9 relative (the fast Φ of normal_taylor.hpp, the C library's erfc
+// more than 5 standard deviations out).
 double interval_probability(const Interval& interval, double e, double s);
 // P(Y in the set and in `within`), each interval clipped on the way.
 double set_probability(const IntervalSet& set, double e, double s,

@@ -8,7 +8,7 @@
 //   below 1e-9);
 // - a percentile p of variable j: the smallest q with P(Z(j) <= q) >= p/100.
 //
-// Probabilities come from erfc at the ends of the sets where a row reaches
+// Probabilities come from Φ at the ends of the sets where a row reaches
 // the cut-off (made once per run), the moments above by the cell rule where
 // the exact integration takes it (cell_partials.hpp), else from the segment
 // moments and, at the ends, Gauss-Legendre rules (partial_moments.hpp);

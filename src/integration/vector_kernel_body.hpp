@@ -320,9 +320,20 @@ inline void cell_rows_sums(const double* moments, std::size_t row_stride,
   }
 }
 
+inline void cell_firsts(const double* moments, std::size_t term_stride, const double* density,
+                        std::size_t width, double* cells) {
+  for (std::size_t j = 0; j < width; j += kLanes) {
+    V sum[2] = {};
+    for (std::size_t k = 0; k < kCellTerms; ++k) {
+      sum[k % 2] += load(density + k * width + j) * load(moments + k * term_stride + j);
+    }
+    store(cells + j, sum[0] + sum[1]);
+  }
+}
+
 inline NodeKernels kernels() {
-  return {group_moments, narrow_moments, run_moments, row_sums,
-          rows_sums,     cell_density,   cell_rows_sums};
+  return {group_moments, narrow_moments, run_moments,    row_sums,
+          rows_sums,     cell_density,   cell_rows_sums, cell_firsts};
 }
 
 }  // namespace

@@ -70,6 +70,11 @@ struct NodeKernels {
   void (*cell_rows_sums)(const double* moments, std::size_t row_stride, std::size_t term_stride,
                          const double* density, std::size_t width, const double* weight,
                          std::size_t rows, double least, double* first, double* second);
+  // For one row (kCellTerms arrays for T, `term_stride` apart, each from
+  // the window's first cell): cells[j], the sum over terms k of
+  // density[k * width + j] times the row's array k at j, for j < width.
+  void (*cell_firsts)(const double* moments, std::size_t term_stride, const double* density,
+                      std::size_t width, double* cells);
 };
 
 NodeKernels avx512_node_kernels();
