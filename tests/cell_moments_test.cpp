@@ -143,5 +143,57 @@ TEST(CellPartials, AgreeWithTheSegmentMomentsOverParts) {
   std::printf("parts by cells against segments: within %.2g of the range\n", worst);
 }
 
+// The means above a cut-off in the far tails, where the probability is
+// small (down to 1e-9, below which no mean is given): the part by cells
+// over the probability against the same by the segment moments, within the
+// 1e-6 of the range promised (the cells' error is absolute: 2e-7 of the
+// range measured at a probability of 1e-9).
+TEST(CellPartials, KeepTheirDigitsInTheTails) {
+  std::mt19937 random(1218);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  double worst = 0.0;
+  for (int q : {51, 201, 1001}) {
+    const std::vector<float> values = random_rows(random, 3, q);
+    const RowCoefficients rows(values, q, centre_of(values));
+    const ProbabilityPieces pieces(q);
+    const NodeSets sets(pieces);
+    const auto cells = CellMoments::make(pieces, rows);
+    ASSERT_NE(cells, nullptr) << q;
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    const double range = static_cast<double>(*high) - *low;
+    std::vector<double> running;
+    for (int trial = 0; trial < 100; ++trial) {
+      const double s = std::exp(std::log(0.05) + unit(random) * std::log(1.4142 / 0.05));
+      const double e = -3.0 + 6.0 * unit(random);
+      // P(Y > y) from 1e-9 to 1e-3, on either side.
+      const double z = 3.1 + 2.9 * unit(random);
+      const double y = trial % 2 ? e + z * s : e - z * s;
+      const Interval tail = trial % 2 ? Interval{y, kInfinity} : Interval{-kInfinity, y};
+      CellPartials partials(*cells);
+      CellWindow window;
+      if (!cells->window(e, s, window)) continue;
+      SegmentMoments moments;
+      segment_moments(pieces, sets, e, s, moments);
+      const double probability = interval_probability(tail, e, s);
+      for (std::size_t r = 0; r < 3; ++r) {
+        partials.add(r, tail.lo);
+        partials.add(r, tail.hi);
+      }
+      for (std::size_t r = 0; r < 3; ++r) {
+        cells->running_firsts(window, r, running);
+        const double by_cells = partials.between(window, e, s, running, r, tail.lo, tail.hi);
+        const double by_segments = partial_first_moment(rows, r, &pieces, moments, e, s, tail);
+        const double error = std::fabs(by_cells - by_segments) / probability / range;
+        worst = std::max(worst, error);
+        EXPECT_LE(error, 1e-6) << "Q " << q << ", row " << r << ", e " << e << ", s " << s
+                               << ", z " << z << ", P " << probability;
+      }
+    }
+  }
+  std::printf("means above in the tails by cells against segments: within %.2g of the range\n",
+              worst);
+}
+
 }  // namespace
 }  // namespace tavrine::testing

@@ -268,8 +268,8 @@ TEST(LocalDistribution, RandomTablesAgreeWithTheSlowQuadrature) {
       }
       DistributionRequest request;
       std::vector<float> cuts[3];
-      // Trial 1 cuts variable 1 alone: the later variables' segment moments
-      // are not made then.
+      // Trial 1 cuts variable 1 alone: the later variables' rows count
+      // whole then.
       for (int k = 0; k < (trial == 1 ? 1 : shape.variables); ++k) {
         const float* row = m.row(k, 0);
         const auto [low, high] = std::minmax_element(row, row + m.rows(k) * m.q());
