@@ -178,6 +178,46 @@ TEST(Library, NanAndInfinitiesRejectOnlyTheirOwnLocation) {
 
 // Random tables and estimates of one, two and three variables, run through
 // the program and through the library.
+// The local distributions are exact integrals whatever gives the means:
+// their columns are the same bits with the grids and with the exact
+// integration (which integrate the rows' whole means only where a
+// cut-off's means need them), at every thread count.
+TEST(Library, DistributionColumnsAreTheSameWhateverGivesTheMeans) {
+  const Table table = Table::read(kExamples + "table.trn");
+  const Columns in = read_estimates({read_file(kExamples + "est1.dat"),
+                                     read_file(kExamples + "est2.dat"),
+                                     read_file(kExamples + "est3.dat")});
+  const std::size_t size = in.estimates[0].size();
+  BackTransformOptions options;
+  options.cutoffs = {{1, {0.5f, 2.0f}}, {2, {0.3f}}, {3, {0.1f, 0.4f}}};
+  options.percentiles = {10.0f, 90.0f};
+  const std::size_t columns = distribution_column_names(table, options).size();
+  std::vector<float> expected;
+  for (Integration integration : {Integration::exact, Integration::density, Integration::equal}) {
+    for (int threads : {1, 3}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(integration)) + ", threads " +
+                   std::to_string(threads));
+      std::vector<std::vector<float>> out(6 + columns, std::vector<float>(size));
+      std::vector<Column> e, v;
+      std::vector<OutputColumn> m, r, d;
+      for (std::size_t k = 0; k < 3; ++k) {
+        e.push_back({in.estimates[k].data(), size});
+        v.push_back({in.variances[k].data(), size});
+        m.push_back({out[k].data(), size});
+        r.push_back({out[3 + k].data(), size});
+      }
+      for (std::size_t c = 0; c < columns; ++c) d.push_back({out[6 + c].data(), size});
+      options.integration = integration;
+      options.threads = threads;
+      back_transform(table, e, v, m, r, d, options);
+      std::vector<float> got;
+      for (std::size_t c = 0; c < columns; ++c) got.insert(got.end(), out[6 + c].begin(), out[6 + c].end());
+      if (expected.empty()) expected = got;
+      ASSERT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(float)), 0);
+    }
+  }
+}
+
 TEST(Library, GeneratedRunsMatchTheProgramsOutput) {
   std::mt19937 random(2026);
   std::uniform_real_distribution<double> uniform(0.0, 1.0);
