@@ -35,40 +35,49 @@ std::vector<float> local_columns(const TransformTable& table, int variables,
 
 // ---------------------------------------------------------------------------
 // Closed forms on the uniform row 0 .. 10: P(Z >= c) = 1 - Φ((Φ^-1(c / 10) -
-// e) / s), the percentile p is 10 Φ(e + s Φ^-1(p / 100)).
+// e) / s), the percentile p is 10 Φ(e + s Φ^-1(p / 100)); on the row 10 .. 0,
+// P(Z >= c) = Φ((Φ^-1(1 - c / 10) - e) / s), the percentile 10 (1 - Φ(e - s
+// Φ^-1(p / 100))).
 
 TEST(LocalDistribution, UniformRowClosedForms) {
-  const TransformTable table = memory_table(1, 1, 2, {}, {0.0f, 10.0f});
   const std::vector<float> cutoffs = {-1.0f, 0.5f, 2.5f, 5.0f, 9.9f, 10.0f, 11.0f};
   const std::vector<float> percentiles = {0.1f, 10.0f, 50.0f, 90.0f, 99.9f};
   struct Case {
     float e, v;
   };
-  for (const Case c : {Case{0.0f, 1.0f}, Case{0.7f, 0.3f}, Case{-2.0f, 1.9f}, Case{1.5f, 0.0f}}) {
-    SCOPED_TRACE(std::to_string(c.e) + " " + std::to_string(c.v));
-    const auto columns = local_columns(table, 1, {c.e}, {c.v}, {{{1, cutoffs}}, percentiles});
-    const double s = std::sqrt(double{c.v});
-    const std::vector<float> row = {0.0f, 10.0f};
-    for (std::size_t i = 0; i < cutoffs.size(); ++i) {
-      const double cut = cutoffs[i];
-      double probability = cut <= 0.0 ? 1.0 : cut > 10.0 ? 0.0 : 0.0;
-      if (cut > 0.0 && cut <= 10.0) {
-        const double y = normal_quantile(cut / 10.0);
-        probability = s == 0.0 ? (c.e >= y ? 1.0 : 0.0) : 1.0 - reference_cdf((y - c.e) / s);
+  for (const bool descending : {false, true}) {
+    const std::vector<float> row = descending ? std::vector{10.0f, 0.0f} : std::vector{0.0f, 10.0f};
+    const TransformTable table = memory_table(1, 1, 2, {}, row);
+    for (const Case c : {Case{0.0f, 1.0f}, Case{0.7f, 0.3f}, Case{-2.0f, 1.9f}, Case{1.5f, 0.0f}}) {
+      SCOPED_TRACE(std::to_string(c.e) + " " + std::to_string(c.v) +
+                   (descending ? ", descending" : ""));
+      const auto columns = local_columns(table, 1, {c.e}, {c.v}, {{{1, cutoffs}}, percentiles});
+      const double s = std::sqrt(double{c.v});
+      for (std::size_t i = 0; i < cutoffs.size(); ++i) {
+        const double cut = cutoffs[i];
+        // Z reaches the cut-off where Y lies above y (below y, descending).
+        const double y = cut <= 0.0    ? (descending ? INFINITY : -INFINITY)
+                         : cut > 10.0 ? (descending ? -INFINITY : INFINITY)
+                                      : normal_quantile(descending ? 1.0 - cut / 10.0 : cut / 10.0);
+        const auto reached = [&](double at) { return descending ? at < y : at > y; };
+        const double below_y = s == 0.0 ? (c.e < y ? 1.0 : 0.0) : reference_cdf((y - c.e) / s);
+        const double probability =
+            std::isinf(y) ? (reached(0.0) ? 1.0 : 0.0) : descending ? below_y : 1.0 - below_y;
+        EXPECT_NEAR(columns[2 * i], probability, 2e-7) << "cut-off " << cut;
+        if (probability < 1e-9) {
+          EXPECT_EQ(columns[2 * i + 1], -999.0f);
+          continue;
+        }
+        const SetMoments above = slow_set(row.data(), 2, c.e, s, {y}, reached);
+        EXPECT_NEAR(columns[2 * i + 1], above.first / above.probability, 1e-5) << "cut-off " << cut;
       }
-      EXPECT_NEAR(columns[2 * i], probability, 2e-7) << "cut-off " << cut;
-      if (probability < 1e-9) {
-        EXPECT_EQ(columns[2 * i + 1], -999.0f);
-        continue;
+      for (std::size_t i = 0; i < percentiles.size(); ++i) {
+        const double z = normal_quantile(percentiles[i] / 100.0);
+        const double expected = descending ? 10.0 * (1.0 - reference_cdf(c.e - s * z))
+                                           : 10.0 * reference_cdf(c.e + s * z);
+        EXPECT_NEAR(columns[2 * cutoffs.size() + i], expected, 1e-5)
+            << "percentile " << percentiles[i];
       }
-      const double from = cut <= 0.0 ? -INFINITY : normal_quantile(cut / 10.0);
-      const SetMoments above = slow_set(row.data(), 2, c.e, s, {from},
-                                        [from](double y) { return y > from; });
-      EXPECT_NEAR(columns[2 * i + 1], above.first / above.probability, 1e-5) << "cut-off " << cut;
-    }
-    for (std::size_t i = 0; i < percentiles.size(); ++i) {
-      const double expected = 10.0 * reference_cdf(c.e + s * normal_quantile(percentiles[i] / 100.0));
-      EXPECT_NEAR(columns[2 * cutoffs.size() + i], expected, 1e-5) << "percentile " << percentiles[i];
     }
   }
 }

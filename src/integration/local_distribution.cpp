@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "integration/normal_distribution.hpp"
+#include "integration/normal_taylor.hpp"
 #include "integration/partial_moments.hpp"
 #include "normal/normal_quantile.hpp"
 
@@ -275,6 +276,27 @@ void LocalDistribution::cutoff_columns(const Cutoff& cutoff, const Location& at,
   }
 }
 
+bool LocalDistribution::own_percentiles(std::size_t k,
+                                        const ExactIntegration::Workspace& work) const {
+  return exact_.rows(k).row_count() == 1 && monotone_[k][0] != 0 && work.s[k] > 0.0 &&
+         quantiles_.has_value() && !(k == 0 && exact_.table().first_variable_passthrough) &&
+         row_range_[k][0].first < row_range_[k][0].second;
+}
+
+// The row's value where Y stands at its own percentile p (1 - p for a
+// decreasing row): the same value the search starts from and returns at
+// once for one row.
+double LocalDistribution::own_percentile(std::size_t k, std::size_t which,
+                                         const ExactIntegration::Workspace& work) const {
+  const int count = exact_.table().quantile_count;
+  const double z = percentile_deviates_[which];
+  const double y = monotone_[k][0] > 0 ? work.e[k] + work.s[k] * z : work.e[k] - work.s[k] * z;
+  const double x = normal_taylor(y).cdf * (count - 1);
+  const int j = std::clamp(static_cast<int>(x), 0, count - 2);
+  const float* row = exact_.rows(k).values(0);
+  return row[j] + (x - j) * (static_cast<double>(row[j + 1]) - row[j]);
+}
+
 void LocalDistribution::compute(ExactIntegration::Workspace& work, Workspace& scratch,
                                 std::span<float> columns) const {
   Location at{work, scratch};
@@ -294,8 +316,9 @@ void LocalDistribution::compute(ExactIntegration::Workspace& work, Workspace& sc
   // put a higher p a hair below a lower one.
   for (std::size_t k = 0; k < variables_; ++k) {
     double floor = -kInfinity;
+    const bool one_row = own_percentiles(k, work);
     for (std::size_t i : percentile_order_) {
-      floor = std::max(floor, percentile(k, i, at));
+      floor = std::max(floor, one_row ? own_percentile(k, i, work) : percentile(k, i, at));
       out[i * variables_ + k] = static_cast<float>(floor);
     }
   }

@@ -117,6 +117,10 @@ class LocalDistribution {
   void cutoff_columns(const Cutoff& cutoff, const Location& at, float* out) const;
   // Percentile number `which` of the request.
   double percentile(std::size_t variable, std::size_t which, Location& at) const;
+  // Whether a variable's percentiles are its one row's own, and that.
+  bool own_percentiles(std::size_t variable, const ExactIntegration::Workspace& work) const;
+  double own_percentile(std::size_t variable, std::size_t which,
+                        const ExactIntegration::Workspace& work) const;
   // Z's value for a row when Y is the point e (s = 0).
   double point_value(std::size_t variable, std::size_t row,
                      const ExactIntegration::Workspace& work) const;
