@@ -70,6 +70,9 @@ class LocalDistribution {
   LocalDistribution(const ExactIntegration& exact, const DistributionRequest& request);
 
   std::size_t column_count() const { return columns_; }
+  // The percentiles by the straightforward search, which the fast one is
+  // checked against.
+  void use_reference_percentiles() { reference_percentiles_ = true; }
 
   // Where a row passes the value a percentile search is at.
   struct Crossing {
@@ -78,11 +81,26 @@ class LocalDistribution {
     double fraction = 0.0;  // of the segment
     double per_step = 0.0;  // 1 / (the row's step over the segment)
   };
+  // A monotone row in the fast percentile search (percentiles.cpp).
+  struct RowCursor {
+    const float* values = nullptr;
+    double weight = 0.0;  // of the mixture, out of 1
+    double direction = 1.0;  // 1 increasing, -1 decreasing
+    // Where the row was last found: q in [lo, hi) keeps it there. Inside
+    // the row, segment j from v0, with 1 / (the row's step over it);
+    // beyond it (segment -1), the row's probability at or below q.
+    double lo = 0.0, hi = -1.0;
+    double v0 = 0.0, per_step = 0.0, beyond = 0.0;
+    int segment = -1;
+    int hint = 0;
+  };
   // What compute() works in, kept between locations by each thread.
   struct Workspace {
     std::vector<double> weights[3];  // the rows' weights per variable
     std::vector<int> hints;          // per row, the segment a search is at
     std::vector<Crossing> crossings;
+    std::vector<RowCursor> cursors;
+    std::vector<std::size_t> inside;  // the cursors passing q
     // Per variable and row, the running sums of the row's first moments
     // (partial_moments.hpp), made when a cut-off first needs them.
     std::vector<std::vector<double>> running[3];
@@ -129,6 +147,7 @@ class LocalDistribution {
   std::vector<int> monotone_[3];
   std::vector<std::pair<float, float>> row_range_[3];  // least and greatest value per row
   std::optional<SegmentQuantiles> quantiles_;  // none for rows of one value
+  bool reference_percentiles_ = false;
 };
 
 }  // namespace tavrine::integration

@@ -10,6 +10,7 @@
 namespace tavrine::integration {
 
 using Crossing = LocalDistribution::Crossing;
+using RowCursor = LocalDistribution::RowCursor;
 
 namespace {
 
@@ -103,6 +104,131 @@ double search(const Distribution& distribution, double p, double a, double b, do
   return b;
 }
 
+// The mixture's distribution function at q with its first three
+// derivatives, and the stretch about q where none of the rows changes
+// segment (nor enters or leaves its range): F is smooth there, and its
+// derivatives describe it.
+struct Smooth {
+  double probability = 0.0;
+  double density = 0.0;
+  double curvature = 0.0;  // F''
+  double third = 0.0;      // F'''
+  double lo = -kInfinity, hi = kInfinity;
+};
+
+// Finds the segment a cursor's row passes q in (or that q lies beyond
+// the row), and where q may go without leaving it.
+void relocate(LocalDistribution::RowCursor& cursor, int count, double q) {
+  const float* row = cursor.values;
+  const int direction = cursor.direction > 0.0 ? 1 : -1;
+  double fraction = 0.0, per_step = 0.0, beyond = 0.0;
+  if (monotone_crossing(row, count, direction, q, cursor.hint, fraction, per_step, beyond)) {
+    const int j = cursor.hint;
+    const double v0 = row[j], v1 = row[j + 1];
+    cursor.segment = j;
+    cursor.v0 = v0;
+    cursor.per_step = per_step;
+    cursor.lo = direction > 0 ? v0 : v1;
+    cursor.hi = direction > 0 ? v1 : v0;
+    return;
+  }
+  const double first = direction > 0 ? row[0] : row[count - 1];
+  const double last = direction > 0 ? row[count - 1] : row[0];
+  cursor.segment = -1;
+  cursor.beyond = beyond;
+  cursor.lo = q < first ? -kInfinity : last;
+  cursor.hi = q < first ? first : kInfinity;
+}
+
+// The mixture of monotone rows at q. A row's part is Φ(u), u = ±(y - e) / s
+// with y = Φ^-1(t) and t linear in q inside a segment, so that y'' = y y'^2
+// and y''' = (1 + 2 y^2) y'^3; with φ' = -u φ, u' = D = |y'| / s,
+// u'' = Y D^2 (Y = ±y s) and u''' = (1 + 2 y^2) s^2 D^3:
+//   F_r'   = φ D,
+//   F_r''  = φ D^2 (Y - u),
+//   F_r''' = φ D^3 ((1 + 2 y^2) s^2 - 3 u Y + u^2 - 1).
+Smooth mixture_at(std::vector<LocalDistribution::RowCursor>& cursors,
+                  std::vector<std::size_t>& inside, const SegmentQuantiles& quantiles, int count,
+                  double e, double s, double q) {
+  Smooth at;
+  inside.clear();
+  for (std::size_t i = 0; i < cursors.size(); ++i) {
+    LocalDistribution::RowCursor& cursor = cursors[i];
+    if (!(q >= cursor.lo && q < cursor.hi)) relocate(cursor, count, q);
+    at.lo = std::max(at.lo, cursor.lo);
+    at.hi = std::min(at.hi, cursor.hi);
+    if (cursor.segment < 0) {
+      at.probability += cursor.weight * cursor.beyond;
+    } else {
+      inside.push_back(i);
+    }
+  }
+  const double per_s = 1.0 / s, s2 = s * s;
+  for (std::size_t i : inside) {
+    const LocalDistribution::RowCursor& cursor = cursors[i];
+    const QuantilePoint cross = quantiles.at(cursor.segment, (q - cursor.v0) * cursor.per_step);
+    const double u = cursor.direction * (cross.y - e) * per_s;
+    const NormalPoint point = normal_taylor(u);
+    at.probability += cursor.weight * point.cdf;
+    // Where the density is 0, y may be infinite.
+    if (point.density > 0.0) {
+      const double rate = cross.slope * std::fabs(cursor.per_step) * per_s;  // D
+      const double part = cursor.weight * point.density * rate;
+      const double y = cross.y, big_y = cursor.direction * y * s;
+      at.density += part;
+      at.curvature += part * rate * (big_y - u);
+      at.third += part * rate * rate * ((1.0 + 2.0 * y * y) * s2 - 3.0 * u * big_y + u * u - 1.0);
+    }
+  }
+  return at;
+}
+
+// The same search as search(), with an estimate of the error instead of
+// a further evaluation where F is smooth: from x, Halley's step (the
+// Newton step d corrected by the curvature) misses the value by about
+// |F'''/(6 F') - (F''/(2 F'))^2| |d|^3; where its end stays where F is
+// smooth and that is within a quarter of the tolerance, the end is taken.
+// Beyond the smooth stretch (where the rows' kinks make the curvature
+// meaningless) the steps are Newton's.
+template <class Distribution>
+double halley_search(const Distribution& distribution, double p, double a, double b, double start,
+                     double tolerance) {
+  double x = std::clamp(start, a, b);
+  double step_before = b - a;
+  for (int step = 0; step < 200 && b - a > tolerance; ++step) {
+    const Smooth here = distribution(x);
+    const double excess = here.probability - p;
+    if (std::fabs(excess) <= 1e-11) return x;
+    if (excess >= 0.0) {
+      b = x;
+    } else {
+      a = x;
+    }
+    if (here.density > 0.0 && std::fabs(2.0 * excess) <= step_before * here.density) {
+      const double newton = -excess / here.density;
+      const double bend = here.curvature / (2.0 * here.density);
+      const double h = newton * bend;
+      const double halley = std::fabs(h) <= 0.5 ? newton / (1.0 + h) : newton;
+      const bool smooth = x + halley >= here.lo && x + halley < here.hi;
+      const double length = smooth ? halley : newton;
+      const double next = x + length;
+      if (next > a && next < b) {
+        const double miss = (std::fabs(here.third / (6.0 * here.density)) + bend * bend) *
+                            std::fabs(newton * newton * newton);
+        if (std::fabs(length) <= 0.5 * tolerance || (smooth && miss <= 0.25 * tolerance)) {
+          return next;
+        }
+        step_before = std::fabs(length);
+        x = next;
+        continue;
+      }
+    }
+    step_before = 0.5 * (b - a);
+    x = 0.5 * (a + b);
+  }
+  return b;
+}
+
 }  // namespace
 
 double LocalDistribution::percentile(std::size_t k, std::size_t which, Location& at) const {
@@ -156,6 +282,8 @@ double LocalDistribution::percentile(std::size_t k, std::size_t which, Location&
   const double slope_falling = per_interval / down_point.density;
   std::vector<int>& hints = at.scratch.hints;
   hints.assign(weights.size(), 0);
+  std::vector<RowCursor>& cursors = at.scratch.cursors;
+  cursors.clear();
   double a = kInfinity, b = -kInfinity, sum = 0.0, weight = 0.0;
   for (std::size_t r = 0; r < weights.size(); ++r) {
     if (weights[r] < kPercentileNegligible) continue;
@@ -167,6 +295,12 @@ double LocalDistribution::percentile(std::size_t k, std::size_t which, Location&
     const double step = static_cast<double>(row[j + 1]) - row[j];
     const double own = row[j] + (x - j) * step;
     hints[r] = j;
+    RowCursor cursor;
+    cursor.values = row;
+    cursor.weight = weights[r] / total;
+    cursor.direction = up ? 1.0 : -1.0;
+    cursor.hint = j;
+    cursors.push_back(cursor);
     a = std::min(a, own);
     b = std::max(b, own);
     // The row's density at its own percentile (a flat segment: an atom,
@@ -178,6 +312,13 @@ double LocalDistribution::percentile(std::size_t k, std::size_t which, Location&
   }
   const double start = weight > 0.0 && std::isfinite(sum / weight) ? sum / weight : 0.5 * (a + b);
   if (b - a <= tolerance) return std::clamp(start, a, b);
+  const double from = std::max(low, a - tolerance), to = std::min(high, b + tolerance);
+  if (!reference_percentiles_) {
+    const auto distribution = [&](double q) {
+      return mixture_at(cursors, at.scratch.inside, *quantiles_, count, e, s, q);
+    };
+    return halley_search(distribution, p, from, to, start, tolerance);
+  }
   const double per_s = 1.0 / s;
   // In two passes over the rows: where each passes q (branchy, cheap), then
   // Φ at the crossings (arithmetic alone, rows overlapping in the pipeline).
@@ -209,8 +350,7 @@ double LocalDistribution::percentile(std::size_t k, std::size_t which, Location&
     }
     return Below{sum.probability / total, sum.density / total};
   };
-  return search(distribution, p, std::max(low, a - tolerance), std::min(high, b + tolerance), start,
-                tolerance);
+  return search(distribution, p, from, to, start, tolerance);
 }
 
 }  // namespace tavrine::integration

@@ -110,15 +110,18 @@ inline QuantilePoint SegmentQuantiles::guess(int segment, double f) const {
 // ε to about |y| ε^3 (the step r (1 - y r / 2) agrees with Halley's to that
 // order).
 inline QuantilePoint SegmentQuantiles::refined(int segment, double f, int steps) const {
-  const QuantilePoint first = guess(segment, f);
   const double t = (segment + f) * width_;
-  double y = first.y;
+  double y = guess(segment, f).y, per_density = 0.0, moved = 0.0;
   for (int step = 0; step < steps; ++step) {
     const NormalPoint at_y = normal_taylor(y);
-    const double r = (at_y.cdf - t) / at_y.density;
-    y -= r * (1.0 - 0.5 * y * r);
+    per_density = 1.0 / at_y.density;
+    const double r = (at_y.cdf - t) * per_density;
+    moved = r * (1.0 - 0.5 * y * r);
+    y -= moved;
   }
-  return {y, first.slope};
+  // dy/df = h / φ(y), from the last step's density moved along with y:
+  // φ(y - m) = φ(y) (1 + y m) to first order.
+  return {y, width_ * per_density * (1.0 - (y + moved) * moved)};
 }
 
 inline QuantilePoint SegmentQuantiles::at(int segment, double f) const {
