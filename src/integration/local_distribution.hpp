@@ -101,6 +101,7 @@ class LocalDistribution {
     std::vector<Crossing> crossings;
     std::vector<RowCursor> cursors;
     std::vector<std::size_t> inside;  // the cursors passing q
+    std::vector<double> lanes;  // their arithmetic (percentile_kernels.hpp)
     // Per variable and row, the running sums of the row's first moments
     // (partial_moments.hpp), made when a cut-off first needs them.
     std::vector<std::vector<double>> running[3];

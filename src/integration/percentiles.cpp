@@ -6,6 +6,7 @@
 
 #include "integration/local_distribution.hpp"
 #include "integration/normal_taylor.hpp"
+#include "integration/percentile_kernels.hpp"
 
 namespace tavrine::integration {
 
@@ -147,9 +148,12 @@ void relocate(LocalDistribution::RowCursor& cursor, int count, double q) {
 //   F_r'   = φ D,
 //   F_r''  = φ D^2 (Y - u),
 //   F_r''' = φ D^3 ((1 + 2 y^2) s^2 - 3 u Y + u^2 - 1).
+// The arithmetic by vectors of rows (percentile_kernels.hpp): each row's
+// segment polynomial in its lanes, or where y comes another way, y and
+// dy/df themselves as a polynomial of degree 1 at x = 0.
 Smooth mixture_at(std::vector<LocalDistribution::RowCursor>& cursors,
-                  std::vector<std::size_t>& inside, const SegmentQuantiles& quantiles, int count,
-                  double e, double s, double q) {
+                  std::vector<std::size_t>& inside, std::vector<double>& lanes,
+                  const SegmentQuantiles& quantiles, int count, double e, double s, double q) {
   Smooth at;
   inside.clear();
   for (std::size_t i = 0; i < cursors.size(); ++i) {
@@ -163,22 +167,31 @@ Smooth mixture_at(std::vector<LocalDistribution::RowCursor>& cursors,
       inside.push_back(i);
     }
   }
-  const double per_s = 1.0 / s, s2 = s * s;
-  for (std::size_t i : inside) {
-    const LocalDistribution::RowCursor& cursor = cursors[i];
-    const QuantilePoint cross = quantiles.at(cursor.segment, (q - cursor.v0) * cursor.per_step);
-    const double u = cursor.direction * (cross.y - e) * per_s;
-    const NormalPoint point = normal_taylor(u);
-    at.probability += cursor.weight * point.cdf;
-    // Where the density is 0, y may be infinite.
-    if (point.density > 0.0) {
-      const double rate = cross.slope * std::fabs(cursor.per_step) * per_s;  // D
-      const double part = cursor.weight * point.density * rate;
-      const double y = cross.y, big_y = cursor.direction * y * s;
-      at.density += part;
-      at.curvature += part * rate * (big_y - u);
-      at.third += part * rate * rate * ((1.0 + 2.0 * y * y) * s2 - 3.0 * u * big_y + u * u - 1.0);
+  if (inside.empty()) return at;
+  const std::size_t n = (inside.size() + kRowLanes - 1) / kRowLanes * kRowLanes;
+  lanes.assign(kRowArrays * n, 0.0);
+  const auto array = [&](std::size_t which) { return lanes.data() + which * n; };
+  for (std::size_t l = 0; l < inside.size(); ++l) {
+    const LocalDistribution::RowCursor& cursor = cursors[inside[l]];
+    const double f = (q - cursor.v0) * cursor.per_step;
+    if (const double* c = quantiles.direct_polynomial(cursor.segment)) {
+      array(kAtX)[l] = 2.0 * f - 1.0;
+      for (std::size_t k = 0; k < 10; ++k) array(kCoefficient + k)[l] = c[k];
+    } else {
+      const QuantilePoint cross = quantiles.at(cursor.segment, f);
+      array(kCoefficient)[l] = cross.y;
+      array(kCoefficient + 1)[l] = 0.5 * cross.slope;
     }
+    array(kRowWeight)[l] = cursor.weight;
+    array(kRowDirection)[l] = cursor.direction;
+    array(kPerStep)[l] = std::fabs(cursor.per_step);
+  }
+  percentile_kernels().row_parts(lanes.data(), n, e, s);
+  for (std::size_t l = 0; l < inside.size(); ++l) {
+    at.probability += array(kPartBelow)[l];
+    at.density += array(kPartDensity)[l];
+    at.curvature += array(kPartCurvature)[l];
+    at.third += array(kPartThird)[l];
   }
   return at;
 }
@@ -315,7 +328,7 @@ double LocalDistribution::percentile(std::size_t k, std::size_t which, Location&
   const double from = std::max(low, a - tolerance), to = std::min(high, b + tolerance);
   if (!reference_percentiles_) {
     const auto distribution = [&](double q) {
-      return mixture_at(cursors, at.scratch.inside, *quantiles_, count, e, s, q);
+      return mixture_at(cursors, at.scratch.inside, at.scratch.lanes, *quantiles_, count, e, s, q);
     };
     return halley_search(distribution, p, from, to, start, tolerance);
   }

@@ -41,6 +41,12 @@ class SegmentQuantiles {
   // The same from the normal quantile alone: the reference.
   QuantilePoint exact_at(int segment, double f) const;
   bool fitted(int segment) const { return way_[static_cast<std::size_t>(segment)] != kExact; }
+  // The segment's polynomial in x = 2 f - 1 (coefficients of its powers)
+  // where at() takes y from it, else none.
+  const double* direct_polynomial(int segment) const {
+    const std::size_t at = static_cast<std::size_t>(segment);
+    return way_[at] == kDirect ? direct_[at].data() : nullptr;
+  }
 
  private:
   enum Way : unsigned char { kExact, kOneStep, kTwoSteps, kDirect, kLowerTail, kUpperTail };

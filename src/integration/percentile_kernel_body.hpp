@@ -1,0 +1,97 @@
+#pragma once
+// The body of the percentile kernels, written once in GCC vector
+// extensions; each percentile_kernels_*.cpp compiles it for its
+// instruction set. Included only there.
+#include <cstring>
+
+#include "integration/normal_taylor.hpp"
+#include "integration/percentile_kernels.hpp"
+
+namespace tavrine::integration::percentile_kernel {
+// Each file that includes this gets a copy of its own, compiled for its
+// instruction set: nothing here may be shared between them.
+namespace {
+
+using V = double __attribute__((vector_size(64)));
+static_assert(sizeof(V) == kRowLanes * sizeof(double));
+
+inline V splat(double x) { return V{} + x; }
+inline V load(const double* p) {
+  V v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void store(double* p, V v) { std::memcpy(p, &v, sizeof v); }
+
+// Φ's Taylor coefficients about the grid point nearest each lane's u, and
+// the distance t from it, as normal_taylor() takes them (0 or 1 beyond the
+// grid, with t = 0): gathered lane by lane.
+inline void gather_taylor(const double* u, V taylor[kTaylorDegree + 1], V& t) {
+  double c[kTaylorDegree + 1][kRowLanes] = {};
+  double at[kRowLanes] = {};
+  for (std::size_t lane = 0; lane < kRowLanes; ++lane) {
+    const double v = u[lane];
+    if (!(v > -kTaylorReach)) continue;
+    if (!(v < kTaylorReach)) {
+      c[0][lane] = 1.0;
+      continue;
+    }
+    const int k = static_cast<int>((v + kTaylorReach) * (1.0 / kTaylorStep) + 0.5);
+    const NormalTaylorCoefficients& from = kNormalTaylorTable[static_cast<std::size_t>(k)];
+    for (int n = 0; n <= kTaylorDegree; ++n) c[n][lane] = from[static_cast<std::size_t>(n)];
+    at[lane] = v - (-kTaylorReach + k * kTaylorStep);
+  }
+  for (int n = 0; n <= kTaylorDegree; ++n) taylor[n] = load(c[n]);
+  t = load(at);
+}
+
+void row_parts(double* lanes, std::size_t count, double e, double s) {
+  const auto array = [&](std::size_t which) { return lanes + which * count; };
+  const double per_s = 1.0 / s, s2 = s * s;
+  for (std::size_t b = 0; b < count; b += kRowLanes) {
+    // The Gaussian value and dy/df (SegmentQuantiles::degree_nine, direct).
+    const V x = load(array(kAtX) + b);
+    V c[10];
+    for (std::size_t n = 0; n < 10; ++n) c[n] = load(array(kCoefficient + n) + b);
+    const V x2 = x * x, x4 = x2 * x2, x8 = x4 * x4;
+    const V y = (c[0] + c[1] * x) + x2 * (c[2] + c[3] * x) +
+                x4 * ((c[4] + c[5] * x) + x2 * (c[6] + c[7] * x)) + x8 * (c[8] + c[9] * x);
+    const V slope_x = (c[1] + splat(2) * c[2] * x) + x2 * (splat(3) * c[3] + splat(4) * c[4] * x) +
+                      x4 * ((splat(5) * c[5] + splat(6) * c[6] * x) +
+                            x2 * (splat(7) * c[7] + splat(8) * c[8] * x)) +
+                      x8 * (splat(9) * c[9]);
+    const V slope = splat(2.0) * slope_x;
+    const V direction = load(array(kRowDirection) + b);
+    const V u = direction * (y - e) * per_s;
+    // Φ(u) and φ(u) (normal_taylor).
+    double u_lanes[kRowLanes];
+    store(u_lanes, u);
+    V a[kTaylorDegree + 1], t;
+    gather_taylor(u_lanes, a, t);
+    const V t2 = t * t, t4 = t2 * t2;
+    const V below = (a[0] + a[1] * t) + t2 * (a[2] + a[3] * t) +
+                    t4 * ((a[4] + a[5] * t) + t2 * (a[6] + a[7] * t) + t4 * a[8]);
+    const V density = (a[1] + splat(2) * a[2] * t) + t2 * (splat(3) * a[3] + splat(4) * a[4] * t) +
+                      t4 * ((splat(5) * a[5] + splat(6) * a[6] * t) +
+                            t2 * (splat(7) * a[7] + splat(8) * a[8] * t));
+    // The row's parts (percentiles.cpp); none but Φ's where the density is
+    // 0, as y may be infinite there.
+    const V weight = load(array(kRowWeight) + b);
+    const V rate = slope * load(array(kPerStep) + b) * per_s;
+    const V part = weight * density * rate;
+    const V big_y = direction * y * s;
+    const V curvature = part * rate * (big_y - u);
+    const V third =
+        part * rate * rate * ((splat(1.0) + splat(2.0) * y * y) * s2 - splat(3.0) * u * big_y + u * u - 1.0);
+    const auto live = density > splat(0.0);
+    store(array(kPartBelow) + b, weight * below);
+    store(array(kPartDensity) + b, live ? part : splat(0.0));
+    store(array(kPartCurvature) + b, live ? curvature : splat(0.0));
+    store(array(kPartThird) + b, live ? third : splat(0.0));
+  }
+}
+
+inline PercentileKernels kernels() { return {row_parts}; }
+
+}  // namespace
+}  // namespace tavrine::integration::percentile_kernel
