@@ -27,6 +27,7 @@
 
 #include "integration/exact_integration.hpp"
 #include "integration/intervals.hpp"
+#include "integration/row_buckets.hpp"
 #include "integration/segment_quantiles.hpp"
 
 namespace tavrine::integration {
@@ -84,6 +85,7 @@ class LocalDistribution {
   // A monotone row in the fast percentile search (percentiles.cpp).
   struct RowCursor {
     const float* values = nullptr;
+    std::size_t row = 0;
     double weight = 0.0;  // of the mixture, out of 1
     double direction = 1.0;  // 1 increasing, -1 decreasing
     // Where the row was last found: q in [lo, hi) keeps it there. Inside
@@ -92,7 +94,6 @@ class LocalDistribution {
     double lo = 0.0, hi = -1.0;
     double v0 = 0.0, per_step = 0.0, beyond = 0.0;
     int segment = -1;
-    int hint = 0;
   };
   // What compute() works in, kept between locations by each thread.
   struct Workspace {
@@ -149,6 +150,15 @@ class LocalDistribution {
   std::vector<std::pair<float, float>> row_range_[3];  // least and greatest value per row
   std::optional<SegmentQuantiles> quantiles_;  // none for rows of one value
   bool reference_percentiles_ = false;
+  // Per variable, where its rows pass a value (for the fast percentile
+  // search).
+  std::vector<RowBuckets> row_buckets_ = [this] {
+    std::vector<RowBuckets> made;
+    for (std::size_t k = 0; k < variables_; ++k) {
+      made.emplace_back(exact_.rows(k), exact_.table().quantile_count);
+    }
+    return made;
+  }();
 };
 
 }  // namespace tavrine::integration

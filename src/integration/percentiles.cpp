@@ -119,26 +119,33 @@ struct Smooth {
 
 // Finds the segment a cursor's row passes q in (or that q lies beyond
 // the row), and where q may go without leaving it.
-void relocate(LocalDistribution::RowCursor& cursor, int count, double q) {
+void relocate(LocalDistribution::RowCursor& cursor, const RowBuckets& buckets, int count,
+              double q) {
   const float* row = cursor.values;
-  const int direction = cursor.direction > 0.0 ? 1 : -1;
-  double fraction = 0.0, per_step = 0.0, beyond = 0.0;
-  if (monotone_crossing(row, count, direction, q, cursor.hint, fraction, per_step, beyond)) {
-    const int j = cursor.hint;
-    const double v0 = row[j], v1 = row[j + 1];
-    cursor.segment = j;
-    cursor.v0 = v0;
-    cursor.per_step = per_step;
-    cursor.lo = direction > 0 ? v0 : v1;
-    cursor.hi = direction > 0 ? v1 : v0;
+  const bool up = cursor.direction > 0.0;
+  const double first = up ? row[0] : row[count - 1];
+  const double last = up ? row[count - 1] : row[0];
+  if (q < first || q >= last) {
+    cursor.segment = -1;
+    cursor.beyond = q < first ? 0.0 : 1.0;
+    cursor.lo = q < first ? -kInfinity : last;
+    cursor.hi = q < first ? first : kInfinity;
     return;
   }
-  const double first = direction > 0 ? row[0] : row[count - 1];
-  const double last = direction > 0 ? row[count - 1] : row[0];
-  cursor.segment = -1;
-  cursor.beyond = beyond;
-  cursor.lo = q < first ? -kInfinity : last;
-  cursor.hi = q < first ? first : kInfinity;
+  int j = buckets.near(cursor.row, q);
+  if (up) {  // row[j] <= q < row[j + 1]
+    while (j > 0 && row[j] > q) --j;
+    while (j + 2 < count && row[j + 1] <= q) ++j;
+  } else {  // row[j] > q >= row[j + 1]
+    while (j > 0 && row[j] <= q) --j;
+    while (j + 2 < count && row[j + 1] > q) ++j;
+  }
+  const double v0 = row[j], v1 = row[j + 1];
+  cursor.segment = j;
+  cursor.v0 = v0;
+  cursor.per_step = 1.0 / (v1 - v0);
+  cursor.lo = up ? v0 : v1;
+  cursor.hi = up ? v1 : v0;
 }
 
 // The mixture of monotone rows at q. A row's part is Φ(u), u = ±(y - e) / s
@@ -151,14 +158,14 @@ void relocate(LocalDistribution::RowCursor& cursor, int count, double q) {
 // The arithmetic by vectors of rows (percentile_kernels.hpp): each row's
 // segment polynomial in its lanes, or where y comes another way, y and
 // dy/df themselves as a polynomial of degree 1 at x = 0.
-Smooth mixture_at(std::vector<LocalDistribution::RowCursor>& cursors,
+Smooth mixture_at(std::vector<LocalDistribution::RowCursor>& cursors, const RowBuckets& buckets,
                   std::vector<std::size_t>& inside, std::vector<double>& lanes,
                   const SegmentQuantiles& quantiles, int count, double e, double s, double q) {
   Smooth at;
   inside.clear();
   for (std::size_t i = 0; i < cursors.size(); ++i) {
     LocalDistribution::RowCursor& cursor = cursors[i];
-    if (!(q >= cursor.lo && q < cursor.hi)) relocate(cursor, count, q);
+    if (!(q >= cursor.lo && q < cursor.hi)) relocate(cursor, buckets, count, q);
     at.lo = std::max(at.lo, cursor.lo);
     at.hi = std::min(at.hi, cursor.hi);
     if (cursor.segment < 0) {
@@ -310,9 +317,9 @@ double LocalDistribution::percentile(std::size_t k, std::size_t which, Location&
     hints[r] = j;
     RowCursor cursor;
     cursor.values = row;
+    cursor.row = r;
     cursor.weight = weights[r] / total;
     cursor.direction = up ? 1.0 : -1.0;
-    cursor.hint = j;
     cursors.push_back(cursor);
     a = std::min(a, own);
     b = std::max(b, own);
@@ -328,7 +335,7 @@ double LocalDistribution::percentile(std::size_t k, std::size_t which, Location&
   const double from = std::max(low, a - tolerance), to = std::min(high, b + tolerance);
   if (!reference_percentiles_) {
     const auto distribution = [&](double q) {
-      return mixture_at(cursors, at.scratch.inside, at.scratch.lanes, *quantiles_, count, e, s, q);
+      return mixture_at(cursors, row_buckets_[k], at.scratch.inside, at.scratch.lanes, *quantiles_, count, e, s, q);
     };
     return halley_search(distribution, p, from, to, start, tolerance);
   }
