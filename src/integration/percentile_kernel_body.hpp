@@ -23,33 +23,33 @@ inline V load(const double* p) {
 }
 inline void store(double* p, V v) { std::memcpy(p, &v, sizeof v); }
 
-// Φ's Taylor coefficients about the grid point nearest each lane's u, and
+// Φ's Taylor coefficients about the grid point nearest each row's u, and
 // the distance t from it, as normal_taylor() takes them (0 or 1 beyond the
-// grid, with t = 0): gathered lane by lane.
-inline void gather_taylor(const double* u, V taylor[kTaylorDegree + 1], V& t) {
-  double c[kTaylorDegree + 1][kRowLanes] = {};
-  double at[kRowLanes] = {};
-  for (std::size_t lane = 0; lane < kRowLanes; ++lane) {
-    const double v = u[lane];
-    if (!(v > -kTaylorReach)) continue;
-    if (!(v < kTaylorReach)) {
-      c[0][lane] = 1.0;
+// grid, with t = 0): gathered row by row.
+inline void gather_taylor(const double* u, double* const taylor[kTaylorDegree + 1], double* t,
+                          std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const double v = u[i];
+    if (!(v > -kTaylorReach) || !(v < kTaylorReach)) {
+      for (int n = 0; n <= kTaylorDegree; ++n) taylor[n][i] = 0.0;
+      taylor[0][i] = v > 0.0 ? 1.0 : 0.0;
+      t[i] = 0.0;
       continue;
     }
     const int k = static_cast<int>((v + kTaylorReach) * (1.0 / kTaylorStep) + 0.5);
     const NormalTaylorCoefficients& from = kNormalTaylorTable[static_cast<std::size_t>(k)];
-    for (int n = 0; n <= kTaylorDegree; ++n) c[n][lane] = from[static_cast<std::size_t>(n)];
-    at[lane] = v - (-kTaylorReach + k * kTaylorStep);
+    for (int n = 0; n <= kTaylorDegree; ++n) taylor[n][i] = from[static_cast<std::size_t>(n)];
+    t[i] = v - (-kTaylorReach + k * kTaylorStep);
   }
-  for (int n = 0; n <= kTaylorDegree; ++n) taylor[n] = load(c[n]);
-  t = load(at);
 }
 
+// In three passes, so that the gathering, row by row, neither waits on the
+// vectors before it nor makes the ones after it wait.
 void row_parts(double* lanes, std::size_t count, double e, double s) {
   const auto array = [&](std::size_t which) { return lanes + which * count; };
   const double per_s = 1.0 / s, s2 = s * s;
+  // The Gaussian value and dy/df (SegmentQuantiles::degree_nine), and u.
   for (std::size_t b = 0; b < count; b += kRowLanes) {
-    // The Gaussian value and dy/df (SegmentQuantiles::degree_nine, direct).
     const V x = load(array(kAtX) + b);
     V c[10];
     for (std::size_t n = 0; n < 10; ++n) c[n] = load(array(kCoefficient + n) + b);
@@ -60,14 +60,18 @@ void row_parts(double* lanes, std::size_t count, double e, double s) {
                       x4 * ((splat(5) * c[5] + splat(6) * c[6] * x) +
                             x2 * (splat(7) * c[7] + splat(8) * c[8] * x)) +
                       x8 * (splat(9) * c[9]);
-    const V slope = splat(2.0) * slope_x;
-    const V direction = load(array(kRowDirection) + b);
-    const V u = direction * (y - e) * per_s;
+    store(array(kGaussian) + b, y);
+    store(array(kGaussianSlope) + b, load(array(kSlopeScale) + b) * slope_x);
+    store(array(kStandard) + b, load(array(kRowDirection) + b) * (y - e) * per_s);
+  }
+  double* taylor[kTaylorDegree + 1];
+  for (int n = 0; n <= kTaylorDegree; ++n) taylor[n] = array(kTaylorAt + static_cast<std::size_t>(n));
+  gather_taylor(array(kStandard), taylor, array(kTaylorFrom), count);
+  for (std::size_t b = 0; b < count; b += kRowLanes) {
     // Φ(u) and φ(u) (normal_taylor).
-    double u_lanes[kRowLanes];
-    store(u_lanes, u);
-    V a[kTaylorDegree + 1], t;
-    gather_taylor(u_lanes, a, t);
+    V a[kTaylorDegree + 1];
+    for (int n = 0; n <= kTaylorDegree; ++n) a[n] = load(taylor[n] + b);
+    const V t = load(array(kTaylorFrom) + b);
     const V t2 = t * t, t4 = t2 * t2;
     const V below = (a[0] + a[1] * t) + t2 * (a[2] + a[3] * t) +
                     t4 * ((a[4] + a[5] * t) + t2 * (a[6] + a[7] * t) + t4 * a[8]);
@@ -76,13 +80,15 @@ void row_parts(double* lanes, std::size_t count, double e, double s) {
                             t2 * (splat(7) * a[7] + splat(8) * a[8] * t));
     // The row's parts (percentiles.cpp); none but Φ's where the density is
     // 0, as y may be infinite there.
+    const V y = load(array(kGaussian) + b), u = load(array(kStandard) + b);
+    const V direction = load(array(kRowDirection) + b);
     const V weight = load(array(kRowWeight) + b);
-    const V rate = slope * load(array(kPerStep) + b) * per_s;
+    const V rate = load(array(kGaussianSlope) + b) * load(array(kPerStep) + b) * per_s;
     const V part = weight * density * rate;
     const V big_y = direction * y * s;
     const V curvature = part * rate * (big_y - u);
-    const V third =
-        part * rate * rate * ((splat(1.0) + splat(2.0) * y * y) * s2 - splat(3.0) * u * big_y + u * u - 1.0);
+    const V third = part * rate * rate *
+                    ((splat(1.0) + splat(2.0) * y * y) * s2 - splat(3.0) * u * big_y + u * u - 1.0);
     const auto live = density > splat(0.0);
     store(array(kPartBelow) + b, weight * below);
     store(array(kPartDensity) + b, live ? part : splat(0.0));

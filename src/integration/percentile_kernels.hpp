@@ -12,15 +12,22 @@ namespace tavrine::integration {
 inline constexpr std::size_t kRowLanes = 8;
 
 // The arrays of the rows' lanes, each `count` long (a multiple of
-// kRowLanes), one after the other: the inputs, then the parts made.
+// kRowLanes), one after the other: the inputs, what the kernel works in,
+// then the parts made.
 enum RowArray : std::size_t {
-  kAtX,            // where on the segment's polynomial: 2 f - 1
+  kAtX,            // where on the polynomial giving the row's Gaussian value
   kCoefficient,    // the polynomial's 10 coefficients, in powers of x
-  kRowWeight = kCoefficient + 10,
+  kSlopeScale = kCoefficient + 10,  // dx/df
+  kRowWeight,
   kRowDirection,   // 1 increasing, -1 decreasing
   kPerStep,        // |1 / the row's step over the segment|
+  kGaussian,       // y, dy/df and u = ±(y - e) / s
+  kGaussianSlope,
+  kStandard,
+  kTaylorAt,       // Φ's Taylor coefficients about the grid point nearest u
+  kTaylorFrom = kTaylorAt + 9,  // and u's distance from it
   kPartBelow,      // w Φ(u)
-  kPartDensity,    // w F_r', F_r'' and F_r''' (percentiles.cpp)
+  kPartDensity,    // w times F_r' and its next two derivatives (percentiles.cpp)
   kPartCurvature,
   kPartThird,
   kRowArrays

@@ -176,18 +176,26 @@ Smooth mixture_at(std::vector<LocalDistribution::RowCursor>& cursors, const RowB
   }
   if (inside.empty()) return at;
   const std::size_t n = (inside.size() + kRowLanes - 1) / kRowLanes * kRowLanes;
-  lanes.assign(kRowArrays * n, 0.0);
+  if (lanes.size() < kRowArrays * n) lanes.resize(kRowArrays * n);
   const auto array = [&](std::size_t which) { return lanes.data() + which * n; };
-  for (std::size_t l = 0; l < inside.size(); ++l) {
+  for (std::size_t l = 0; l < n; ++l) {
+    if (l >= inside.size()) {  // lanes past the rows: nothing
+      for (std::size_t k = kAtX; k <= kPerStep; ++k) array(k)[l] = 0.0;
+      continue;
+    }
     const LocalDistribution::RowCursor& cursor = cursors[inside[l]];
     const double f = (q - cursor.v0) * cursor.per_step;
     if (const double* c = quantiles.direct_polynomial(cursor.segment)) {
       array(kAtX)[l] = 2.0 * f - 1.0;
       for (std::size_t k = 0; k < 10; ++k) array(kCoefficient + k)[l] = c[k];
+      array(kSlopeScale)[l] = 2.0;
     } else {
       const QuantilePoint cross = quantiles.at(cursor.segment, f);
+      array(kAtX)[l] = 0.0;
       array(kCoefficient)[l] = cross.y;
-      array(kCoefficient + 1)[l] = 0.5 * cross.slope;
+      array(kCoefficient + 1)[l] = cross.slope;
+      for (std::size_t k = 2; k < 10; ++k) array(kCoefficient + k)[l] = 0.0;
+      array(kSlopeScale)[l] = 1.0;
     }
     array(kRowWeight)[l] = cursor.weight;
     array(kRowDirection)[l] = cursor.direction;
