@@ -13,7 +13,8 @@
 //      on pieces of w a quarter wide (g the probability to the segment's
 //      outer end, where y is nearly linear in w), down to g = 1e-30;
 //   4. the normal quantile itself (any other).
-// dy/df comes from the polynomial (within 1 %, measured by the tests), as
+// dy/df comes from the polynomial, or from the density at y (within 1e-8
+// relative, measured by the tests), as
 // Newton's steps on q need no more. Made once per table shape.
 #include <array>
 #include <cstddef>
@@ -95,8 +96,9 @@ inline QuantilePoint SegmentQuantiles::tail(double g) const {
   }
   const int k = static_cast<int>(at);
   const QuantilePoint in_x = degree_nine(tail_[static_cast<std::size_t>(k)], 2.0 * (at - k) - 1.0);
-  // dx/dw = 2 / kTailPiece, dw/dg = -1 / (w g).
-  return {in_x.y, -in_x.slope * (2.0 / kTailPiece) / (w * g)};
+  // dy/dg = 1 / φ(y): the polynomial's own derivative is less accurate
+  // deep in the tail.
+  return {in_x.y, 1.0 / normal_density(in_x.y)};
 }
 
 // In x = 2 f - 1.
