@@ -25,21 +25,18 @@ inline void store(double* p, V v) { std::memcpy(p, &v, sizeof v); }
 
 // Φ's Taylor coefficients about the grid point nearest each row's u, and
 // the distance t from it, as normal_taylor() takes them (0 or 1 beyond the
-// grid, with t = 0): gathered row by row.
-inline void gather_taylor(const double* u, double* const taylor[kTaylorDegree + 1], double* t,
-                          std::size_t count) {
+// grid, with t = 0): gathered row by row into `taylor` (one array of
+// `count` per coefficient).
+inline void gather_taylor(const double* u, double* taylor, double* t, std::size_t count) {
+  static const NormalTaylorCoefficients kBeyond[2] = {{}, {1.0}};
   for (std::size_t i = 0; i < count; ++i) {
     const double v = u[i];
-    if (!(v > -kTaylorReach) || !(v < kTaylorReach)) {
-      for (int n = 0; n <= kTaylorDegree; ++n) taylor[n][i] = 0.0;
-      taylor[0][i] = v > 0.0 ? 1.0 : 0.0;
-      t[i] = 0.0;
-      continue;
-    }
-    const int k = static_cast<int>((v + kTaylorReach) * (1.0 / kTaylorStep) + 0.5);
-    const NormalTaylorCoefficients& from = kNormalTaylorTable[static_cast<std::size_t>(k)];
-    for (int n = 0; n <= kTaylorDegree; ++n) taylor[n][i] = from[static_cast<std::size_t>(n)];
-    t[i] = v - (-kTaylorReach + k * kTaylorStep);
+    const bool inside = v > -kTaylorReach && v < kTaylorReach;
+    const int k = inside ? static_cast<int>((v + kTaylorReach) * (1.0 / kTaylorStep) + 0.5) : 0;
+    const NormalTaylorCoefficients& from =
+        inside ? kNormalTaylorTable[static_cast<std::size_t>(k)] : kBeyond[v > 0.0];
+    for (std::size_t n = 0; n <= kTaylorDegree; ++n) taylor[n * count + i] = from[n];
+    t[i] = inside ? v - (-kTaylorReach + k * kTaylorStep) : 0.0;
   }
 }
 
@@ -64,13 +61,12 @@ void row_parts(double* lanes, std::size_t count, double e, double s) {
     store(array(kGaussianSlope) + b, load(array(kSlopeScale) + b) * slope_x);
     store(array(kStandard) + b, load(array(kRowDirection) + b) * (y - e) * per_s);
   }
-  double* taylor[kTaylorDegree + 1];
-  for (int n = 0; n <= kTaylorDegree; ++n) taylor[n] = array(kTaylorAt + static_cast<std::size_t>(n));
+  double* const taylor = array(kTaylorAt);
   gather_taylor(array(kStandard), taylor, array(kTaylorFrom), count);
   for (std::size_t b = 0; b < count; b += kRowLanes) {
     // Φ(u) and φ(u) (normal_taylor).
     V a[kTaylorDegree + 1];
-    for (int n = 0; n <= kTaylorDegree; ++n) a[n] = load(taylor[n] + b);
+    for (std::size_t n = 0; n <= kTaylorDegree; ++n) a[n] = load(taylor + n * count + b);
     const V t = load(array(kTaylorFrom) + b);
     const V t2 = t * t, t4 = t2 * t2;
     const V below = (a[0] + a[1] * t) + t2 * (a[2] + a[3] * t) +
