@@ -31,10 +31,11 @@ std::vector<double> lanes_of(const std::vector<Row>& rows, const SegmentQuantile
   std::vector<double> lanes(kRowArrays * n, 0.0);
   for (std::size_t l = 0; l < rows.size(); ++l) {
     const Row& row = rows[l];
-    if (const double* c = quantiles.direct_polynomial(row.segment)) {
-      lanes[kAtX * n + l] = 2.0 * row.f - 1.0;
-      for (std::size_t k = 0; k < 10; ++k) lanes[(kCoefficient + k) * n + l] = c[k];
-      lanes[kSlopeScale * n + l] = 2.0;
+    const SegmentQuantiles::Piece piece = quantiles.polynomial(row.segment, row.f);
+    if (piece.coefficients) {
+      lanes[kAtX * n + l] = piece.x;
+      for (std::size_t k = 0; k < 10; ++k) lanes[(kCoefficient + k) * n + l] = piece.coefficients[k];
+      lanes[kSlopeScale * n + l] = piece.scale;
     } else {
       const QuantilePoint point = quantiles.at(row.segment, row.f);
       lanes[kCoefficient * n + l] = point.y;

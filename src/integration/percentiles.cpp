@@ -185,10 +185,11 @@ Smooth mixture_at(std::vector<LocalDistribution::RowCursor>& cursors, const RowB
     }
     const LocalDistribution::RowCursor& cursor = cursors[inside[l]];
     const double f = (q - cursor.v0) * cursor.per_step;
-    if (const double* c = quantiles.direct_polynomial(cursor.segment)) {
-      array(kAtX)[l] = 2.0 * f - 1.0;
-      for (std::size_t k = 0; k < 10; ++k) array(kCoefficient + k)[l] = c[k];
-      array(kSlopeScale)[l] = 2.0;
+    const SegmentQuantiles::Piece piece = quantiles.polynomial(cursor.segment, f);
+    if (piece.coefficients) {
+      array(kAtX)[l] = piece.x;
+      for (std::size_t k = 0; k < 10; ++k) array(kCoefficient + k)[l] = piece.coefficients[k];
+      array(kSlopeScale)[l] = piece.scale;
     } else {
       const QuantilePoint cross = quantiles.at(cursor.segment, f);
       array(kAtX)[l] = 0.0;
