@@ -94,6 +94,10 @@ class LocalDistribution {
     double lo = 0.0, hi = -1.0;
     double v0 = 0.0, per_step = 0.0, beyond = 0.0;
     int segment = -1;
+    // Where the row's parts of the last full evaluation lie, and its
+    // segment there (-1: beyond the row then).
+    int lane = -1;
+    int lane_segment = -1;
   };
   // What compute() works in, kept between locations by each thread.
   struct Workspace {

@@ -155,43 +155,100 @@ void relocate(LocalDistribution::RowCursor& cursor, const RowBuckets& buckets, i
 //   F_r'   = φ D,
 //   F_r''  = φ D^2 (Y - u),
 //   F_r''' = φ D^3 ((1 + 2 y^2) s^2 - 3 u Y + u^2 - 1).
-// The arithmetic by vectors of rows (percentile_kernels.hpp): each row's
-// segment polynomial in its lanes, or where y comes another way, y and
-// dy/df themselves as a polynomial of degree 1 at x = 0.
-Smooth mixture_at(std::vector<LocalDistribution::RowCursor>& cursors, const RowBuckets& buckets,
-                  std::vector<std::size_t>& inside, std::vector<double>& lanes,
-                  const SegmentQuantiles& quantiles, int count, double e, double s, double q) {
-  Smooth at;
-  inside.clear();
-  for (std::size_t i = 0; i < cursors.size(); ++i) {
-    LocalDistribution::RowCursor& cursor = cursors[i];
-    if (!(q >= cursor.lo && q < cursor.hi)) relocate(cursor, buckets, count, q);
+// A full evaluation does the arithmetic by vectors of rows
+// (percentile_kernels.hpp): each row's segment polynomial in its lanes, or
+// where y comes another way, y and dy/df themselves as a polynomial of
+// degree 1 at x = 0. Near the last full evaluation, each row still in the
+// same segment is taken from its Taylor polynomial of degree 3 there, where
+// the next terms, bounded from the rows' own u, y and D, move the value
+// found by less than a twentieth of the tolerance; the rows that changed
+// segment are evaluated alone.
+class Mixture {
+ public:
+  Mixture(std::vector<RowCursor>& cursors, const RowBuckets& buckets,
+          std::vector<std::size_t>& inside, std::vector<double>& lanes,
+          const SegmentQuantiles& quantiles, int count, double e, double s, double tolerance)
+      : cursors_(cursors),
+        buckets_(buckets),
+        inside_(inside),
+        lanes_(lanes),
+        quantiles_(quantiles),
+        count_(count),
+        e_(e),
+        s_(s),
+        per_s_(1.0 / s),
+        tolerance_(tolerance) {}
+
+  Smooth operator()(double q) {
+    const double d = q - base_;
+    if (made_ && fourth_ * (d * d) * (d * d) <= 0.05 * tolerance_ * density_) return near(q);
+    return full(q);
+  }
+
+ private:
+  struct Parts {
+    double below = 0.0, density = 0.0, curvature = 0.0, third = 0.0;
+  };
+
+  void follow(RowCursor& cursor, double q, Smooth& at) const {
+    if (!(q >= cursor.lo && q < cursor.hi)) relocate(cursor, buckets_, count_, q);
     at.lo = std::max(at.lo, cursor.lo);
     at.hi = std::min(at.hi, cursor.hi);
+  }
+
+  Smooth full(double q);
+  Smooth near(double q);
+  // One row's parts at q, the kernel's arithmetic row by row.
+  Parts alone(const RowCursor& cursor, double q) const;
+
+  std::vector<RowCursor>& cursors_;
+  const RowBuckets& buckets_;
+  std::vector<std::size_t>& inside_;
+  std::vector<double>& lanes_;
+  const SegmentQuantiles& quantiles_;
+  int count_;
+  double e_, s_, per_s_, tolerance_;
+  bool made_ = false;  // the lanes hold a full evaluation
+  double base_ = 0.0;  // where
+  double density_ = 0.0;  // F' there
+  double fourth_ = 0.0;  // a bound on the rows' terms of degree 4, per d^4
+  std::size_t width_ = 0;  // the lanes' arrays' length
+};
+
+Smooth Mixture::full(double q) {
+  Smooth at;
+  inside_.clear();
+  for (std::size_t i = 0; i < cursors_.size(); ++i) {
+    RowCursor& cursor = cursors_[i];
+    follow(cursor, q, at);
+    cursor.lane = -1;
     if (cursor.segment < 0) {
       at.probability += cursor.weight * cursor.beyond;
     } else {
-      inside.push_back(i);
+      cursor.lane = static_cast<int>(inside_.size());
+      cursor.lane_segment = cursor.segment;
+      inside_.push_back(i);
     }
   }
-  if (inside.empty()) return at;
-  const std::size_t n = (inside.size() + kRowLanes - 1) / kRowLanes * kRowLanes;
-  if (lanes.size() < kRowArrays * n) lanes.resize(kRowArrays * n);
-  const auto array = [&](std::size_t which) { return lanes.data() + which * n; };
+  made_ = false;
+  if (inside_.empty()) return at;
+  const std::size_t n = (inside_.size() + kRowLanes - 1) / kRowLanes * kRowLanes;
+  if (lanes_.size() < kRowArrays * n) lanes_.resize(kRowArrays * n);
+  const auto array = [&](std::size_t which) { return lanes_.data() + which * n; };
   for (std::size_t l = 0; l < n; ++l) {
-    if (l >= inside.size()) {  // lanes past the rows: nothing
+    if (l >= inside_.size()) {  // lanes past the rows: nothing
       for (std::size_t k = kAtX; k <= kPerStep; ++k) array(k)[l] = 0.0;
       continue;
     }
-    const LocalDistribution::RowCursor& cursor = cursors[inside[l]];
+    const RowCursor& cursor = cursors_[inside_[l]];
     const double f = (q - cursor.v0) * cursor.per_step;
-    const SegmentQuantiles::Piece piece = quantiles.polynomial(cursor.segment, f);
+    const SegmentQuantiles::Piece piece = quantiles_.polynomial(cursor.segment, f);
     if (piece.coefficients) {
       array(kAtX)[l] = piece.x;
       for (std::size_t k = 0; k < 10; ++k) array(kCoefficient + k)[l] = piece.coefficients[k];
       array(kSlopeScale)[l] = piece.scale;
     } else {
-      const QuantilePoint cross = quantiles.at(cursor.segment, f);
+      const QuantilePoint cross = quantiles_.at(cursor.segment, f);
       array(kAtX)[l] = 0.0;
       array(kCoefficient)[l] = cross.y;
       array(kCoefficient + 1)[l] = cross.slope;
@@ -202,12 +259,74 @@ Smooth mixture_at(std::vector<LocalDistribution::RowCursor>& cursors, const RowB
     array(kRowDirection)[l] = cursor.direction;
     array(kPerStep)[l] = std::fabs(cursor.per_step);
   }
-  percentile_kernels().row_parts(lanes.data(), n, e, s);
-  for (std::size_t l = 0; l < inside.size(); ++l) {
+  percentile_kernels().row_parts(lanes_.data(), n, e_, s_);
+  double fourth = 0.0;
+  for (std::size_t l = 0; l < inside_.size(); ++l) {
+    const double density = array(kPartDensity)[l], third = array(kPartThird)[l];
     at.probability += array(kPartBelow)[l];
-    at.density += array(kPartDensity)[l];
+    at.density += density;
     at.curvature += array(kPartCurvature)[l];
-    at.third += array(kPartThird)[l];
+    at.third += third;
+    // F_r'''' = φ D^4 Q, with |Q| below about (|u| + 3 |Y| + 3) times
+    // F_r''' / (φ D^3), or (|u| + |Y| + 2)^3, over 4! in the Taylor term.
+    const double u = std::fabs(array(kStandard)[l]), big_y = std::fabs(array(kGaussian)[l]) * s_;
+    const double rate = array(kGaussianSlope)[l] * array(kPerStep)[l] * per_s_;
+    const double reach = u + big_y + 2.0;
+    fourth += (std::fabs(third) * (u + 3.0 * big_y + 3.0) * rate +
+               std::fabs(density) * rate * rate * rate * reach * reach * reach) /
+              24.0;
+  }
+  made_ = std::isfinite(fourth) && at.density > 0.0;
+  base_ = q;
+  density_ = at.density;
+  fourth_ = fourth;
+  width_ = n;
+  return at;
+}
+
+Mixture::Parts Mixture::alone(const RowCursor& cursor, double q) const {
+  Parts parts;
+  if (cursor.segment < 0) {
+    parts.below = cursor.weight * cursor.beyond;
+    return parts;
+  }
+  const QuantilePoint cross =
+      quantiles_.at(cursor.segment, (q - cursor.v0) * cursor.per_step);
+  const double y = cross.y, u = cursor.direction * (y - e_) * per_s_;
+  const NormalPoint point = normal_taylor(u);
+  parts.below = cursor.weight * point.cdf;
+  if (point.density > 0.0) {  // else y may be infinite
+    const double rate = cross.slope * std::fabs(cursor.per_step) * per_s_;
+    const double part = cursor.weight * point.density * rate;
+    const double big_y = cursor.direction * y * s_;
+    parts.density = part;
+    parts.curvature = part * rate * (big_y - u);
+    parts.third = part * rate * rate * ((1.0 + 2.0 * y * y) * s_ * s_ - 3.0 * u * big_y + u * u - 1.0);
+  }
+  return parts;
+}
+
+Smooth Mixture::near(double q) {
+  Smooth at;
+  const double d = q - base_;
+  const auto array = [&](std::size_t which) { return lanes_.data() + which * width_; };
+  for (RowCursor& cursor : cursors_) {
+    follow(cursor, q, at);
+    if (cursor.lane >= 0 && cursor.segment == cursor.lane_segment) {
+      const std::size_t l = static_cast<std::size_t>(cursor.lane);
+      const double density = array(kPartDensity)[l], curvature = array(kPartCurvature)[l];
+      const double third = array(kPartThird)[l];
+      at.probability += array(kPartBelow)[l] + d * (density + d * (0.5 * curvature + d * third / 6.0));
+      at.density += density + d * (curvature + 0.5 * d * third);
+      at.curvature += curvature + d * third;
+      at.third += third;
+    } else {
+      const Parts parts = alone(cursor, q);
+      at.probability += parts.below;
+      at.density += parts.density;
+      at.curvature += parts.curvature;
+      at.third += parts.third;
+    }
   }
   return at;
 }
@@ -220,7 +339,7 @@ Smooth mixture_at(std::vector<LocalDistribution::RowCursor>& cursors, const RowB
 // Beyond the smooth stretch (where the rows' kinks make the curvature
 // meaningless) the steps are Newton's.
 template <class Distribution>
-double halley_search(const Distribution& distribution, double p, double a, double b, double start,
+double halley_search(Distribution& distribution, double p, double a, double b, double start,
                      double tolerance) {
   double x = std::clamp(start, a, b);
   double step_before = b - a;
@@ -343,10 +462,9 @@ double LocalDistribution::percentile(std::size_t k, std::size_t which, Location&
   if (b - a <= tolerance) return std::clamp(start, a, b);
   const double from = std::max(low, a - tolerance), to = std::min(high, b + tolerance);
   if (!reference_percentiles_) {
-    const auto distribution = [&](double q) {
-      return mixture_at(cursors, row_buckets_[k], at.scratch.inside, at.scratch.lanes, *quantiles_, count, e, s, q);
-    };
-    return halley_search(distribution, p, from, to, start, tolerance);
+    Mixture mixture(cursors, row_buckets_[k], at.scratch.inside, at.scratch.lanes, *quantiles_,
+                    count, e, s, tolerance);
+    return halley_search(mixture, p, from, to, start, tolerance);
   }
   const double per_s = 1.0 / s;
   // In two passes over the rows: where each passes q (branchy, cheap), then
