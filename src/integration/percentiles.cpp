@@ -159,10 +159,10 @@ void relocate(LocalDistribution::RowCursor& cursor, const RowBuckets& buckets, i
 // (percentile_kernels.hpp): each row's segment polynomial in its lanes, or
 // where y comes another way, y and dy/df themselves as a polynomial of
 // degree 1 at x = 0. Near the last full evaluation, each row still in the
-// same segment is taken from its Taylor polynomial of degree 3 there, where
-// the next terms, bounded from the rows' own u, y and D, move the value
-// found by less than a twentieth of the tolerance; the rows that changed
-// segment are evaluated alone.
+// same segment is taken from its Taylor polynomial of degree 4 there (the
+// fourth derivative from the same recurrence), where twice the terms of
+// degree 5 move the value found by less than a twentieth of the
+// tolerance; the rows that changed segment are evaluated alone.
 class Mixture {
  public:
   Mixture(std::vector<RowCursor>& cursors, const RowBuckets& buckets,
@@ -180,8 +180,9 @@ class Mixture {
         tolerance_(tolerance) {}
 
   Smooth operator()(double q) {
-    const double d = q - base_;
-    if (made_ && fourth_ * (d * d) * (d * d) <= 0.05 * tolerance_ * density_) return near(q);
+    const double d = std::fabs(q - base_);
+    // Twice the terms of degree 5 within a twentieth of the tolerance.
+    if (made_ && 2.0 * fifth_ * (d * d) * (d * d) * d <= 0.05 * tolerance_ * density_) return near(q);
     return full(q);
   }
 
@@ -211,7 +212,7 @@ class Mixture {
   bool made_ = false;  // the lanes hold a full evaluation
   double base_ = 0.0;  // where
   double density_ = 0.0;  // F' there
-  double fourth_ = 0.0;  // a bound on the rows' terms of degree 4, per d^4
+  double fifth_ = 0.0;  // the rows' terms of degree 5, per |d|^5
   std::size_t width_ = 0;  // the lanes' arrays' length
 };
 
@@ -260,26 +261,35 @@ Smooth Mixture::full(double q) {
     array(kPerStep)[l] = std::fabs(cursor.per_step);
   }
   percentile_kernels().row_parts(lanes_.data(), n, e_, s_);
-  double fourth = 0.0;
+  // Each row's fourth derivative, kept where its polynomial's coefficients
+  // were, and the terms of degree 5 (per d^5) that bound what is left out.
+  double fifth = 0.0;
   for (std::size_t l = 0; l < inside_.size(); ++l) {
     const double density = array(kPartDensity)[l], third = array(kPartThird)[l];
     at.probability += array(kPartBelow)[l];
     at.density += density;
     at.curvature += array(kPartCurvature)[l];
     at.third += third;
-    // F_r'''' = φ D^4 Q, with |Q| below about (|u| + 3 |Y| + 3) times
-    // F_r''' / (φ D^3), or (|u| + |Y| + 2)^3, over 4! in the Taylor term.
-    const double u = std::fabs(array(kStandard)[l]), big_y = std::fabs(array(kGaussian)[l]) * s_;
+    array(kCoefficient)[l] = 0.0;
+    if (!(density > 0.0)) continue;
+    // F_r^(n) = φ D^n Q_n with Q_{n+1} = (n Y - u) Q_n + dQ_n/du + s^2 dQ_n/dY
+    // (du/dq = D, dY/dq = s^2 D, dD/dq = Y D^2).
+    const double u = array(kStandard)[l];
+    const double big_y = array(kRowDirection)[l] * array(kGaussian)[l] * s_;
     const double rate = array(kGaussianSlope)[l] * array(kPerStep)[l] * per_s_;
-    const double reach = u + big_y + 2.0;
-    fourth += (std::fabs(third) * (u + 3.0 * big_y + 3.0) * rate +
-               std::fabs(density) * rate * rate * rate * reach * reach * reach) /
-              24.0;
+    const double s2 = s_ * s_;
+    const double q3 = third / (density * rate * rate);
+    const double q4 = (3.0 * big_y - u) * q3 + 2.0 * u - 3.0 * big_y + s2 * (4.0 * big_y - 3.0 * u);
+    const double q4_u = -q3 + (3.0 * big_y - u) * (2.0 * u - 3.0 * big_y) + 2.0 - 3.0 * s2;
+    const double q4_y = 3.0 * q3 + (3.0 * big_y - u) * (4.0 * big_y - 3.0 * u) - 3.0 + 4.0 * s2;
+    const double q5 = (4.0 * big_y - u) * q4 + q4_u + s2 * q4_y;
+    array(kCoefficient)[l] = density * rate * rate * rate * q4;
+    fifth += density * rate * rate * rate * rate * std::fabs(q5) / 120.0;
   }
-  made_ = std::isfinite(fourth) && at.density > 0.0;
+  made_ = std::isfinite(fifth) && at.density > 0.0;
   base_ = q;
   density_ = at.density;
-  fourth_ = fourth;
+  fifth_ = fifth;
   width_ = n;
   return at;
 }
@@ -315,11 +325,12 @@ Smooth Mixture::near(double q) {
     if (cursor.lane >= 0 && cursor.segment == cursor.lane_segment) {
       const std::size_t l = static_cast<std::size_t>(cursor.lane);
       const double density = array(kPartDensity)[l], curvature = array(kPartCurvature)[l];
-      const double third = array(kPartThird)[l];
-      at.probability += array(kPartBelow)[l] + d * (density + d * (0.5 * curvature + d * third / 6.0));
-      at.density += density + d * (curvature + 0.5 * d * third);
-      at.curvature += curvature + d * third;
-      at.third += third;
+      const double third = array(kPartThird)[l], fourth = array(kCoefficient)[l];
+      at.probability += array(kPartBelow)[l] +
+                        d * (density + d * (0.5 * curvature + d * (third / 6.0 + d * fourth / 24.0)));
+      at.density += density + d * (curvature + d * (0.5 * third + d * fourth / 6.0));
+      at.curvature += curvature + d * (third + 0.5 * d * fourth);
+      at.third += third + d * fourth;
     } else {
       const Parts parts = alone(cursor, q);
       at.probability += parts.below;
