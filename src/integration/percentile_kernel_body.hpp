@@ -85,11 +85,24 @@ void row_parts(double* lanes, std::size_t count, double e, double s) {
     const V curvature = part * rate * (big_y - u);
     const V third = part * rate * rate *
                     ((splat(1.0) + splat(2.0) * y * y) * s2 - splat(3.0) * u * big_y + u * u - 1.0);
+    // F_r^(n) = φ D^n Q_n with Q_{n+1} = (n Y - u) Q_n + dQ_n/du + s^2 dQ_n/dY
+    // (du/dq = D, dY/dq = s^2 D, dD/dq = Y D^2): Q_3 as above, then Q_4 and
+    // Q_5 for the Taylor polynomials near a full evaluation.
+    const V q3 = (splat(1.0) + splat(2.0) * y * y) * s2 - splat(3.0) * u * big_y + u * u - 1.0;
+    const V lead = splat(3.0) * big_y - u;
+    const V q4 = lead * q3 + splat(2.0) * u - splat(3.0) * big_y + s2 * (splat(4.0) * big_y - splat(3.0) * u);
+    const V q4_u = lead * (splat(2.0) * u - splat(3.0) * big_y) - q3 + (2.0 - 3.0 * s2);
+    const V q4_y = lead * (splat(4.0) * big_y - splat(3.0) * u) + splat(3.0) * q3 + (4.0 * s2 - 3.0);
+    const V q5 = (splat(4.0) * big_y - u) * q4 + q4_u + s2 * q4_y;
+    const V cube = part * rate * rate * rate;
+    const V fifth = cube * rate * (q5 < splat(0.0) ? -q5 : q5) * (1.0 / 120.0);
     const auto live = density > splat(0.0);
     store(array(kPartBelow) + b, weight * below);
     store(array(kPartDensity) + b, live ? part : splat(0.0));
     store(array(kPartCurvature) + b, live ? curvature : splat(0.0));
     store(array(kPartThird) + b, live ? third : splat(0.0));
+    store(array(kPartFourth) + b, live ? cube * q4 : splat(0.0));
+    store(array(kPartFifth) + b, live ? fifth : splat(0.0));
   }
 }
 

@@ -30,6 +30,8 @@ enum RowArray : std::size_t {
   kPartDensity,    // w times F_r' and its next two derivatives (percentiles.cpp)
   kPartCurvature,
   kPartThird,
+  kPartFourth,     // w F_r'''' and a bound on |w F_r^(5)| / 5!
+  kPartFifth,
   kRowArrays
 };
 

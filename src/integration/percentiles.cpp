@@ -160,9 +160,10 @@ void relocate(LocalDistribution::RowCursor& cursor, const RowBuckets& buckets, i
 // where y comes another way, y and dy/df themselves as a polynomial of
 // degree 1 at x = 0. Near the last full evaluation, each row still in the
 // same segment is taken from its Taylor polynomial of degree 4 there (the
-// fourth derivative from the same recurrence), where twice the terms of
-// degree 5 move the value found by less than a twentieth of the
-// tolerance; the rows that changed segment are evaluated alone.
+// kernels give the fourth derivative and the term of degree 5), where
+// twice the terms of degree 5 move the value found by less than a
+// twentieth of the tolerance; the rows that changed segment are evaluated
+// alone.
 class Mixture {
  public:
   Mixture(std::vector<RowCursor>& cursors, const RowBuckets& buckets,
@@ -261,30 +262,13 @@ Smooth Mixture::full(double q) {
     array(kPerStep)[l] = std::fabs(cursor.per_step);
   }
   percentile_kernels().row_parts(lanes_.data(), n, e_, s_);
-  // Each row's fourth derivative, kept where its polynomial's coefficients
-  // were, and the terms of degree 5 (per d^5) that bound what is left out.
-  double fifth = 0.0;
+  double fifth = 0.0;  // per |d|^5
   for (std::size_t l = 0; l < inside_.size(); ++l) {
-    const double density = array(kPartDensity)[l], third = array(kPartThird)[l];
     at.probability += array(kPartBelow)[l];
-    at.density += density;
+    at.density += array(kPartDensity)[l];
     at.curvature += array(kPartCurvature)[l];
-    at.third += third;
-    array(kCoefficient)[l] = 0.0;
-    if (!(density > 0.0)) continue;
-    // F_r^(n) = φ D^n Q_n with Q_{n+1} = (n Y - u) Q_n + dQ_n/du + s^2 dQ_n/dY
-    // (du/dq = D, dY/dq = s^2 D, dD/dq = Y D^2).
-    const double u = array(kStandard)[l];
-    const double big_y = array(kRowDirection)[l] * array(kGaussian)[l] * s_;
-    const double rate = array(kGaussianSlope)[l] * array(kPerStep)[l] * per_s_;
-    const double s2 = s_ * s_;
-    const double q3 = third / (density * rate * rate);
-    const double q4 = (3.0 * big_y - u) * q3 + 2.0 * u - 3.0 * big_y + s2 * (4.0 * big_y - 3.0 * u);
-    const double q4_u = -q3 + (3.0 * big_y - u) * (2.0 * u - 3.0 * big_y) + 2.0 - 3.0 * s2;
-    const double q4_y = 3.0 * q3 + (3.0 * big_y - u) * (4.0 * big_y - 3.0 * u) - 3.0 + 4.0 * s2;
-    const double q5 = (4.0 * big_y - u) * q4 + q4_u + s2 * q4_y;
-    array(kCoefficient)[l] = density * rate * rate * rate * q4;
-    fifth += density * rate * rate * rate * rate * std::fabs(q5) / 120.0;
+    at.third += array(kPartThird)[l];
+    fifth += array(kPartFifth)[l];
   }
   made_ = std::isfinite(fifth) && at.density > 0.0;
   base_ = q;
@@ -325,7 +309,7 @@ Smooth Mixture::near(double q) {
     if (cursor.lane >= 0 && cursor.segment == cursor.lane_segment) {
       const std::size_t l = static_cast<std::size_t>(cursor.lane);
       const double density = array(kPartDensity)[l], curvature = array(kPartCurvature)[l];
-      const double third = array(kPartThird)[l], fourth = array(kCoefficient)[l];
+      const double third = array(kPartThird)[l], fourth = array(kPartFourth)[l];
       at.probability += array(kPartBelow)[l] +
                         d * (density + d * (0.5 * curvature + d * (third / 6.0 + d * fourth / 24.0)));
       at.density += density + d * (curvature + d * (0.5 * third + d * fourth / 6.0));
