@@ -88,6 +88,9 @@ class LocalDistribution {
     std::size_t row = 0;
     double weight = 0.0;  // of the mixture, out of 1
     double direction = 1.0;  // 1 increasing, -1 decreasing
+    // The row's own percentile and d/dq of Φ^-1 of its distribution
+    // function there (infinite on a flat segment).
+    double own = 0.0, spread = 0.0;
     // Where the row was last found: q in [lo, hi) keeps it there. Inside
     // the row, segment j from v0, with 1 / (the row's step over it);
     // beyond it (segment -1), the row's probability at or below q.

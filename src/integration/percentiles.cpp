@@ -326,6 +326,27 @@ Smooth Mixture::near(double q) {
   return at;
 }
 
+// A start for the fast search nearer the value: each row's distribution
+// function as Φ(z + κ (q - q_r)) about its own percentile q_r (z = Φ^-1(p),
+// κ the row's d/dq of Φ^-1(F_r) there), and from `start` one Newton step
+// towards where the mixture of these reaches p, kept within [a, b] (the
+// least and the greatest q_r). (More steps cost more than they save.)
+double modelled_start(const std::vector<RowCursor>& cursors, double z, double p, double a,
+                      double b, double start) {
+  double excess = -p, slope = 0.0;
+  for (const RowCursor& cursor : cursors) {
+    if (!std::isfinite(cursor.spread)) {  // an atom at q_r
+      excess += start >= cursor.own ? cursor.weight : 0.0;
+      continue;
+    }
+    const NormalPoint point = normal_taylor(z + cursor.spread * (start - cursor.own));
+    excess += cursor.weight * point.cdf;
+    slope += cursor.weight * point.density * cursor.spread;
+  }
+  const double next = slope > 0.0 ? start - excess / slope : start;
+  return next > a && next < b ? next : start;
+}
+
 // The same search as search(), with an estimate of the error instead of
 // a further evaluation where F is smooth: from x, Halley's step (the
 // Newton step d corrected by the curvature) misses the value by about
@@ -443,7 +464,7 @@ double LocalDistribution::percentile(std::size_t k, std::size_t which, Location&
     cursor.row = r;
     cursor.weight = weights[r] / total;
     cursor.direction = up ? 1.0 : -1.0;
-    cursors.push_back(cursor);
+    cursor.own = own;
     a = std::min(a, own);
     b = std::max(b, own);
     // The row's density at its own percentile (a flat segment: an atom,
@@ -452,6 +473,8 @@ double LocalDistribution::percentile(std::size_t k, std::size_t which, Location&
     const double w = weights[r] * (std::isfinite(density) ? density : 1e300);
     sum += w * own;
     weight += w;
+    cursor.spread = density / percentile_densities_[which];
+    cursors.push_back(cursor);
   }
   const double start = weight > 0.0 && std::isfinite(sum / weight) ? sum / weight : 0.5 * (a + b);
   if (b - a <= tolerance) return std::clamp(start, a, b);
@@ -459,7 +482,8 @@ double LocalDistribution::percentile(std::size_t k, std::size_t which, Location&
   if (!reference_percentiles_) {
     Mixture mixture(cursors, row_buckets_[k], at.scratch.inside, at.scratch.lanes, *quantiles_,
                     count, e, s, tolerance);
-    return halley_search(mixture, p, from, to, start, tolerance);
+    return halley_search(mixture, p, from, to, modelled_start(cursors, z, p, a, b, start),
+                         tolerance);
   }
   const double per_s = 1.0 / s;
   // In two passes over the rows: where each passes q (branchy, cheap), then
