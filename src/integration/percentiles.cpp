@@ -445,9 +445,10 @@ double LocalDistribution::percentile(std::size_t k, std::size_t which, Location&
   const double slope_rising = per_interval / up_point.density;
   const double slope_falling = per_interval / down_point.density;
   std::vector<int>& hints = at.scratch.hints;
-  hints.assign(weights.size(), 0);
+  if (reference_percentiles_) hints.assign(weights.size(), 0);
   std::vector<RowCursor>& cursors = at.scratch.cursors;
-  cursors.clear();
+  if (cursors.size() < weights.size()) cursors.resize(weights.size());
+  std::size_t used = 0;
   double a = kInfinity, b = -kInfinity, sum = 0.0, weight = 0.0;
   for (std::size_t r = 0; r < weights.size(); ++r) {
     if (weights[r] < kPercentileNegligible) continue;
@@ -458,8 +459,9 @@ double LocalDistribution::percentile(std::size_t k, std::size_t which, Location&
     const int j = std::clamp(static_cast<int>(x), 0, count - 2);
     const double step = static_cast<double>(row[j + 1]) - row[j];
     const double own = row[j] + (x - j) * step;
-    hints[r] = j;
-    RowCursor cursor;
+    if (reference_percentiles_) hints[r] = j;
+    RowCursor& cursor = cursors[used++];
+    cursor = RowCursor{};
     cursor.values = row;
     cursor.row = r;
     cursor.weight = weights[r] / total;
@@ -474,8 +476,8 @@ double LocalDistribution::percentile(std::size_t k, std::size_t which, Location&
     sum += w * own;
     weight += w;
     cursor.spread = density / percentile_densities_[which];
-    cursors.push_back(cursor);
   }
+  cursors.resize(used);
   const double start = weight > 0.0 && std::isfinite(sum / weight) ? sum / weight : 0.5 * (a + b);
   if (b - a <= tolerance) return std::clamp(start, a, b);
   const double from = std::max(low, a - tolerance), to = std::min(high, b + tolerance);
