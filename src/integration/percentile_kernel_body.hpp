@@ -4,6 +4,10 @@
 // instruction set. Included only there.
 #include <cstring>
 
+#if defined(__AVX512F__)
+#include <immintrin.h>
+#endif
+
 #include "integration/normal_taylor.hpp"
 #include "integration/percentile_kernels.hpp"
 
@@ -40,6 +44,34 @@ inline void gather_taylor(const double* u, double* taylor, double* t, std::size_
   }
 }
 
+#if defined(__AVX512F__)
+// The same for one vector of rows, by the processor's gathers: the same
+// values (loads), straight into the vectors.
+inline void gather_taylor(const double* u, V taylor[kTaylorDegree + 1], V& t) {
+  const __m512d v = _mm512_loadu_pd(u);
+  const __mmask8 inside = _mm512_cmp_pd_mask(v, _mm512_set1_pd(-kTaylorReach), _CMP_GT_OQ) &
+                          _mm512_cmp_pd_mask(v, _mm512_set1_pd(kTaylorReach), _CMP_LT_OQ);
+  const __mmask8 above = _mm512_cmp_pd_mask(v, _mm512_setzero_pd(), _CMP_GT_OQ);
+  const __m512d at = _mm512_add_pd(
+      _mm512_mul_pd(_mm512_add_pd(v, _mm512_set1_pd(kTaylorReach)), _mm512_set1_pd(1.0 / kTaylorStep)),
+      _mm512_set1_pd(0.5));
+  const __m256i k = _mm512_mask_cvttpd_epi32(_mm256_setzero_si256(), inside, at);
+  const __m256i first = _mm256_mullo_epi32(k, _mm256_set1_epi32(kTaylorDegree + 1));
+  const double* table = kNormalTaylorTable[0].data();
+  for (int n = 0; n <= kTaylorDegree; ++n) {
+    // Beyond the grid: 0 or 1, then 0.
+    const __m512d beyond =
+        n == 0 ? _mm512_mask_blend_pd(above, _mm512_setzero_pd(), _mm512_set1_pd(1.0)) : _mm512_setzero_pd();
+    const __m512d c = _mm512_mask_i32gather_pd(beyond, inside,
+                                               _mm256_add_epi32(first, _mm256_set1_epi32(n)), table, 8);
+    taylor[n] = reinterpret_cast<V>(c);
+  }
+  const __m512d from = _mm512_add_pd(_mm512_set1_pd(-kTaylorReach),
+                                     _mm512_mul_pd(_mm512_cvtepi32_pd(k), _mm512_set1_pd(kTaylorStep)));
+  t = reinterpret_cast<V>(_mm512_maskz_sub_pd(inside, v, from));
+}
+#endif
+
 // In three passes, so that the gathering, row by row, neither waits on the
 // vectors before it nor makes the ones after it wait.
 void row_parts(double* lanes, std::size_t count, double e, double s) {
@@ -61,13 +93,19 @@ void row_parts(double* lanes, std::size_t count, double e, double s) {
     store(array(kGaussianSlope) + b, load(array(kSlopeScale) + b) * slope_x);
     store(array(kStandard) + b, load(array(kRowDirection) + b) * (y - e) * per_s);
   }
+#if !defined(__AVX512F__)
   double* const taylor = array(kTaylorAt);
   gather_taylor(array(kStandard), taylor, array(kTaylorFrom), count);
+#endif
   for (std::size_t b = 0; b < count; b += kRowLanes) {
     // Φ(u) and φ(u) (normal_taylor).
-    V a[kTaylorDegree + 1];
+    V a[kTaylorDegree + 1], t;
+#if defined(__AVX512F__)
+    gather_taylor(array(kStandard) + b, a, t);
+#else
     for (std::size_t n = 0; n <= kTaylorDegree; ++n) a[n] = load(taylor + n * count + b);
-    const V t = load(array(kTaylorFrom) + b);
+    t = load(array(kTaylorFrom) + b);
+#endif
     const V t2 = t * t, t4 = t2 * t2;
     const V below = (a[0] + a[1] * t) + t2 * (a[2] + a[3] * t) +
                     t4 * ((a[4] + a[5] * t) + t2 * (a[6] + a[7] * t) + t4 * a[8]);
