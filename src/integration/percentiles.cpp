@@ -132,7 +132,8 @@ void relocate(LocalDistribution::RowCursor& cursor, const RowBuckets& buckets, i
     cursor.hi = q < first ? first : kInfinity;
     return;
   }
-  int j = buckets.near(cursor.row, q);
+  // From the segment the row was in when q was near, else from the buckets.
+  int j = cursor.segment >= 0 ? cursor.segment : buckets.near(cursor.row, q);
   if (up) {  // row[j] <= q < row[j + 1]
     while (j > 0 && row[j] > q) --j;
     while (j + 2 < count && row[j + 1] <= q) ++j;
