@@ -12,9 +12,11 @@
 // the cut-off (made once per run), the moments above from the segment
 // moments and, at the ends, Gauss-Legendre rules (partial_moments.hpp);
 // percentiles by safeguarded Newton steps on q of the mixture's
-// distribution function, to within 1e-9 of the range of the variable's
-// rows (the tests check the definition with the distribution function
-// within 1e-7 and q within 1e-6 of the range). A monotone row's
+// distribution function (Halley's steps, an estimate of the error and the
+// rows by vectors where every row is monotone, percentiles.cpp), to within
+// 1e-9 of the range of the variable's rows (the tests check the definition
+// with the distribution function within 1e-7 and q within 1e-6 of the
+// range). A monotone row's
 // distribution function at q is Φ at the Gaussian value where the row
 // passes q (segment_quantiles.hpp, normal_taylor.hpp); one row alone gives
 // its percentile directly, as the row's value at Y's own percentile.
@@ -97,8 +99,8 @@ class LocalDistribution {
     double lo = 0.0, hi = -1.0;
     double v0 = 0.0, per_step = 0.0, beyond = 0.0;
     int segment = -1;
-    // Where the row's parts of the last full evaluation lie, and its
-    // segment there (-1: beyond the row then).
+    // Where the row's parts of the last full evaluation lie (-1: the row
+    // was beyond q then), and its segment there.
     int lane = -1;
     int lane_segment = -1;
   };

@@ -1,5 +1,9 @@
 // Percentiles of a location's mixture of rows: the smallest q with
-// P(Z(k) <= q) >= p, by safeguarded Newton steps on q.
+// P(Z(k) <= q) >= p, by safeguarded Newton steps on q. Where every row is
+// monotone (and Y not a point), the fast search: Halley's steps with an
+// estimate of the error, the rows by vectors and by Taylor polynomials
+// near a full evaluation; the straightforward search stays as the
+// reference it is checked against (use_reference_percentiles).
 #include <algorithm>
 #include <cmath>
 #include <limits>
