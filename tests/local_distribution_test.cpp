@@ -362,9 +362,8 @@ TEST(LocalDistribution, FastPercentilesAgreeWithTheReferenceSearch) {
         m.v.push_back(location == 5 ? 1e-4f : variance(random));
       }
       SCOPED_TRACE(std::to_string(shape.variables) + " variables, " +
-                   std::to_string(shape.classes) + " classes, " +
-                   std::to_string(shape.quantiles) + " values, location " +
-                   std::to_string(location));
+                   std::to_string(shape.classes) + " classes, " + std::to_string(shape.quantiles) +
+                   " values, location " + std::to_string(location));
       const auto fast = local_columns(table, shape.variables, m.e, m.v, request);
       const auto reference = local_columns(table, shape.variables, m.e, m.v, request, true);
       std::size_t at = 0;

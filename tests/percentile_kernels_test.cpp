@@ -34,7 +34,8 @@ std::vector<double> lanes_of(const std::vector<Row>& rows, const SegmentQuantile
     const SegmentQuantiles::Piece piece = quantiles.polynomial(row.segment, row.f);
     if (piece.coefficients) {
       lanes[kAtX * n + l] = piece.x;
-      for (std::size_t k = 0; k < 10; ++k) lanes[(kCoefficient + k) * n + l] = piece.coefficients[k];
+      for (std::size_t k = 0; k < 10; ++k)
+        lanes[(kCoefficient + k) * n + l] = piece.coefficients[k];
       lanes[kSlopeScale * n + l] = piece.scale;
     } else {
       const QuantilePoint point = quantiles.at(row.segment, row.f);
@@ -59,8 +60,10 @@ TEST(PercentileKernels, EveryVersionTheSameBitsAndTheNormalDistribution) {
   std::vector<Row> rows;
   for (int i = 0; i < 45; ++i) {
     const double f = i == 0 ? 0.0 : i == 1 ? 1.0 : unit(random);
-    rows.push_back({i == 0 ? 0 : i == 1 ? q - 2 : segment(random), f, unit(random),
-                    i % 2 == 0 ? 1.0 : -1.0, 0.1 + 10.0 * unit(random)});
+    rows.push_back({i == 0   ? 0
+                    : i == 1 ? q - 2
+                             : segment(random),
+                    f, unit(random), i % 2 == 0 ? 1.0 : -1.0, 0.1 + 10.0 * unit(random)});
   }
   struct Location {
     double e, s;
@@ -88,10 +91,11 @@ TEST(PercentileKernels, EveryVersionTheSameBitsAndTheNormalDistribution) {
       EXPECT_NEAR(below, row.weight * normal_cdf(u), 1e-12) << l;
       if (!std::isfinite(y)) continue;
       // F_r' = φ(u) |dy/dq| / s, dy/df = h / φ(y).
-      const double density = row.weight * normal_density(u) * (1.0 / (q - 1)) /
-                             normal_density(y) * row.per_step / at.s;
+      const double density = row.weight * normal_density(u) * (1.0 / (q - 1)) / normal_density(y) *
+                             row.per_step / at.s;
       // (0 beyond the grid of normal_taylor, where φ is below 1.1e-18.)
-      EXPECT_NEAR(first[kPartDensity * n + l], density, 1e-9 * density + 1e-17 * row.per_step / at.s)
+      EXPECT_NEAR(first[kPartDensity * n + l], density,
+                  1e-9 * density + 1e-17 * row.per_step / at.s)
           << l;
     }
   }

@@ -88,7 +88,7 @@ class LocalDistribution {
   struct RowCursor {
     const float* values = nullptr;
     std::size_t row = 0;
-    double weight = 0.0;  // of the mixture, out of 1
+    double weight = 0.0;     // of the mixture, out of 1
     double direction = 1.0;  // 1 increasing, -1 decreasing
     // The row's own percentile and d/dq of Φ^-1 of its distribution
     // function there (infinite on a flat segment).
@@ -111,7 +111,7 @@ class LocalDistribution {
     std::vector<Crossing> crossings;
     std::vector<RowCursor> cursors;
     std::vector<std::size_t> inside;  // the cursors passing q
-    std::vector<double> lanes;  // their arithmetic (percentile_kernels.hpp)
+    std::vector<double> lanes;        // their arithmetic (percentile_kernels.hpp)
     // Per variable and row, the running sums of the row's first moments
     // (partial_moments.hpp), made when a cut-off first needs them.
     std::vector<std::vector<double>> running[3];

@@ -52,22 +52,24 @@ inline void gather_taylor(const double* u, V taylor[kTaylorDegree + 1], V& t) {
   const __mmask8 inside = _mm512_cmp_pd_mask(v, _mm512_set1_pd(-kTaylorReach), _CMP_GT_OQ) &
                           _mm512_cmp_pd_mask(v, _mm512_set1_pd(kTaylorReach), _CMP_LT_OQ);
   const __mmask8 above = _mm512_cmp_pd_mask(v, _mm512_setzero_pd(), _CMP_GT_OQ);
-  const __m512d at = _mm512_add_pd(
-      _mm512_mul_pd(_mm512_add_pd(v, _mm512_set1_pd(kTaylorReach)), _mm512_set1_pd(1.0 / kTaylorStep)),
-      _mm512_set1_pd(0.5));
+  const __m512d at = _mm512_add_pd(_mm512_mul_pd(_mm512_add_pd(v, _mm512_set1_pd(kTaylorReach)),
+                                                 _mm512_set1_pd(1.0 / kTaylorStep)),
+                                   _mm512_set1_pd(0.5));
   const __m256i k = _mm512_mask_cvttpd_epi32(_mm256_setzero_si256(), inside, at);
   const __m256i first = _mm256_mullo_epi32(k, _mm256_set1_epi32(kTaylorDegree + 1));
   const double* table = kNormalTaylorTable[0].data();
   for (int n = 0; n <= kTaylorDegree; ++n) {
     // Beyond the grid: 0 or 1, then 0.
     const __m512d beyond =
-        n == 0 ? _mm512_mask_blend_pd(above, _mm512_setzero_pd(), _mm512_set1_pd(1.0)) : _mm512_setzero_pd();
-    const __m512d c = _mm512_mask_i32gather_pd(beyond, inside,
-                                               _mm256_add_epi32(first, _mm256_set1_epi32(n)), table, 8);
+        n == 0 ? _mm512_mask_blend_pd(above, _mm512_setzero_pd(), _mm512_set1_pd(1.0))
+               : _mm512_setzero_pd();
+    const __m512d c = _mm512_mask_i32gather_pd(
+        beyond, inside, _mm256_add_epi32(first, _mm256_set1_epi32(n)), table, 8);
     taylor[n] = reinterpret_cast<V>(c);
   }
-  const __m512d from = _mm512_add_pd(_mm512_set1_pd(-kTaylorReach),
-                                     _mm512_mul_pd(_mm512_cvtepi32_pd(k), _mm512_set1_pd(kTaylorStep)));
+  const __m512d from =
+      _mm512_add_pd(_mm512_set1_pd(-kTaylorReach),
+                    _mm512_mul_pd(_mm512_cvtepi32_pd(k), _mm512_set1_pd(kTaylorStep)));
   t = reinterpret_cast<V>(_mm512_maskz_sub_pd(inside, v, from));
 }
 #endif
@@ -128,9 +130,11 @@ void row_parts(double* lanes, std::size_t count, double e, double s) {
     // Q_5 for the Taylor polynomials near a full evaluation.
     const V q3 = (splat(1.0) + splat(2.0) * y * y) * s2 - splat(3.0) * u * big_y + u * u - 1.0;
     const V lead = splat(3.0) * big_y - u;
-    const V q4 = lead * q3 + splat(2.0) * u - splat(3.0) * big_y + s2 * (splat(4.0) * big_y - splat(3.0) * u);
+    const V q4 = lead * q3 + splat(2.0) * u - splat(3.0) * big_y +
+                 s2 * (splat(4.0) * big_y - splat(3.0) * u);
     const V q4_u = lead * (splat(2.0) * u - splat(3.0) * big_y) - q3 + (2.0 - 3.0 * s2);
-    const V q4_y = lead * (splat(4.0) * big_y - splat(3.0) * u) + splat(3.0) * q3 + (4.0 * s2 - 3.0);
+    const V q4_y =
+        lead * (splat(4.0) * big_y - splat(3.0) * u) + splat(3.0) * q3 + (4.0 * s2 - 3.0);
     const V q5 = (splat(4.0) * big_y - u) * q4 + q4_u + s2 * q4_y;
     const V cube = part * rate * rate * rate;
     const V fifth = cube * rate * (q5 < splat(0.0) ? -q5 : q5) * (1.0 / 120.0);

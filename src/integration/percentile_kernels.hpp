@@ -15,22 +15,24 @@ inline constexpr std::size_t kRowLanes = 8;
 // kRowLanes), one after the other: the inputs, what the kernel works in,
 // then the parts made.
 enum RowArray : std::size_t {
-  kAtX,            // where on the polynomial giving the row's Gaussian value
-  kCoefficient,    // the polynomial's 10 coefficients, in powers of x
+  kAtX,                             // where on the polynomial giving the row's Gaussian value
+  kCoefficient,                     // the polynomial's 10 coefficients, in powers of x
   kSlopeScale = kCoefficient + 10,  // dx/df
   kRowWeight,
-  kRowDirection,   // 1 increasing, -1 decreasing
-  kPerStep,        // |1 / the row's step over the segment|
-  kGaussian,       // y, dy/df and u = ±(y - e) / s
+  kRowDirection,  // 1 increasing, -1 decreasing
+  kPerStep,       // |1 / the row's step over the segment|
+  kGaussian,      // y, dy/df and u = ±(y - e) / s
   kGaussianSlope,
   kStandard,
-  kTaylorAt,       // Φ's Taylor coefficients about the grid point nearest u
+  kTaylorAt,                    // Φ's Taylor coefficients about the grid point nearest u
   kTaylorFrom = kTaylorAt + 9,  // and u's distance from it
-  kPartBelow,      // w Φ(u)
-  kPartDensity,    // w times F_r' and its next two derivatives (percentiles.cpp)
+  kPartBelow,                   // w Φ(u)
+  // w times F_r' and its next three derivatives (percentiles.cpp), and a
+  // bound on w |F_r^(5)| / 5!
+  kPartDensity,
   kPartCurvature,
   kPartThird,
-  kPartFourth,     // w F_r'''' and a bound on |w F_r^(5)| / 5!
+  kPartFourth,
   kPartFifth,
   kRowArrays
 };

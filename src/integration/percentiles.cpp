@@ -188,7 +188,8 @@ class Mixture {
   Smooth operator()(double q) {
     const double d = std::fabs(q - base_);
     // Twice the terms of degree 5 within a twentieth of the tolerance.
-    if (made_ && 2.0 * fifth_ * (d * d) * (d * d) * d <= 0.05 * tolerance_ * density_) return near(q);
+    if (made_ && 2.0 * fifth_ * (d * d) * (d * d) * d <= 0.05 * tolerance_ * density_)
+      return near(q);
     return full(q);
   }
 
@@ -215,10 +216,10 @@ class Mixture {
   const SegmentQuantiles& quantiles_;
   int count_;
   double e_, s_, per_s_, tolerance_;
-  bool made_ = false;  // the lanes hold a full evaluation
-  double base_ = 0.0;  // where
-  double density_ = 0.0;  // F' there
-  double fifth_ = 0.0;  // the rows' terms of degree 5, per |d|^5
+  bool made_ = false;      // the lanes hold a full evaluation
+  double base_ = 0.0;      // where
+  double density_ = 0.0;   // F' there
+  double fifth_ = 0.0;     // the rows' terms of degree 5, per |d|^5
   std::size_t width_ = 0;  // the lanes' arrays' length
 };
 
@@ -289,8 +290,7 @@ Mixture::Parts Mixture::alone(const RowCursor& cursor, double q) const {
     parts.below = cursor.weight * cursor.beyond;
     return parts;
   }
-  const QuantilePoint cross =
-      quantiles_.at(cursor.segment, (q - cursor.v0) * cursor.per_step);
+  const QuantilePoint cross = quantiles_.at(cursor.segment, (q - cursor.v0) * cursor.per_step);
   const double y = cross.y, u = cursor.direction * (y - e_) * per_s_;
   const NormalPoint point = normal_taylor(u);
   parts.below = cursor.weight * point.cdf;
@@ -300,7 +300,8 @@ Mixture::Parts Mixture::alone(const RowCursor& cursor, double q) const {
     const double big_y = cursor.direction * y * s_;
     parts.density = part;
     parts.curvature = part * rate * (big_y - u);
-    parts.third = part * rate * rate * ((1.0 + 2.0 * y * y) * s_ * s_ - 3.0 * u * big_y + u * u - 1.0);
+    parts.third =
+        part * rate * rate * ((1.0 + 2.0 * y * y) * s_ * s_ - 3.0 * u * big_y + u * u - 1.0);
   }
   return parts;
 }
@@ -315,8 +316,9 @@ Smooth Mixture::near(double q) {
       const std::size_t l = static_cast<std::size_t>(cursor.lane);
       const double density = array(kPartDensity)[l], curvature = array(kPartCurvature)[l];
       const double third = array(kPartThird)[l], fourth = array(kPartFourth)[l];
-      at.probability += array(kPartBelow)[l] +
-                        d * (density + d * (0.5 * curvature + d * (third / 6.0 + d * fourth / 24.0)));
+      at.probability +=
+          array(kPartBelow)[l] +
+          d * (density + d * (0.5 * curvature + d * (third / 6.0 + d * fourth / 24.0)));
       at.density += density + d * (curvature + d * (0.5 * third + d * fourth / 6.0));
       at.curvature += curvature + d * (third + 0.5 * d * fourth);
       at.third += third + d * fourth;
@@ -336,8 +338,8 @@ Smooth Mixture::near(double q) {
 // κ the row's d/dq of Φ^-1(F_r) there), and from `start` one Newton step
 // towards where the mixture of these reaches p, kept within [a, b] (the
 // least and the greatest q_r). (More steps cost more than they save.)
-double modelled_start(const std::vector<RowCursor>& cursors, double z, double p, double a,
-                      double b, double start) {
+double modelled_start(const std::vector<RowCursor>& cursors, double z, double p, double a, double b,
+                      double start) {
   double excess = -p, slope = 0.0;
   for (const RowCursor& cursor : cursors) {
     if (!std::isfinite(cursor.spread)) {  // an atom at q_r

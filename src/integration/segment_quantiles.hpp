@@ -23,10 +23,9 @@
 // Newton's steps on q need no more. Made once per table shape.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <vector>
-
-#include <cmath>
 
 #include "integration/normal_distribution.hpp"
 #include "integration/normal_taylor.hpp"
@@ -58,7 +57,15 @@ class SegmentQuantiles {
   Piece polynomial(int segment, double f) const;
 
  private:
-  enum Way : unsigned char { kExact, kOneStep, kTwoSteps, kDirect, kPieces, kLowerTail, kUpperTail };
+  enum Way : unsigned char {
+    kExact,
+    kOneStep,
+    kTwoSteps,
+    kDirect,
+    kPieces,
+    kLowerTail,
+    kUpperTail
+  };
   static constexpr int kDegree = 9;
   using Polynomial = std::array<double, kDegree + 1>;
 
@@ -118,7 +125,8 @@ inline QuantilePoint SegmentQuantiles::tail(double g) const {
     return {y, std::isfinite(y) ? 1.0 / normal_density(y) : 0.0};
   }
   const int k = static_cast<int>(at);
-  const QuantilePoint in_x = degree_nine(tail_[static_cast<std::size_t>(k)].data(), 2.0 * (at - k) - 1.0);
+  const QuantilePoint in_x =
+      degree_nine(tail_[static_cast<std::size_t>(k)].data(), 2.0 * (at - k) - 1.0);
   // dy/dg = 1 / φ(y): the polynomial's own derivative is less accurate
   // deep in the tail.
   return {in_x.y, 1.0 / normal_density(in_x.y)};
@@ -126,7 +134,8 @@ inline QuantilePoint SegmentQuantiles::tail(double g) const {
 
 // In x = 2 f - 1.
 inline QuantilePoint SegmentQuantiles::direct(int segment, double f) const {
-  const QuantilePoint in_x = degree_nine(direct_[static_cast<std::size_t>(segment)].data(), 2.0 * f - 1.0);
+  const QuantilePoint in_x =
+      degree_nine(direct_[static_cast<std::size_t>(segment)].data(), 2.0 * f - 1.0);
   return {in_x.y, 2.0 * in_x.slope};
 }
 
@@ -155,8 +164,9 @@ inline QuantilePoint SegmentQuantiles::refined(int segment, double f, int steps)
   return {y, width_ * per_density * (1.0 - (y + moved) * moved)};
 }
 
-inline SegmentQuantiles::Piece SegmentQuantiles::octave_piece(
-    double g, const std::vector<Polynomial>& pieces, double sign) const {
+inline SegmentQuantiles::Piece SegmentQuantiles::octave_piece(double g,
+                                                              const std::vector<Polynomial>& pieces,
+                                                              double sign) const {
   const std::size_t octaves = pieces.size() / kPerOctave;
   if (!(g > 0.0) || !(g <= 1.0) || octaves == 0) return {};
   if (g == 1.0) return {pieces[kPerOctave - 1].data(), 1.0, sign * 2.0 * kPerOctave * 2.0};
@@ -174,17 +184,21 @@ inline SegmentQuantiles::Piece SegmentQuantiles::octave_piece(
 inline SegmentQuantiles::Piece SegmentQuantiles::polynomial(int segment, double f) const {
   const std::size_t at = static_cast<std::size_t>(segment);
   switch (way_[at]) {
-    case kDirect: return {direct_[at].data(), 2.0 * f - 1.0, 2.0};
+    case kDirect:
+      return {direct_[at].data(), 2.0 * f - 1.0, 2.0};
     case kPieces: {
       const int count = piece_count_[at];
       const double along = f * count;
       const int k = std::clamp(static_cast<int>(along), 0, count - 1);
-      return {pieces_[piece_from_[at] + static_cast<std::size_t>(k)].data(), 2.0 * (along - k) - 1.0,
-              2.0 * count};
+      return {pieces_[piece_from_[at] + static_cast<std::size_t>(k)].data(),
+              2.0 * (along - k) - 1.0, 2.0 * count};
     }
-    case kLowerTail: return octave_piece(f, lower_octaves_, 1.0);
-    case kUpperTail: return octave_piece(1.0 - f, upper_octaves_, -1.0);
-    default: return {};
+    case kLowerTail:
+      return octave_piece(f, lower_octaves_, 1.0);
+    case kUpperTail:
+      return octave_piece(1.0 - f, upper_octaves_, -1.0);
+    default:
+      return {};
   }
 }
 
