@@ -233,14 +233,21 @@ double slow_distribution(const Model& m, int k, double q) {
   return sum / total;
 }
 
-TransformTable random_table(std::mt19937& random, const Shape& shape) {
-  std::uniform_real_distribution<double> limit(-2.0, 2.0), unit(0.0, 1.0), base(-20.0, 20.0);
-  std::vector<float> limits1, limits2;
+// Random class limits for both lists, the first sorted.
+void random_limits(std::mt19937& random, const Shape& shape, std::vector<float>& limits1,
+                   std::vector<float>& limits2) {
+  std::uniform_real_distribution<double> limit(-2.0, 2.0);
   for (int c = 1; c < shape.classes; ++c) {
     limits1.push_back(static_cast<float>(limit(random)));
     limits2.push_back(static_cast<float>(limit(random)));
   }
   std::sort(limits1.begin(), limits1.end());
+}
+
+TransformTable random_table(std::mt19937& random, const Shape& shape) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0), base(-20.0, 20.0);
+  std::vector<float> limits1, limits2;
+  random_limits(random, shape, limits1, limits2);
   int rows = 1;
   if (shape.variables >= 2) rows += shape.classes;
   if (shape.variables >= 3) rows += shape.classes * shape.classes;
@@ -321,13 +328,9 @@ TEST(LocalDistribution, RandomTablesAgreeWithTheSlowQuadrature) {
 // and decreasing in turn, some with flat stretches (atoms of the
 // distribution function).
 TransformTable monotone_table(std::mt19937& random, const Shape& shape) {
-  std::uniform_real_distribution<double> limit(-2.0, 2.0), unit(0.0, 1.0), base(-20.0, 20.0);
+  std::uniform_real_distribution<double> unit(0.0, 1.0), base(-20.0, 20.0);
   std::vector<float> limits1, limits2;
-  for (int c = 1; c < shape.classes; ++c) {
-    limits1.push_back(static_cast<float>(limit(random)));
-    limits2.push_back(static_cast<float>(limit(random)));
-  }
-  std::sort(limits1.begin(), limits1.end());
+  random_limits(random, shape, limits1, limits2);
   std::sort(limits2.begin(), limits2.end());
   const int rows = 1 + shape.classes + shape.classes * shape.classes;
   std::vector<float> values;
