@@ -6,7 +6,7 @@ namespace tavrine::integration {
 
 RowBuckets::RowBuckets(const RowCoefficients& rows, int count) {
   const int segments = std::max(count - 1, 1);
-  buckets_ = static_cast<std::size_t>(4 * segments);
+  buckets_ = static_cast<std::size_t>(8 * segments);
   last_bucket_ = static_cast<double>(buckets_ - 1);
   starts_.assign(rows.row_count() * buckets_, 0);
   for (std::size_t r = 0; r < rows.row_count(); ++r) {

@@ -1,7 +1,7 @@
 #pragma once
 // Where a variable's monotone rows pass a value, found in a step or two:
 // per row, the segment at the start of each of a few buckets of equal width
-// over the row's range (four per segment), made once per run. The
+// over the row's range (eight per segment), made once per run. The
 // percentile searches walk from there.
 #include <algorithm>
 #include <cstddef>
