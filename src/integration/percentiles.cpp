@@ -243,11 +243,9 @@ Smooth Mixture::full(double q) {
   const std::size_t n = (inside_.size() + kRowLanes - 1) / kRowLanes * kRowLanes;
   if (lanes_.size() < kRowArrays * n) lanes_.resize(kRowArrays * n);
   const auto array = [&](std::size_t which) { return lanes_.data() + which * n; };
-  for (std::size_t l = 0; l < n; ++l) {
-    if (l >= inside_.size()) {  // lanes past the rows: nothing
-      for (std::size_t k = kAtX; k <= kPerStep; ++k) array(k)[l] = 0.0;
-      continue;
-    }
+  // The lanes past the rows keep what they held: whatever it gives is
+  // not read.
+  for (std::size_t l = 0; l < inside_.size(); ++l) {
     const RowCursor& cursor = cursors_[inside_[l]];
     const double f = (q - cursor.v0) * cursor.per_step;
     const SegmentQuantiles::Piece piece = quantiles_.polynomial(cursor.segment, f);
