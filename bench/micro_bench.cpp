@@ -2,16 +2,20 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "integration/exact_integration.hpp"
+#include "integration/local_distribution.hpp"
 #include "location/batch_accumulate.hpp"
 #include "location/fast_loctrans.hpp"
 #include "location/loctrans.hpp"
 #include "normal/gcum.hpp"
+#include "normal/normal_quantile.hpp"
 #include "table/grid_placement.hpp"
 #include "table/tabkelmor.hpp"
 #include "text/free_format.hpp"
@@ -291,6 +295,48 @@ void BM_LoctransFast(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 16);
 }
 BENCHMARK(BM_LoctransFast)->ArgName("equal")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The mv3 shape with rows like a table maker's: smooth, steeper in the
+// tails, each class's rows shifted and spread, every third decreasing.
+TransformTable percentile_table() {
+  TransformTable table = mv3_table();
+  for (int r = 0; r < 31; ++r) {
+    for (int k = 0; k < 101; ++k) {
+      const double z = normal_quantile((k + 0.5) / 101.0);
+      const double value = (1.0 + 0.3 * r) * std::exp(0.7 * z) + 0.5 * r;
+      table.values[r * 101 + (r % 3 == 2 ? 100 - k : k)] = static_cast<float>(value);
+    }
+  }
+  return table;
+}
+
+// The percentiles 10, 50 and 90 of the three variables of 64 locations
+// (argument 0: the straightforward search, 1: the fast one).
+void BM_Percentiles(benchmark::State& state) {
+  const TransformTable table = percentile_table();
+  const integration::ExactIntegration exact(3, table);
+  integration::DistributionRequest request;
+  request.percentiles = {10.0f, 50.0f, 90.0f};
+  integration::LocalDistribution distribution(exact, request);
+  if (state.range(0) == 0) distribution.use_reference_percentiles();
+  const std::vector<Location> locations = mv3_locations(64);
+  std::vector<integration::ExactIntegration::Workspace> works(locations.size());
+  std::array<float, 3> mean{}, variance{};
+  for (std::size_t i = 0; i < locations.size(); ++i) {
+    exact.prepare(std::span(locations[i].estimate.data(), 3),
+                  std::span(locations[i].variance.data(), 3), works[i]);
+    exact.results(works[i], mean, variance);
+  }
+  integration::LocalDistribution::Workspace scratch;
+  std::vector<float> columns(distribution.column_count());
+  for (auto _ : state) {
+    for (integration::ExactIntegration::Workspace& work : works) {
+      distribution.compute(work, scratch, columns);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(locations.size()));
+}
+BENCHMARK(BM_Percentiles)->ArgName("fast")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The sums alone, 32 lanes of the mv3 shape (one class per variable):
 // rounded through conversions (argument 0) or by multiplies and adds (1).

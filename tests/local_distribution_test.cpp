@@ -21,9 +21,10 @@ using integration::DistributionRequest;
 
 std::vector<float> local_columns(const TransformTable& table, int variables,
                                  const std::vector<float>& e, const std::vector<float>& v,
-                                 const DistributionRequest& request) {
+                                 const DistributionRequest& request, bool reference = false) {
   const integration::ExactIntegration exact(variables, table);
-  const integration::LocalDistribution distribution(exact, request);
+  integration::LocalDistribution distribution(exact, request);
+  if (reference) distribution.use_reference_percentiles();
   integration::ExactIntegration::Workspace work;
   std::vector<float> mean(e.size()), variance(e.size());
   exact.prepare(e, v, work);
@@ -238,14 +239,21 @@ double slow_distribution(const Model& m, int k, double q) {
   return sum / total;
 }
 
-TransformTable random_table(std::mt19937& random, const Shape& shape) {
-  std::uniform_real_distribution<double> limit(-2.0, 2.0), unit(0.0, 1.0), base(-20.0, 20.0);
-  std::vector<float> limits1, limits2;
+// Random class limits for both lists, the first sorted.
+void random_limits(std::mt19937& random, const Shape& shape, std::vector<float>& limits1,
+                   std::vector<float>& limits2) {
+  std::uniform_real_distribution<double> limit(-2.0, 2.0);
   for (int c = 1; c < shape.classes; ++c) {
     limits1.push_back(static_cast<float>(limit(random)));
     limits2.push_back(static_cast<float>(limit(random)));
   }
   std::sort(limits1.begin(), limits1.end());
+}
+
+TransformTable random_table(std::mt19937& random, const Shape& shape) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0), base(-20.0, 20.0);
+  std::vector<float> limits1, limits2;
+  random_limits(random, shape, limits1, limits2);
   int rows = 1;
   if (shape.variables >= 2) rows += shape.classes;
   if (shape.variables >= 3) rows += shape.classes * shape.classes;
@@ -312,6 +320,67 @@ TEST(LocalDistribution, RandomTablesAgreeWithTheSlowQuadrature) {
           // and not before (within the accuracy promised).
           const double q = columns[at++];
           const double step = 1e-6 * m.range(k) + 2e-7 * std::fabs(q);
+          EXPECT_GE(slow_distribution(m, k, q + step), p / 100.0 - 1e-7)
+              << "P" << p << " of variable " << k + 1;
+          EXPECT_LE(slow_distribution(m, k, q - step), p / 100.0 + 1e-7)
+              << "P" << p << " of variable " << k + 1;
+        }
+      }
+    }
+  }
+}
+
+// Tables whose rows are all monotone (the fast search's case), increasing
+// and decreasing in turn, some with flat stretches (atoms of the
+// distribution function).
+TransformTable monotone_table(std::mt19937& random, const Shape& shape) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0), base(-20.0, 20.0);
+  std::vector<float> limits1, limits2;
+  random_limits(random, shape, limits1, limits2);
+  std::sort(limits2.begin(), limits2.end());
+  const int rows = 1 + shape.classes + shape.classes * shape.classes;
+  std::vector<float> values;
+  for (int r = 0; r < rows; ++r) {
+    const double low = base(random), width = 1.0 + 30.0 * unit(random);
+    std::vector<float> row;
+    for (int j = 0; j < shape.quantiles; ++j) {
+      const bool flat = r % 4 == 3 && !row.empty() && unit(random) < 0.2;
+      row.push_back(flat ? row.back() : static_cast<float>(low + width * unit(random)));
+    }
+    std::sort(row.begin(), row.end());
+    if (r % 2 == 1) std::reverse(row.begin(), row.end());
+    values.insert(values.end(), row.begin(), row.end());
+  }
+  return memory_table(shape.variables, shape.classes, shape.quantiles, limits1, values, limits2);
+}
+
+// The fast search (Halley's steps, the rows by vectors) against the
+// straightforward one and against the definition, on monotone rows.
+TEST(LocalDistribution, FastPercentilesAgreeWithTheReferenceSearch) {
+  std::mt19937 random(2718);
+  const Shape shapes[] = {{2, 5, 101}, {3, 5, 101}, {3, 3, 21}, {2, 2, 1001}, {3, 2, 3}};
+  std::uniform_real_distribution<float> estimate(-3.0f, 3.0f), variance(0.01f, 2.0f);
+  DistributionRequest request;
+  request.percentiles = {0.5f, 10.0f, 50.0f, 90.0f, 99.5f};
+  for (const Shape& shape : shapes) {
+    const TransformTable table = monotone_table(random, shape);
+    for (int location = 0; location < 6; ++location) {
+      Model m{table, shape.variables, {}, {}};
+      for (int k = 0; k < shape.variables; ++k) {
+        m.e.push_back(estimate(random));
+        m.v.push_back(location == 5 ? 1e-4f : variance(random));
+      }
+      SCOPED_TRACE(std::to_string(shape.variables) + " variables, " +
+                   std::to_string(shape.classes) + " classes, " + std::to_string(shape.quantiles) +
+                   " values, location " + std::to_string(location));
+      const auto fast = local_columns(table, shape.variables, m.e, m.v, request);
+      const auto reference = local_columns(table, shape.variables, m.e, m.v, request, true);
+      std::size_t at = 0;
+      for (float p : request.percentiles) {
+        for (int k = 0; k < shape.variables; ++k, ++at) {
+          const double q = fast[at];
+          const double step = 1e-6 * m.range(k) + 2e-7 * std::fabs(q);
+          EXPECT_NEAR(q, reference[at], step) << "P" << p << " of variable " << k + 1;
           EXPECT_GE(slow_distribution(m, k, q + step), p / 100.0 - 1e-7)
               << "P" << p << " of variable " << k + 1;
           EXPECT_LE(slow_distribution(m, k, q - step), p / 100.0 + 1e-7)

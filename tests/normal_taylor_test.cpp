@@ -41,13 +41,14 @@ TEST(SegmentQuantiles, FittedSegmentsAgreeWithTheNormalQuantile) {
         if (j + 1 == pieces.segment_count() && j > 0) {
           // Near 1, t itself is rounded: Φ^-1 from 1 - t is the truth.
           exact.y = -normal_quantile((1.0 - f) / (q - 1));
+          exact.slope = 1.0 / (q - 1) / integration::normal_density(exact.y);
         }
         if (std::isinf(exact.y)) {
           ASSERT_EQ(fast.y, exact.y);
           continue;
         }
         ASSERT_NEAR(fast.y, exact.y, 1e-13) << q << " " << j << " " << f;
-        ASSERT_NEAR(fast.slope, exact.slope, 1e-2 * exact.slope) << q << " " << j << " " << f;
+        ASSERT_NEAR(fast.slope, exact.slope, 1e-8 * exact.slope) << q << " " << j << " " << f;
       }
     }
     // Every segment from 11 to 1001 values a row (fewer values: outer

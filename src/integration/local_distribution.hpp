@@ -13,9 +13,11 @@
 // the exact integration takes it (cell_partials.hpp), else from the segment
 // moments and, at the ends, Gauss-Legendre rules (partial_moments.hpp);
 // percentiles by safeguarded Newton steps on q of the mixture's
-// distribution function, to within 1e-9 of the range of the variable's
-// rows (the tests check the definition with the distribution function
-// within 1e-7 and q within 1e-6 of the range). A monotone row's
+// distribution function (Halley's steps, an estimate of the error and the
+// rows by vectors where every row is monotone, percentiles.cpp), to within
+// 1e-9 of the range of the variable's rows (the tests check the definition
+// with the distribution function within 1e-7 and q within 1e-6 of the
+// range). A monotone row's
 // distribution function at q is Φ at the Gaussian value where the row
 // passes q (segment_quantiles.hpp, normal_taylor.hpp); one row alone gives
 // its percentile directly, as the row's value at Y's own percentile.
@@ -30,6 +32,7 @@
 #include "integration/cell_partials.hpp"
 #include "integration/exact_integration.hpp"
 #include "integration/intervals.hpp"
+#include "integration/row_buckets.hpp"
 #include "integration/segment_quantiles.hpp"
 
 namespace tavrine::integration {
@@ -73,6 +76,9 @@ class LocalDistribution {
   // ExactIntegration::results() leaves (the means above a cut-off of the
   // variables after the cut-off's), or only what prepare() leaves.
   bool reads_row_means() const { return reads_row_means_; }
+  // The percentiles by the straightforward search, which the fast one is
+  // checked against.
+  void use_reference_percentiles() { reference_percentiles_ = true; }
 
   // Where a row passes the value a percentile search is at.
   struct Crossing {
@@ -81,11 +87,34 @@ class LocalDistribution {
     double fraction = 0.0;  // of the segment
     double per_step = 0.0;  // 1 / (the row's step over the segment)
   };
+  // A monotone row in the fast percentile search (percentiles.cpp).
+  struct RowCursor {
+    const float* values = nullptr;
+    std::size_t row = 0;
+    double weight = 0.0;     // of the mixture, out of 1
+    double direction = 1.0;  // 1 increasing, -1 decreasing
+    // The row's own percentile and d/dq of Φ^-1 of its distribution
+    // function there (infinite on a flat segment).
+    double own = 0.0, spread = 0.0;
+    // Where the row was last found: q in [lo, hi) keeps it there. Inside
+    // the row, segment j from v0, with 1 / (the row's step over it);
+    // beyond it (segment -1), the row's probability at or below q.
+    double lo = 0.0, hi = -1.0;
+    double v0 = 0.0, per_step = 0.0, beyond = 0.0;
+    int segment = -1;
+    // Where the row's parts of the last full evaluation lie (-1: the row
+    // was beyond q then), and its segment there.
+    int lane = -1;
+    int lane_segment = -1;
+  };
   // What compute() works in, kept between locations by each thread.
   struct Workspace {
     std::vector<double> weights[3];  // the rows' weights per variable
     std::vector<int> hints;          // per row, the segment a search is at
     std::vector<Crossing> crossings;
+    std::vector<RowCursor> cursors;
+    std::vector<std::size_t> inside;  // the cursors passing q
+    std::vector<double> lanes;        // their arithmetic (percentile_kernels.hpp)
     // Per variable and row, the running sums of the row's first moments
     // over the segments (partial_moments.hpp) or over the cells
     // (CellMoments::running_firsts), made when a cut-off first needs them.
@@ -146,6 +175,16 @@ class LocalDistribution {
   std::vector<int> monotone_[3];
   std::vector<std::pair<float, float>> row_range_[3];  // least and greatest value per row
   std::optional<SegmentQuantiles> quantiles_;  // none for rows of one value
+  bool reference_percentiles_ = false;
+  // Per variable, where its rows pass a value (for the fast percentile
+  // search).
+  std::vector<RowBuckets> row_buckets_ = [this] {
+    std::vector<RowBuckets> made;
+    for (std::size_t k = 0; k < variables_; ++k) {
+      made.emplace_back(exact_.rows(k), exact_.table().quantile_count);
+    }
+    return made;
+  }();
 };
 
 }  // namespace tavrine::integration

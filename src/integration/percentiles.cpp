@@ -1,15 +1,21 @@
 // Percentiles of a location's mixture of rows: the smallest q with
-// P(Z(k) <= q) >= p, by safeguarded Newton steps on q.
+// P(Z(k) <= q) >= p, by safeguarded Newton steps on q. Where every row is
+// monotone (and Y not a point), the fast search: Halley's steps with an
+// estimate of the error, the rows by vectors and by Taylor polynomials
+// near a full evaluation; the straightforward search stays as the
+// reference it is checked against (use_reference_percentiles).
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "integration/local_distribution.hpp"
 #include "integration/normal_taylor.hpp"
+#include "integration/percentile_kernels.hpp"
 
 namespace tavrine::integration {
 
 using Crossing = LocalDistribution::Crossing;
+using RowCursor = LocalDistribution::RowCursor;
 
 namespace {
 
@@ -103,6 +109,295 @@ double search(const Distribution& distribution, double p, double a, double b, do
   return b;
 }
 
+// The mixture's distribution function at q with its first three
+// derivatives, and the stretch about q where none of the rows changes
+// segment (nor enters or leaves its range): F is smooth there, and its
+// derivatives describe it.
+struct Smooth {
+  double probability = 0.0;
+  double density = 0.0;
+  double curvature = 0.0;  // F''
+  double third = 0.0;      // F'''
+  double lo = -kInfinity, hi = kInfinity;
+};
+
+// Finds the segment a cursor's row passes q in (or that q lies beyond
+// the row), and where q may go without leaving it.
+void relocate(LocalDistribution::RowCursor& cursor, const RowBuckets& buckets, int count,
+              double q) {
+  const float* row = cursor.values;
+  const bool up = cursor.direction > 0.0;
+  const double first = up ? row[0] : row[count - 1];
+  const double last = up ? row[count - 1] : row[0];
+  if (q < first || q >= last) {
+    cursor.segment = -1;
+    cursor.beyond = q < first ? 0.0 : 1.0;
+    cursor.lo = q < first ? -kInfinity : last;
+    cursor.hi = q < first ? first : kInfinity;
+    return;
+  }
+  // From the segment the row was in when q was near, else from the buckets.
+  int j = cursor.segment >= 0 ? cursor.segment : buckets.near(cursor.row, q);
+  if (up) {  // row[j] <= q < row[j + 1]
+    while (j > 0 && row[j] > q) --j;
+    while (j + 2 < count && row[j + 1] <= q) ++j;
+  } else {  // row[j] > q >= row[j + 1]
+    while (j > 0 && row[j] <= q) --j;
+    while (j + 2 < count && row[j + 1] > q) ++j;
+  }
+  const double v0 = row[j], v1 = row[j + 1];
+  cursor.segment = j;
+  cursor.v0 = v0;
+  cursor.per_step = 1.0 / (v1 - v0);
+  cursor.lo = up ? v0 : v1;
+  cursor.hi = up ? v1 : v0;
+}
+
+// The mixture of monotone rows at q. A row's part is Φ(u), u = ±(y - e) / s
+// with y = Φ^-1(t) and t linear in q inside a segment, so that y'' = y y'^2
+// and y''' = (1 + 2 y^2) y'^3; with φ' = -u φ, u' = D = |y'| / s,
+// u'' = Y D^2 (Y = ±y s) and u''' = (1 + 2 y^2) s^2 D^3:
+//   F_r'   = φ D,
+//   F_r''  = φ D^2 (Y - u),
+//   F_r''' = φ D^3 ((1 + 2 y^2) s^2 - 3 u Y + u^2 - 1).
+// A full evaluation does the arithmetic by vectors of rows
+// (percentile_kernels.hpp): each row's segment polynomial in its lanes, or
+// where y comes another way, y and dy/df themselves as a polynomial of
+// degree 1 at x = 0. Near the last full evaluation, each row still in the
+// same segment is taken from its Taylor polynomial of degree 4 there (the
+// kernels give the fourth derivative and the term of degree 5), where
+// twice the terms of degree 5 move the value found by less than a
+// twentieth of the tolerance; the rows that changed segment are evaluated
+// alone.
+class Mixture {
+ public:
+  Mixture(std::vector<RowCursor>& cursors, const RowBuckets& buckets,
+          std::vector<std::size_t>& inside, std::vector<double>& lanes,
+          const SegmentQuantiles& quantiles, int count, double e, double s, double tolerance)
+      : cursors_(cursors),
+        buckets_(buckets),
+        inside_(inside),
+        lanes_(lanes),
+        quantiles_(quantiles),
+        count_(count),
+        e_(e),
+        s_(s),
+        per_s_(1.0 / s),
+        tolerance_(tolerance) {}
+
+  Smooth operator()(double q) {
+    const double d = std::fabs(q - base_);
+    // Twice the terms of degree 5 within a twentieth of the tolerance.
+    if (made_ && 2.0 * fifth_ * (d * d) * (d * d) * d <= 0.05 * tolerance_ * density_)
+      return near(q);
+    return full(q);
+  }
+
+ private:
+  struct Parts {
+    double below = 0.0, density = 0.0, curvature = 0.0, third = 0.0;
+  };
+
+  void follow(RowCursor& cursor, double q, Smooth& at) const {
+    if (!(q >= cursor.lo && q < cursor.hi)) relocate(cursor, buckets_, count_, q);
+    at.lo = std::max(at.lo, cursor.lo);
+    at.hi = std::min(at.hi, cursor.hi);
+  }
+
+  Smooth full(double q);
+  Smooth near(double q);
+  // One row's parts at q, the kernel's arithmetic row by row.
+  Parts alone(const RowCursor& cursor, double q) const;
+
+  std::vector<RowCursor>& cursors_;
+  const RowBuckets& buckets_;
+  std::vector<std::size_t>& inside_;
+  std::vector<double>& lanes_;
+  const SegmentQuantiles& quantiles_;
+  int count_;
+  double e_, s_, per_s_, tolerance_;
+  bool made_ = false;      // the lanes hold a full evaluation
+  double base_ = 0.0;      // where
+  double density_ = 0.0;   // F' there
+  double fifth_ = 0.0;     // the rows' terms of degree 5, per |d|^5
+  std::size_t width_ = 0;  // the lanes' arrays' length
+};
+
+Smooth Mixture::full(double q) {
+  Smooth at;
+  inside_.clear();
+  for (std::size_t i = 0; i < cursors_.size(); ++i) {
+    RowCursor& cursor = cursors_[i];
+    follow(cursor, q, at);
+    cursor.lane = -1;
+    if (cursor.segment < 0) {
+      at.probability += cursor.weight * cursor.beyond;
+    } else {
+      cursor.lane = static_cast<int>(inside_.size());
+      cursor.lane_segment = cursor.segment;
+      inside_.push_back(i);
+    }
+  }
+  made_ = false;
+  if (inside_.empty()) return at;
+  const std::size_t n = (inside_.size() + kRowLanes - 1) / kRowLanes * kRowLanes;
+  if (lanes_.size() < kRowArrays * n) lanes_.resize(kRowArrays * n);
+  const auto array = [&](std::size_t which) { return lanes_.data() + which * n; };
+  // The lanes past the rows keep what they held: whatever it gives is
+  // not read.
+  for (std::size_t l = 0; l < inside_.size(); ++l) {
+    const RowCursor& cursor = cursors_[inside_[l]];
+    const double f = (q - cursor.v0) * cursor.per_step;
+    const SegmentQuantiles::Piece piece = quantiles_.polynomial(cursor.segment, f);
+    if (piece.coefficients) {
+      array(kAtX)[l] = piece.x;
+      for (std::size_t k = 0; k < 10; ++k) array(kCoefficient + k)[l] = piece.coefficients[k];
+      array(kSlopeScale)[l] = piece.scale;
+    } else {
+      const QuantilePoint cross = quantiles_.at(cursor.segment, f);
+      array(kAtX)[l] = 0.0;
+      array(kCoefficient)[l] = cross.y;
+      array(kCoefficient + 1)[l] = cross.slope;
+      for (std::size_t k = 2; k < 10; ++k) array(kCoefficient + k)[l] = 0.0;
+      array(kSlopeScale)[l] = 1.0;
+    }
+    array(kRowWeight)[l] = cursor.weight;
+    array(kRowDirection)[l] = cursor.direction;
+    array(kPerStep)[l] = std::fabs(cursor.per_step);
+  }
+  percentile_kernels().row_parts(lanes_.data(), n, e_, s_);
+  double fifth = 0.0;  // per |d|^5
+  for (std::size_t l = 0; l < inside_.size(); ++l) {
+    at.probability += array(kPartBelow)[l];
+    at.density += array(kPartDensity)[l];
+    at.curvature += array(kPartCurvature)[l];
+    at.third += array(kPartThird)[l];
+    fifth += array(kPartFifth)[l];
+  }
+  made_ = std::isfinite(fifth) && at.density > 0.0;
+  base_ = q;
+  density_ = at.density;
+  fifth_ = fifth;
+  width_ = n;
+  return at;
+}
+
+Mixture::Parts Mixture::alone(const RowCursor& cursor, double q) const {
+  Parts parts;
+  if (cursor.segment < 0) {
+    parts.below = cursor.weight * cursor.beyond;
+    return parts;
+  }
+  const QuantilePoint cross = quantiles_.at(cursor.segment, (q - cursor.v0) * cursor.per_step);
+  const double y = cross.y, u = cursor.direction * (y - e_) * per_s_;
+  const NormalPoint point = normal_taylor(u);
+  parts.below = cursor.weight * point.cdf;
+  if (point.density > 0.0) {  // else y may be infinite
+    const double rate = cross.slope * std::fabs(cursor.per_step) * per_s_;
+    const double part = cursor.weight * point.density * rate;
+    const double big_y = cursor.direction * y * s_;
+    parts.density = part;
+    parts.curvature = part * rate * (big_y - u);
+    parts.third =
+        part * rate * rate * ((1.0 + 2.0 * y * y) * s_ * s_ - 3.0 * u * big_y + u * u - 1.0);
+  }
+  return parts;
+}
+
+Smooth Mixture::near(double q) {
+  Smooth at;
+  const double d = q - base_;
+  const auto array = [&](std::size_t which) { return lanes_.data() + which * width_; };
+  for (RowCursor& cursor : cursors_) {
+    follow(cursor, q, at);
+    if (cursor.lane >= 0 && cursor.segment == cursor.lane_segment) {
+      const std::size_t l = static_cast<std::size_t>(cursor.lane);
+      const double density = array(kPartDensity)[l], curvature = array(kPartCurvature)[l];
+      const double third = array(kPartThird)[l], fourth = array(kPartFourth)[l];
+      at.probability +=
+          array(kPartBelow)[l] +
+          d * (density + d * (0.5 * curvature + d * (third / 6.0 + d * fourth / 24.0)));
+      at.density += density + d * (curvature + d * (0.5 * third + d * fourth / 6.0));
+      at.curvature += curvature + d * (third + 0.5 * d * fourth);
+      at.third += third + d * fourth;
+    } else {
+      const Parts parts = alone(cursor, q);
+      at.probability += parts.below;
+      at.density += parts.density;
+      at.curvature += parts.curvature;
+      at.third += parts.third;
+    }
+  }
+  return at;
+}
+
+// A start for the fast search nearer the value: each row's distribution
+// function as Φ(z + κ (q - q_r)) about its own percentile q_r (z = Φ^-1(p),
+// κ the row's d/dq of Φ^-1(F_r) there), and from `start` one Newton step
+// towards where the mixture of these reaches p, kept within [a, b] (the
+// least and the greatest q_r). (More steps cost more than they save.)
+double modelled_start(const std::vector<RowCursor>& cursors, double z, double p, double a, double b,
+                      double start) {
+  double excess = -p, slope = 0.0;
+  for (const RowCursor& cursor : cursors) {
+    if (!std::isfinite(cursor.spread)) {  // an atom at q_r
+      excess += start >= cursor.own ? cursor.weight : 0.0;
+      continue;
+    }
+    const NormalPoint point = normal_taylor(z + cursor.spread * (start - cursor.own));
+    excess += cursor.weight * point.cdf;
+    slope += cursor.weight * point.density * cursor.spread;
+  }
+  const double next = slope > 0.0 ? start - excess / slope : start;
+  return next > a && next < b ? next : start;
+}
+
+// The same search as search(), with an estimate of the error instead of
+// a further evaluation where F is smooth: from x, Halley's step (the
+// Newton step d corrected by the curvature) misses the value by about
+// |F'''/(6 F') - (F''/(2 F'))^2| |d|^3; where its end stays where F is
+// smooth and that is within a quarter of the tolerance, the end is taken.
+// Beyond the smooth stretch (where the rows' kinks make the curvature
+// meaningless) the steps are Newton's.
+template <class Distribution>
+double halley_search(Distribution& distribution, double p, double a, double b, double start,
+                     double tolerance) {
+  double x = std::clamp(start, a, b);
+  double step_before = b - a;
+  for (int step = 0; step < 200 && b - a > tolerance; ++step) {
+    const Smooth here = distribution(x);
+    const double excess = here.probability - p;
+    if (std::fabs(excess) <= 1e-11) return x;
+    if (excess >= 0.0) {
+      b = x;
+    } else {
+      a = x;
+    }
+    if (here.density > 0.0 && std::fabs(2.0 * excess) <= step_before * here.density) {
+      const double newton = -excess / here.density;
+      const double bend = here.curvature / (2.0 * here.density);
+      const double h = newton * bend;
+      const double halley = std::fabs(h) <= 0.5 ? newton / (1.0 + h) : newton;
+      const bool smooth = x + halley >= here.lo && x + halley < here.hi;
+      const double length = smooth ? halley : newton;
+      const double next = x + length;
+      if (next > a && next < b) {
+        const double miss = (std::fabs(here.third / (6.0 * here.density)) + bend * bend) *
+                            std::fabs(newton * newton * newton);
+        if (std::fabs(length) <= 0.5 * tolerance || (smooth && miss <= 0.25 * tolerance)) {
+          return next;
+        }
+        step_before = std::fabs(length);
+        x = next;
+        continue;
+      }
+    }
+    step_before = 0.5 * (b - a);
+    x = 0.5 * (a + b);
+  }
+  return b;
+}
+
 }  // namespace
 
 double LocalDistribution::percentile(std::size_t k, std::size_t which, Location& at) const {
@@ -155,7 +450,10 @@ double LocalDistribution::percentile(std::size_t k, std::size_t which, Location&
   const double slope_rising = per_interval / up_point.density;
   const double slope_falling = per_interval / down_point.density;
   std::vector<int>& hints = at.scratch.hints;
-  hints.assign(weights.size(), 0);
+  if (reference_percentiles_) hints.assign(weights.size(), 0);
+  std::vector<RowCursor>& cursors = at.scratch.cursors;
+  if (cursors.size() < weights.size()) cursors.resize(weights.size());
+  std::size_t used = 0;
   double a = kInfinity, b = -kInfinity, sum = 0.0, weight = 0.0;
   for (std::size_t r = 0; r < weights.size(); ++r) {
     if (weights[r] < kPercentileNegligible) continue;
@@ -166,7 +464,14 @@ double LocalDistribution::percentile(std::size_t k, std::size_t which, Location&
     const int j = std::clamp(static_cast<int>(x), 0, count - 2);
     const double step = static_cast<double>(row[j + 1]) - row[j];
     const double own = row[j] + (x - j) * step;
-    hints[r] = j;
+    if (reference_percentiles_) hints[r] = j;
+    RowCursor& cursor = cursors[used++];
+    cursor = RowCursor{};
+    cursor.values = row;
+    cursor.row = r;
+    cursor.weight = weights[r] / total;
+    cursor.direction = up ? 1.0 : -1.0;
+    cursor.own = own;
     a = std::min(a, own);
     b = std::max(b, own);
     // The row's density at its own percentile (a flat segment: an atom,
@@ -175,9 +480,18 @@ double LocalDistribution::percentile(std::size_t k, std::size_t which, Location&
     const double w = weights[r] * (std::isfinite(density) ? density : 1e300);
     sum += w * own;
     weight += w;
+    cursor.spread = density / percentile_densities_[which];
   }
+  cursors.resize(used);
   const double start = weight > 0.0 && std::isfinite(sum / weight) ? sum / weight : 0.5 * (a + b);
   if (b - a <= tolerance) return std::clamp(start, a, b);
+  const double from = std::max(low, a - tolerance), to = std::min(high, b + tolerance);
+  if (!reference_percentiles_) {
+    Mixture mixture(cursors, row_buckets_[k], at.scratch.inside, at.scratch.lanes, *quantiles_,
+                    count, e, s, tolerance);
+    return halley_search(mixture, p, from, to, modelled_start(cursors, z, p, a, b, start),
+                         tolerance);
+  }
   const double per_s = 1.0 / s;
   // In two passes over the rows: where each passes q (branchy, cheap), then
   // Φ at the crossings (arithmetic alone, rows overlapping in the pipeline).
@@ -209,8 +523,7 @@ double LocalDistribution::percentile(std::size_t k, std::size_t which, Location&
     }
     return Below{sum.probability / total, sum.density / total};
   };
-  return search(distribution, p, std::max(low, a - tolerance), std::min(high, b + tolerance), start,
-                tolerance);
+  return search(distribution, p, from, to, start, tolerance);
 }
 
 }  // namespace tavrine::integration

@@ -65,13 +65,16 @@ SegmentQuantiles::SegmentQuantiles(const ProbabilityPieces& pieces)
     : width_(1.0 / pieces.segment_count()),
       quintic_(static_cast<std::size_t>(pieces.segment_count())),
       direct_(static_cast<std::size_t>(pieces.segment_count())),
-      way_(static_cast<std::size_t>(pieces.segment_count()), kExact) {
+      way_(static_cast<std::size_t>(pieces.segment_count()), kExact),
+      piece_count_(static_cast<std::size_t>(pieces.segment_count()), 0),
+      piece_from_(static_cast<std::size_t>(pieces.segment_count()), 0) {
   const double h = width_;
   fit_tail();
   const std::size_t last = way_.size() - 1;
   if (!tail_.empty() && last > 0) {
     way_[0] = kLowerTail;
     way_[last] = kUpperTail;
+    fit_octaves();
   }
   for (int j = 0; j < pieces.segment_count(); ++j) {
     const std::size_t at = static_cast<std::size_t>(j);
@@ -83,6 +86,8 @@ SegmentQuantiles::SegmentQuantiles(const ProbabilityPieces& pieces)
       way_[at] = kDirect;
       continue;
     }
+    fit_pieces(j);
+    if (way_[at] == kPieces) continue;
     // dy/dt = 1 / φ(y), d2y/dt2 = y / φ(y)^2.
     const double g0 = h / normal_density(y0), g1 = h / normal_density(y1);
     quintic_[at] = quintic(y0, g0, y0 * g0 * g0, y1, g1, y1 * g1 * g1);
@@ -117,6 +122,56 @@ void SegmentQuantiles::fit_tail() {
     if (!good) {
       tail_.pop_back();
       break;
+    }
+  }
+}
+
+void SegmentQuantiles::fit_pieces(int segment) {
+  for (int count : {2, 4, 8, 16}) {
+    std::vector<Polynomial> made;
+    bool good = true;
+    for (int k = 0; k < count && good; ++k) {
+      made.push_back(chebyshev_interpolant<kDegree + 1>(
+          [&](double x) { return exact_at(segment, (k + 0.5 * (x + 1.0)) / count).y; }));
+      for (int i = 0; i <= 12 && good; ++i) {
+        const double f = (k + i / 12.0) / count;
+        const double y = degree_nine(made.back().data(), 2.0 * (f * count - k) - 1.0).y;
+        good = std::fabs(y - exact_at(segment, f).y) <= kAgreement;
+      }
+    }
+    if (!good) continue;
+    const std::size_t at = static_cast<std::size_t>(segment);
+    way_[at] = kPieces;
+    piece_count_[at] = count;
+    piece_from_[at] = pieces_.size();
+    pieces_.insert(pieces_.end(), made.begin(), made.end());
+    return;
+  }
+}
+
+void SegmentQuantiles::fit_octaves() {
+  for (int octave = 0; octave < kOctaves; ++octave) {
+    std::vector<Polynomial> made;
+    bool good = true;
+    for (int k = 0; k < kPerOctave && good; ++k) {
+      // g = 2^-octave (1/2 + (k + (x + 1) / 2) / (2 kPerOctave)).
+      const auto g_at = [&](double x) {
+        return std::ldexp(0.5 + (k + 0.5 * (x + 1.0)) / (2.0 * kPerOctave), -octave);
+      };
+      made.push_back(chebyshev_interpolant<kDegree + 1>(
+          [&](double x) { return normal_quantile(g_at(x) * width_); }));
+      for (int i = 0; i <= 12 && good; ++i) {
+        const double x = -1.0 + i / 6.0;
+        const double y = degree_nine(made.back().data(), x).y;
+        good = std::fabs(y - normal_quantile(g_at(x) * width_)) <= kAgreement;
+      }
+    }
+    if (!good) return;
+    for (const Polynomial& lower : made) {
+      lower_octaves_.push_back(lower);
+      Polynomial upper;
+      for (std::size_t n = 0; n < upper.size(); ++n) upper[n] = -lower[n];
+      upper_octaves_.push_back(upper);
     }
   }
 }
