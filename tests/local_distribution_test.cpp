@@ -12,6 +12,7 @@
 
 #include "memory_table.hpp"
 #include "slow_quadrature.hpp"
+#include "table_file.hpp"
 
 namespace tavrine::testing {
 namespace {
@@ -387,6 +388,28 @@ TEST(LocalDistribution, FastPercentilesAgreeWithTheReferenceSearch) {
               << "P" << p << " of variable " << k + 1;
         }
       }
+    }
+  }
+}
+
+// A table of lognormal grades whose rows bend sharply at a few values: at
+// this location two fast-shrinking Newton steps of the straightforward
+// search crossed a row's kink and looked converged (3e-5 of the range
+// off). Both searches meet the definition.
+TEST(LocalDistribution, ASearchStepAcrossARowsKinkIsConfirmedBeforeItIsTaken) {
+  const TransformTable table =
+      load_table_file(std::string(TAVRINE_SOURCE_DIR) + "/tests/data/lognormal_three.trn", 3);
+  const Model m{table, 3, {-0.4209f, -1.47932f, -2.09665f}, {0.59324f, 0.69828f, 0.76228f}};
+  DistributionRequest request;
+  request.percentiles = {10.0f};
+  for (const bool reference : {false, true}) {
+    SCOPED_TRACE(reference ? "straightforward search" : "fast search");
+    const auto columns = local_columns(table, 3, m.e, m.v, request, reference);
+    for (int k = 0; k < 3; ++k) {
+      const double q = columns[static_cast<std::size_t>(k)];
+      const double step = 1e-6 * m.range(k) + 2e-7 * std::fabs(q);
+      EXPECT_GE(slow_distribution(m, k, q + step), 0.1 - 1e-7) << "variable " << k + 1;
+      EXPECT_LE(slow_distribution(m, k, q - step), 0.1 + 1e-7) << "variable " << k + 1;
     }
   }
 }

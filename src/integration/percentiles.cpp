@@ -71,7 +71,9 @@ Below set_below(const float* row, int count, const ProbabilityPieces* pieces, do
 // within the tolerance or the value is found. Two Newton steps d1 then d2
 // converging fast leave the next iterate about d2^3 / d1^2 from the value
 // (the error squares each step): within half the tolerance, it is taken
-// without a further evaluation.
+// once the distribution function, half the tolerance either side of it,
+// confirms it (a step across a row's kink can look converged); else the
+// search goes on from the bracket those evaluations leave.
 template <class Distribution>
 double search(const Distribution& distribution, double p, double a, double b, double start,
               double tolerance) {
@@ -99,7 +101,16 @@ double search(const Distribution& distribution, double p, double a, double b, do
       step_before = length;
       newton_before = true;
       x = newton;
-      if (converged) return excess >= 0.0 ? std::min(x, b) : x;
+      if (!converged) continue;
+      const double lo = std::max(a, x - 0.5 * tolerance), hi = std::min(b, x + 0.5 * tolerance);
+      const bool reached = hi == b || distribution(hi).probability >= p;
+      const bool short_of = lo == a || distribution(lo).probability < p;
+      if (reached && short_of) return excess >= 0.0 ? std::min(x, b) : x;
+      if (reached) b = hi; else a = hi;
+      if (!short_of) b = lo; else if (lo > a) a = lo;
+      step_before = 0.5 * (b - a);
+      newton_before = false;
+      x = 0.5 * (a + b);
     } else {
       step_before = 0.5 * (b - a);
       newton_before = false;
