@@ -2,30 +2,24 @@
 // The body of the percentile kernels, written once in GCC vector
 // extensions; each percentile_kernels_*.cpp compiles it for its
 // instruction set. Included only there.
-#include <cstring>
-
 #if defined(__AVX512F__)
 #include <immintrin.h>
 #endif
 
 #include "integration/normal_taylor.hpp"
 #include "integration/percentile_kernels.hpp"
+#include "integration/vector_lanes.hpp"
 
 namespace tavrine::integration::percentile_kernel {
 // Each file that includes this gets a copy of its own, compiled for its
 // instruction set: nothing here may be shared between them.
 namespace {
 
-using V = double __attribute__((vector_size(64)));
+using lanes::load;
+using lanes::splat;
+using lanes::store;
+using lanes::V;
 static_assert(sizeof(V) == kRowLanes * sizeof(double));
-
-inline V splat(double x) { return V{} + x; }
-inline V load(const double* p) {
-  V v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-inline void store(double* p, V v) { std::memcpy(p, &v, sizeof v); }
 
 // Φ's Taylor coefficients about the grid point nearest each row's u, and
 // the distance t from it, as normal_taylor() takes them (0 or 1 beyond the

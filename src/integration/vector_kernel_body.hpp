@@ -5,22 +5,18 @@
 #include <cstring>
 
 #include "integration/vector_kernels.hpp"
+#include "integration/vector_lanes.hpp"
 
 namespace tavrine::integration::kernel {
 // Each file that includes this gets a copy of its own, compiled for its
 // instruction set: nothing here may be shared between them.
 namespace {
 
-using V = double __attribute__((vector_size(64)));
+using lanes::load;
+using lanes::splat;
+using lanes::store;
+using lanes::V;
 using I = long long __attribute__((vector_size(64)));
-
-inline V splat(double x) { return V{} + x; }
-inline V load(const double* p) {
-  V v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-inline void store(double* p, V v) { std::memcpy(p, &v, sizeof v); }
 
 // x <= 0 (below -700 as at -700) as k ln 2 + r: k the integer nearest
 // x / ln 2, r = x - k ln 2 in two parts, so |r| <= 0.347.
