@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +39,29 @@ std::vector<float> random_rows(std::mt19937& random, int rows, int q) {
   return values;
 }
 
+// Random rows of q values, with what both ways of integrating them need.
+// Its parts refer to each other: made in place, never copied.
+struct RandomRows {
+  RandomRows(std::mt19937& random, int row_count, int q)
+      : values(random_rows(random, row_count, q)),
+        rows(values, q, centre_of(values)),
+        pieces(q),
+        sets(pieces),
+        cells(CellMoments::make(pieces, rows)) {
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    range = static_cast<double>(*high) - *low;
+  }
+  RandomRows(const RandomRows&) = delete;
+  RandomRows& operator=(const RandomRows&) = delete;
+
+  std::vector<float> values;
+  RowCoefficients rows;
+  ProbabilityPieces pieces;
+  NodeSets sets;
+  std::unique_ptr<CellMoments> cells;
+  double range = 0.0;
+};
+
 TEST(CellMoments, AgreeWithTheSegmentMomentsRowByRow) {
   std::mt19937 random(20261216);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -45,14 +69,8 @@ TEST(CellMoments, AgreeWithTheSegmentMomentsRowByRow) {
   int served = 0;
   for (int q : {51, 201, 1001, 4097}) {
     const int row_count = 4;
-    const std::vector<float> values = random_rows(random, row_count, q);
-    const RowCoefficients rows(values, q, centre_of(values));
-    const ProbabilityPieces pieces(q);
-    const NodeSets sets(pieces);
-    const auto cells = CellMoments::make(pieces, rows);
-    ASSERT_NE(cells, nullptr) << q;
-    const auto [low, high] = std::minmax_element(values.begin(), values.end());
-    const double range = static_cast<double>(*high) - *low;
+    const RandomRows t(random, row_count, q);
+    ASSERT_NE(t.cells, nullptr) << q;
     const std::vector<double> weights(row_count, 1.0);
     std::vector<double> first(row_count), second(row_count), first2(row_count), second2(row_count);
     for (int trial = 0; trial < 400; ++trial) {
@@ -64,22 +82,22 @@ TEST(CellMoments, AgreeWithTheSegmentMomentsRowByRow) {
       if (trial % 10 == 5) s = std::nextafter(s, 0.0);
       const double e = trial % 7 == 0 ? (trial % 2 ? 9.0 : -9.0) : -9.0 + 18.0 * unit(random);
       CellWindow window;
-      if (!cells->window(e, s, window)) continue;
+      if (!t.cells->window(e, s, window)) continue;
       ++served;
       SegmentMoments moments;
-      segment_moments(pieces, sets, e, s, moments);
-      cells->integrals(0, weights, 0.0, window, first.data(), second.data());
-      rows.integrals(0, weights, 0.0, moments, first2.data(), second2.data());
+      segment_moments(t.pieces, t.sets, e, s, moments);
+      t.cells->integrals(0, weights, 0.0, window, first.data(), second.data());
+      t.rows.integrals(0, weights, 0.0, moments, first2.data(), second2.data());
       for (int r = 0; r < row_count; ++r) {
         SCOPED_TRACE("Q " + std::to_string(q) + ", row " + std::to_string(r) + ", e " +
                      std::to_string(e) + ", s " + std::to_string(s));
         const double variance = second[r] - first[r] * first[r];
         const double variance2 = second2[r] - first2[r] * first2[r];
-        worst_first = std::max(worst_first, std::fabs(first[r] - first2[r]) / range);
+        worst_first = std::max(worst_first, std::fabs(first[r] - first2[r]) / t.range);
         const double variance_error =
-            std::fabs(variance - variance2) / std::max(variance2, 1e-6 * range * range);
+            std::fabs(variance - variance2) / std::max(variance2, 1e-6 * t.range * t.range);
         worst_second = std::max(worst_second, variance_error);
-        EXPECT_NEAR(first[r], first2[r], 2e-11 * range);
+        EXPECT_NEAR(first[r], first2[r], 2e-11 * t.range);
         EXPECT_LE(variance_error, 1e-6);
       }
     }
@@ -100,17 +118,11 @@ TEST(CellPartials, AgreeWithTheSegmentMomentsOverParts) {
   int served = 0;
   for (int q : {51, 201, 1001}) {
     const int row_count = 3;
-    const std::vector<float> values = random_rows(random, row_count, q);
-    const RowCoefficients rows(values, q, centre_of(values));
-    const ProbabilityPieces pieces(q);
-    const NodeSets sets(pieces);
-    const auto cells = CellMoments::make(pieces, rows);
-    ASSERT_NE(cells, nullptr) << q;
-    const auto [low, high] = std::minmax_element(values.begin(), values.end());
-    const double range = static_cast<double>(*high) - *low;
+    const RandomRows t(random, row_count, q);
+    ASSERT_NE(t.cells, nullptr) << q;
     std::vector<double> ends = {-kInfinity, kInfinity, -8.5, -8.0, 0.0, 0.5, 8.0, 8.25, 9.5};
     for (int i = 0; i < 12; ++i) ends.push_back(-4.0 + 8.0 * unit(random));
-    CellPartials partials(*cells);
+    CellPartials partials(*t.cells);
     for (int r = 0; r < row_count; ++r) {
       for (double y : ends) partials.add(static_cast<std::size_t>(r), y);
     }
@@ -119,20 +131,20 @@ TEST(CellPartials, AgreeWithTheSegmentMomentsOverParts) {
       const double s = std::exp(std::log(1e-3) + unit(random) * std::log(1.4142e3));
       const double e = trial % 9 == 0 ? (trial % 2 ? 9.0 : -9.0) : -9.0 + 18.0 * unit(random);
       CellWindow window;
-      if (!cells->window(e, s, window)) continue;
+      if (!t.cells->window(e, s, window)) continue;
       ++served;
       SegmentMoments moments;
-      segment_moments(pieces, sets, e, s, moments);
+      segment_moments(t.pieces, t.sets, e, s, moments);
       for (std::size_t r = 0; r < row_count; ++r) {
-        cells->running_firsts(window, r, running);
+        t.cells->running_firsts(window, r, running);
         for (int pair = 0; pair < 6; ++pair) {
           double lo = ends[random() % ends.size()], hi = ends[random() % ends.size()];
           if (lo > hi) std::swap(lo, hi);
           const double by_cells = partials.between(window, e, s, running, r, lo, hi);
           const double by_segments =
-              partial_first_moment(rows, r, &pieces, moments, e, s, {lo, hi});
-          worst = std::max(worst, std::fabs(by_cells - by_segments) / range);
-          EXPECT_NEAR(by_cells, by_segments, 2e-11 * range)
+              partial_first_moment(t.rows, r, &t.pieces, moments, e, s, {lo, hi});
+          worst = std::max(worst, std::fabs(by_cells - by_segments) / t.range);
+          EXPECT_NEAR(by_cells, by_segments, 2e-11 * t.range)
               << "Q " << q << ", row " << r << ", e " << e << ", s " << s << ", (" << lo << ", "
               << hi << ")";
         }
@@ -154,14 +166,8 @@ TEST(CellPartials, KeepTheirDigitsInTheTails) {
   constexpr double kInfinity = std::numeric_limits<double>::infinity();
   double worst = 0.0;
   for (int q : {51, 201, 1001}) {
-    const std::vector<float> values = random_rows(random, 3, q);
-    const RowCoefficients rows(values, q, centre_of(values));
-    const ProbabilityPieces pieces(q);
-    const NodeSets sets(pieces);
-    const auto cells = CellMoments::make(pieces, rows);
-    ASSERT_NE(cells, nullptr) << q;
-    const auto [low, high] = std::minmax_element(values.begin(), values.end());
-    const double range = static_cast<double>(*high) - *low;
+    const RandomRows t(random, 3, q);
+    ASSERT_NE(t.cells, nullptr) << q;
     std::vector<double> running;
     for (int trial = 0; trial < 100; ++trial) {
       const double s = std::exp(std::log(0.05) + unit(random) * std::log(1.4142 / 0.05));
@@ -170,21 +176,21 @@ TEST(CellPartials, KeepTheirDigitsInTheTails) {
       const double z = 3.1 + 2.9 * unit(random);
       const double y = trial % 2 ? e + z * s : e - z * s;
       const Interval tail = trial % 2 ? Interval{y, kInfinity} : Interval{-kInfinity, y};
-      CellPartials partials(*cells);
+      CellPartials partials(*t.cells);
       CellWindow window;
-      if (!cells->window(e, s, window)) continue;
+      if (!t.cells->window(e, s, window)) continue;
       SegmentMoments moments;
-      segment_moments(pieces, sets, e, s, moments);
+      segment_moments(t.pieces, t.sets, e, s, moments);
       const double probability = interval_probability(tail, e, s);
       for (std::size_t r = 0; r < 3; ++r) {
         partials.add(r, tail.lo);
         partials.add(r, tail.hi);
       }
       for (std::size_t r = 0; r < 3; ++r) {
-        cells->running_firsts(window, r, running);
+        t.cells->running_firsts(window, r, running);
         const double by_cells = partials.between(window, e, s, running, r, tail.lo, tail.hi);
-        const double by_segments = partial_first_moment(rows, r, &pieces, moments, e, s, tail);
-        const double error = std::fabs(by_cells - by_segments) / probability / range;
+        const double by_segments = partial_first_moment(t.rows, r, &t.pieces, moments, e, s, tail);
+        const double error = std::fabs(by_cells - by_segments) / probability / t.range;
         worst = std::max(worst, error);
         EXPECT_LE(error, 1e-6) << "Q " << q << ", row " << r << ", e " << e << ", s " << s
                                << ", z " << z << ", P " << probability;
