@@ -96,7 +96,11 @@ LocalDistribution::LocalDistribution(const ExactIntegration& exact,
       cutoffs_.push_back(std::move(cutoff));
     }
   }
-  if (exact.pieces()) quantiles_.emplace(*exact.pieces());
+  // What only the percentile searches read.
+  if (!request.percentiles.empty()) {
+    if (exact.pieces()) quantiles_.emplace(*exact.pieces());
+    for (std::size_t k = 0; k < variables_; ++k) row_buckets_.emplace_back(exact.rows(k), q);
+  }
   for (float p : request.percentiles) {
     percentiles_.push_back(static_cast<double>(p) / 100.0);
     percentile_deviates_.push_back(normal_quantile(percentiles_.back()));

@@ -174,17 +174,12 @@ class LocalDistribution {
   // Per variable and row: 1 increasing, -1 decreasing, 0 neither.
   std::vector<int> monotone_[3];
   std::vector<std::pair<float, float>> row_range_[3];  // least and greatest value per row
-  std::optional<SegmentQuantiles> quantiles_;  // none for rows of one value
+  // None without percentiles or for rows of one value.
+  std::optional<SegmentQuantiles> quantiles_;
   bool reference_percentiles_ = false;
   // Per variable, where its rows pass a value (for the fast percentile
-  // search).
-  std::vector<RowBuckets> row_buckets_ = [this] {
-    std::vector<RowBuckets> made;
-    for (std::size_t k = 0; k < variables_; ++k) {
-      made.emplace_back(exact_.rows(k), exact_.table().quantile_count);
-    }
-    return made;
-  }();
+  // search; none without percentiles).
+  std::vector<RowBuckets> row_buckets_;
 };
 
 }  // namespace tavrine::integration

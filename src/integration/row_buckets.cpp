@@ -4,6 +4,19 @@
 
 namespace tavrine::integration {
 
+namespace {
+
+// Whether the row never turns: then the segment holding q only moves one
+// way as q grows.
+bool one_way(const float* row, int count, bool up) {
+  for (int j = 0; j + 1 < count; ++j) {
+    if (up ? row[j] > row[j + 1] : row[j] < row[j + 1]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 RowBuckets::RowBuckets(const RowCoefficients& rows, int count) {
   const int segments = std::max(count - 1, 1);
   buckets_ = static_cast<std::size_t>(8 * segments);
@@ -17,13 +30,20 @@ RowBuckets::RowBuckets(const RowCoefficients& rows, int count) {
     per_width_.push_back(width > 0.0 && std::isfinite(width) ? 1.0 / width : 0.0);
     if (count < 2 || per_width_.back() == 0.0) continue;
     const bool up = row[0] <= row[count - 1];
-    for (std::size_t b = 0; b < buckets_; ++b) {
-      // The bucket's least q for an increasing row (j grows with q), its
-      // greatest for a decreasing one (j falls as q grows).
+    // Rows that turn are not searched from buckets: theirs stay at 0.
+    if (!one_way(row, count, up)) continue;
+    int* starts = starts_.data() + r * buckets_;
+    // One sweep in the direction the segment moves (rather than a walk
+    // from the row's start per bucket, which grows as the square of the
+    // row's length): for an increasing row, each bucket's least q, in
+    // increasing order; for a decreasing one, each bucket's greatest, in
+    // decreasing order.
+    int j = 0;
+    for (std::size_t i = 0; i < buckets_; ++i) {
+      const std::size_t b = up ? i : buckets_ - 1 - i;
       const double q = low + static_cast<double>(up ? b : b + 1) * width;
-      int j = 0;
       while (j + 2 < count && (up ? row[j + 1] <= q : row[j + 1] > q)) ++j;
-      starts_[r * buckets_ + b] = j;
+      starts[b] = j;
     }
   }
 }
