@@ -1,6 +1,8 @@
 // Where the percentile searches start looking for a row's segment: the
 // buckets made in one sweep per row are those of a walk from the row's
 // start for every bucket.
+#include "integration/row_buckets.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <random>
 #include <vector>
 
-#include "integration/row_buckets.hpp"
 #include "integration/row_integral.hpp"
 
 namespace tavrine::integration {

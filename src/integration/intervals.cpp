@@ -16,43 +16,59 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // Where Φ falls below 2.9e-7.
 constexpr double kFastReach = 5.0;
 
-void append(IntervalSet& set, double lo, double hi) {
-  if (!set.empty() && set.back().hi >= lo) {
-    set.back().hi = std::max(set.back().hi, hi);
-  } else {
-    set.push_back({lo, hi});
-  }
-}
-
-// Where the row is at or above c (sign 1) or at or below it (sign -1).
+// Where the row is at or above c (sign 1) or at or below it (sign -1);
+// `crossing` sees each place y where the row crosses c inside a segment,
+// with the segment's end values and the count of segments.
+template <class Crossing>
 IntervalSet reached_set(const float* row, int quantile_count, const ProbabilityPieces* pieces,
-                        double c, double sign) {
+                        double c, double sign, Crossing crossing) {
   IntervalSet set;
   if (quantile_count < 2 || !pieces) {
     if (sign * row[0] >= sign * c) set.push_back({-kInfinity, kInfinity});
     return set;
   }
-  const int segments = quantile_count - 1;
-  for (int j = 0; j < segments; ++j) {
-    const double v0 = row[j];
-    const double v1 = row[j + 1];
-    const double lo = pieces->segment_start(j);
-    const double hi = pieces->segment_start(j + 1);
-    const bool first_in = sign * v0 >= sign * c;
-    const bool second_in = sign * v1 >= sign * c;
-    if (first_in && second_in) {
-      append(set, lo, hi);
-    } else if (first_in || second_in) {
-      // The row crosses c inside the segment, where Φ(y) = (j + f) / (Q - 1).
-      const double f = (c - v0) / (v1 - v0);
-      const double cross = std::clamp(normal_quantile((j + f) / segments), lo, hi);
-      if (second_in) {
-        append(set, cross, hi);
-      } else {
-        append(set, lo, cross);
-      }
+  // The last interval stays here while the next ones touch it and join it,
+  // and goes into the set once one does not.
+  bool open = false;
+  Interval last;
+  const auto append = [&](double lo, double hi) {
+    if (open && last.hi >= lo) {
+      last.hi = std::max(last.hi, hi);
+      return;
     }
+    if (open) set.push_back(last);
+    last = {lo, hi};
+    open = true;
+  };
+  const int segments = quantile_count - 1;
+  const auto in = [&](int j) { return sign * row[j] >= sign * c; };
+  // Run by run of values on one side of c: the segments inside a run of
+  // values in the set join it whole, the segment after a run crosses c.
+  for (int j = 0; j < segments;) {
+    const bool inside = in(j);
+    int next = j + 1;
+    while (next < quantile_count && in(next) == inside) ++next;
+    if (inside && next - 1 > j) {
+      append(pieces->segment_start(j), pieces->segment_start(next - 1));
+    }
+    if (next == quantile_count) break;
+    // Segment k crosses c, where Φ(y) = (k + f) / (Q - 1).
+    const int k = next - 1;
+    const double v0 = row[k];
+    const double v1 = row[k + 1];
+    const double lo = pieces->segment_start(k);
+    const double hi = pieces->segment_start(k + 1);
+    const double f = (c - v0) / (v1 - v0);
+    const double cross = std::clamp(normal_quantile((k + f) / segments), lo, hi);
+    crossing(cross, v0, v1, segments);
+    if (inside) {
+      append(lo, cross);
+    } else {
+      append(cross, hi);
+    }
+    j = next;
   }
+  if (open) set.push_back(last);
   return set;
 }
 
@@ -60,12 +76,26 @@ IntervalSet reached_set(const float* row, int quantile_count, const ProbabilityP
 
 IntervalSet above_set(const float* row, int quantile_count, const ProbabilityPieces* pieces,
                       double c) {
-  return reached_set(row, quantile_count, pieces, c, 1.0);
+  return reached_set(row, quantile_count, pieces, c, 1.0, [](double, double, double, int) {});
 }
 
 IntervalSet below_set(const float* row, int quantile_count, const ProbabilityPieces* pieces,
                       double c) {
-  return reached_set(row, quantile_count, pieces, c, -1.0);
+  return reached_set(row, quantile_count, pieces, c, -1.0, [](double, double, double, int) {});
+}
+
+IntervalSet below_set(const float* row, int quantile_count, const ProbabilityPieces* pieces,
+                      double c, double e, double s, double& density) {
+  density = 0.0;
+  // At a crossing y inside segment j, Φ(y) = (j + f) / (Q - 1) with f
+  // linear in c: dy/dc = 1 / (φ(y) (Q - 1) (v1 - v0)); the set grows there
+  // as c grows, by Y's density at y times |dy/dc|.
+  const auto rate = [&](double y, double v0, double v1, int segments) {
+    const double at_y = normal_density(y);
+    if (!(at_y > 0.0) || !(s > 0.0)) return;  // y infinite, or Y a point
+    density += normal_density((y - e) / s) / s / (at_y * segments * std::fabs(v1 - v0));
+  };
+  return reached_set(row, quantile_count, pieces, c, -1.0, rate);
 }
 
 Interval class_interval(std::span<const float> limits, std::size_t k) {

@@ -25,6 +25,10 @@ IntervalSet above_set(const float* row, int quantile_count, const ProbabilityPie
                       double c);
 IntervalSet below_set(const float* row, int quantile_count, const ProbabilityPieces* pieces,
                       double c);
+// The same, with the derivative in c of P(Y in the set) for Y = e + s U
+// in `density` (0 where s = 0).
+IntervalSet below_set(const float* row, int quantile_count, const ProbabilityPieces* pieces,
+                      double c, double e, double s, double& density);
 
 // Class k (from 0) of a list of limits, as the program finds classes: the
 // interval (highest of the limits before k, limit k], empty when limit k is

@@ -77,7 +77,8 @@ LocalDistribution::LocalDistribution(const ExactIntegration& exact,
     const RowCoefficients& rows = exact.rows(k);
     for (std::size_t r = 0; r < rows.row_count(); ++r) {
       monotone_[k].push_back(monotony(rows.values(r), q));
-      const auto [least, most] = std::minmax_element(rows.values(r), rows.values(r) + std::max(q, 1));
+      const auto [least, most] =
+          std::minmax_element(rows.values(r), rows.values(r) + std::max(q, 1));
       row_range_[k].push_back({*least, *most});
     }
   }
@@ -107,8 +108,9 @@ LocalDistribution::LocalDistribution(const ExactIntegration& exact,
     percentile_densities_.push_back(normal_density(percentile_deviates_.back()));
   }
   for (std::size_t i = 0; i < percentiles_.size(); ++i) percentile_order_.push_back(i);
-  std::stable_sort(percentile_order_.begin(), percentile_order_.end(),
-                   [this](std::size_t a, std::size_t b) { return percentiles_[a] < percentiles_[b]; });
+  std::stable_sort(
+      percentile_order_.begin(), percentile_order_.end(),
+      [this](std::size_t a, std::size_t b) { return percentiles_[a] < percentiles_[b]; });
   const std::size_t classes = static_cast<std::size_t>(table.class_count);
   for (std::size_t list = 0; list < 2; ++list) {
     for (std::size_t c = 0; c < classes; ++c) {
@@ -126,7 +128,8 @@ LocalDistribution::LocalDistribution(const ExactIntegration& exact,
 // of Y(2) (every row of variable 2).
 void LocalDistribution::add_break_points() {
   for (std::size_t k = 0; k < variables_; ++k) {
-    if (const CellMoments* cells = exact_.cells(k)) partials_[k] = std::make_unique<CellPartials>(*cells);
+    if (const CellMoments* cells = exact_.cells(k))
+      partials_[k] = std::make_unique<CellPartials>(*cells);
   }
   const auto add = [](CellPartials& partials, std::size_t row, const Interval& interval) {
     partials.add(row, interval.lo);
@@ -135,7 +138,8 @@ void LocalDistribution::add_break_points() {
   for (const Cutoff& cutoff : cutoffs_) {
     if (!partials_[cutoff.variable]) continue;
     for (std::size_t r = 0; r < cutoff.above.size(); ++r) {
-      for (const Interval& interval : cutoff.above[r]) add(*partials_[cutoff.variable], r, interval);
+      for (const Interval& interval : cutoff.above[r])
+        add(*partials_[cutoff.variable], r, interval);
     }
   }
   for (std::size_t list = 0; list < 2 && list < variables_; ++list) {
@@ -157,14 +161,12 @@ double LocalDistribution::point_value(std::size_t k, std::size_t row,
 
 namespace {
 
-bool in_interval(double e, const Interval& interval) {
-  return e > interval.lo && e <= interval.hi;
-}
+bool in_interval(double e, const Interval& interval) { return e > interval.lo && e <= interval.hi; }
 
 }  // namespace
 
-double LocalDistribution::part_first_moment(std::size_t j, std::size_t row,
-                                            const Interval& within, const Location& at) const {
+double LocalDistribution::part_first_moment(std::size_t j, std::size_t row, const Interval& within,
+                                            const Location& at) const {
   const ExactIntegration::Workspace& work = at.work;
   const RowCoefficients& rows = exact_.rows(j);
   std::vector<double>& running = at.scratch.running[j][row];
@@ -185,8 +187,7 @@ double LocalDistribution::part_first_moment(std::size_t j, std::size_t row,
                               within, running);
 }
 
-void LocalDistribution::cutoff_columns(const Cutoff& cutoff, const Location& at,
-                                       float* out) const {
+void LocalDistribution::cutoff_columns(const Cutoff& cutoff, const Location& at, float* out) const {
   const ExactIntegration::Workspace& work = at.work;
   const std::size_t k = cutoff.variable;
   const double e = work.e[k], s = work.s[k];
@@ -194,8 +195,7 @@ void LocalDistribution::cutoff_columns(const Cutoff& cutoff, const Location& at,
   // P(Y(k) reaches the cut-off through row r, and lies in `within`).
   const auto above = [&](std::size_t row, const Interval& within) {
     if (s == 0.0) {
-      return point_value(k, row, work) >= cutoff.value && in_interval(e, within) ? 1.0
-                                                                                         : 0.0;
+      return point_value(k, row, work) >= cutoff.value && in_interval(e, within) ? 1.0 : 0.0;
     }
     return set_probability(cutoff.above[row], e, s, within);
   };

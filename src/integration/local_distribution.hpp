@@ -166,9 +166,9 @@ class LocalDistribution {
   // the cut-offs and over the classes.
   std::unique_ptr<CellPartials> partials_[3];
   std::vector<Cutoff> cutoffs_;
-  std::vector<double> percentiles_;  // as probabilities
-  std::vector<double> percentile_deviates_;  // Φ^-1 of each
-  std::vector<double> percentile_densities_;  // φ there
+  std::vector<double> percentiles_;            // as probabilities
+  std::vector<double> percentile_deviates_;    // Φ^-1 of each
+  std::vector<double> percentile_densities_;   // φ there
   std::vector<std::size_t> percentile_order_;  // by increasing p
   std::vector<Interval> class_intervals_[2];
   // Per variable and row: 1 increasing, -1 decreasing, 0 neither.

@@ -57,10 +57,13 @@ bool monotone_crossing(const float* row, int count, int direction, double q, int
   return true;
 }
 
-// P(T(Y) <= q) for any row from its set of Gaussian values at or below q.
+// P(T(Y) <= q) for any row from its set of Gaussian values at or below q,
+// and its derivative in q from where the row crosses q.
 Below set_below(const float* row, int count, const ProbabilityPieces* pieces, double q, double e,
                 double s) {
-  return {set_probability(below_set(row, count, pieces, q), e, s), 0.0};
+  Below below;
+  below.probability = set_probability(below_set(row, count, pieces, q, e, s, below.density), e, s);
+  return below;
 }
 
 // The smallest q in [a, b] with distribution(q) >= p, given
@@ -106,8 +109,14 @@ double search(const Distribution& distribution, double p, double a, double b, do
       const bool reached = hi == b || distribution(hi).probability >= p;
       const bool short_of = lo == a || distribution(lo).probability < p;
       if (reached && short_of) return excess >= 0.0 ? std::min(x, b) : x;
-      if (reached) b = hi; else a = hi;
-      if (!short_of) b = lo; else if (lo > a) a = lo;
+      if (reached)
+        b = hi;
+      else
+        a = hi;
+      if (!short_of)
+        b = lo;
+      else if (lo > a)
+        a = lo;
       step_before = 0.5 * (b - a);
       newton_before = false;
       x = 0.5 * (a + b);
@@ -433,17 +442,18 @@ double LocalDistribution::percentile(std::size_t k, std::size_t which, Location&
   if (!(low < high)) return low;
   const double tolerance = 1e-9 * (high - low);
   if (!smooth) {
-    // Points (s = 0), rows of one value, rows that turn: set by set.
+    // Points (s = 0), rows of one value, rows that turn: set by set, with
+    // the density where Y is not a point, for Newton's steps.
     const auto distribution = [&](double q) {
-      double sum = 0.0;
+      Below sum;
       for (std::size_t r = 0; r < weights.size(); ++r) {
         if (weights[r] < kPercentileNegligible) continue;
-        const double below = s == 0.0 ? (point_value(k, r, work) <= q ? 1.0 : 0.0)
-                                      : set_below(rows.values(r), count, exact_.pieces(), q, e, s)
-                                            .probability;
-        sum += weights[r] * below;
+        const Below below = s == 0.0 ? Below{point_value(k, r, work) <= q ? 1.0 : 0.0, 0.0}
+                                     : set_below(rows.values(r), count, exact_.pieces(), q, e, s);
+        sum.probability += weights[r] * below.probability;
+        sum.density += weights[r] * below.density;
       }
-      return Below{sum / total, 0.0};
+      return Below{sum.probability / total, sum.density / total};
     };
     if (distribution(low).probability >= p) return low;
     return search(distribution, p, low, high, 0.5 * (low + high), tolerance);
