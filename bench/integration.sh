@@ -53,4 +53,46 @@ compare("io1m", 1000000, [], ["--cutoffs", "0.5,1,2,4,8", "--percentiles", "10,5
 # the exact mode alone, what the columns themselves cost.
 compare("io1m", 1000000, exact, exact + ["--cutoffs", "0.5,1,2,4,8", "--percentiles", "10,50,90"],
         3.0, "exact with 5 cut-offs and 3 percentiles, against exact alone")
+
+# Rows that rise and fall: mv3's table with every row of variable 3 made
+# to turn (each value times 1 plus up to 5 % of seeded noise), its first
+# 2,000 locations, against the same locations with the table as it is.
+import random
+def turned_folder(name, locations):
+    source, folder = os.path.join(work, "mv3"), os.path.join(work, name)
+    os.makedirs(folder, exist_ok=True)
+    lines = open(os.path.join(source, "table.trn")).read().split("\n")
+    variables, classes, quantiles = int(lines[3]), int(lines[4]), int(lines[5])
+    first = 6 + variables * (classes - 1) + (1 + classes) * quantiles
+    noise = random.Random(3)
+    for i in range(first, first + classes * classes * quantiles):
+        lines[i] = repr(float(lines[i]) * (1 + 0.05 * noise.random()))
+    open(os.path.join(folder, "table.trn"), "w").write("\n".join(lines))
+    for k in (1, 2, 3):
+        with open(os.path.join(source, f"est{k}.dat")) as whole:
+            title, count = next(whole), next(whole)  # then the column names
+            head = [title, count] + [next(whole) for _ in range(int(count.split()[0]) + locations)]
+        open(os.path.join(folder, f"est{k}.dat"), "w").writelines(head)
+    text = open(os.path.join(source, "tavrine.par")).read()
+    open(os.path.join(folder, "tavrine.par"), "w").write(text)
+    return folder
+
+print("== percentiles of rows that rise and fall (one thread)")
+turned = turned_folder("mv3-turning", 2000)
+# The same locations with mv3's own table.
+straight = os.path.join(work, "mv3-straight")
+os.makedirs(straight, exist_ok=True)
+for entry, source in [("est1.dat", turned), ("est2.dat", turned), ("est3.dat", turned),
+                      ("tavrine.par", turned), ("table.trn", os.path.join(work, "mv3"))]:
+    with open(os.path.join(source, entry)) as f, open(os.path.join(straight, entry), "w") as g:
+        g.write(f.read())
+options = ["--integration", "exact", "--percentiles", "10,50,90"]
+timed(turned, options)  # warm-up
+times = {"turning": [], "monotone": []}
+for _ in range(5):
+    times["turning"].append(timed(turned, options))
+    times["monotone"].append(timed(straight, options))
+t, m = sorted(times["turning"])[2], sorted(times["monotone"])[2]
+print(f"mv3, 2,000 locations, 3 percentiles: rows that turn {t:.3f} s, the same rows as they are "
+      f"{m:.3f} s: {t / m:.1f}x")
 PY
