@@ -21,24 +21,24 @@ def timed(folder, options):
                    check=True, env=env)
     return time.perf_counter() - start
 
+def medians(base, more):
+    """Median times of two runs, each a (folder, options) pair, after a
+    warm-up of the second: five of each, alternated."""
+    timed(*more)  # warm-up
+    times = ([], [])
+    for _ in range(5):
+        times[0].append(timed(*base))
+        times[1].append(timed(*more))
+    return sorted(times[0])[2], sorted(times[1])[2]
+
 def compare(name, locations, slower, faster, target, what):
     folder = os.path.join(work, name)
-    timed(folder, faster)  # warm-up
-    times = {"base": [], "more": []}
-    for _ in range(5):
-        times["base"].append(timed(folder, slower))
-        times["more"].append(timed(folder, faster))
-    b, m = sorted(times["base"])[2], sorted(times["more"])[2]
+    b, m = medians((folder, slower), (folder, faster))
     print(f"{name}: {what}: {m:.3f} s against {b:.3f} s: {m / b:.2f}x (target at most {target:g}x)")
 
 for name, locations, target in workloads:
     folder = os.path.join(work, name)
-    timed(folder, ["--integration", "exact"])  # warm-up
-    grid, exact = [], []
-    for _ in range(5):
-        grid.append(timed(folder, []))
-        exact.append(timed(folder, ["--integration", "exact"]))
-    g, e = sorted(grid)[2], sorted(exact)[2]  # medians
+    g, e = medians((folder, []), (folder, ["--integration", "exact"]))
     print(f"{name}: grid {g:.3f} s ({g / locations * 1e6:.2f} us per location), exact {e:.3f} s "
           f"({e / locations * 1e6:.2f} us per location): exact {e / g:.2f}x the grid "
           f"(target at most {target:g}x)")
@@ -87,12 +87,7 @@ for entry, source in [("est1.dat", turned), ("est2.dat", turned), ("est3.dat", t
     with open(os.path.join(source, entry)) as f, open(os.path.join(straight, entry), "w") as g:
         g.write(f.read())
 options = ["--integration", "exact", "--percentiles", "10,50,90"]
-timed(turned, options)  # warm-up
-times = {"turning": [], "monotone": []}
-for _ in range(5):
-    times["turning"].append(timed(turned, options))
-    times["monotone"].append(timed(straight, options))
-t, m = sorted(times["turning"])[2], sorted(times["monotone"])[2]
+m, t = medians((straight, options), (turned, options))
 print(f"mv3, 2,000 locations, 3 percentiles: rows that turn {t:.3f} s, the same rows as they are "
       f"{m:.3f} s: {t / m:.1f}x")
 PY

@@ -53,7 +53,8 @@ TEST(RowBuckets, OneSweepGivesTheStartsOfAWalkFromTheRowsStart) {
   for (int count : {2, 3, 11, 101, 1001}) {
     const std::vector<float> values = monotone_rows(count, random);
     const RowCoefficients rows(values, count, 0.0);
-    const RowBuckets buckets(rows, count);
+    const std::vector<int> directions{1, -1, 1, -1, 1, 1};  // as monotone_rows() makes them
+    const RowBuckets buckets(rows, count, directions);
     const std::size_t bucket_count = 8 * static_cast<std::size_t>(count - 1);
     for (std::size_t r = 0; r < 5; ++r) {  // the constant row has no buckets
       const float* row = rows.values(r);

@@ -4,20 +4,7 @@
 
 namespace tavrine::integration {
 
-namespace {
-
-// Whether the row never turns: then the segment holding q only moves one
-// way as q grows.
-bool one_way(const float* row, int count, bool up) {
-  for (int j = 0; j + 1 < count; ++j) {
-    if (up ? row[j] > row[j + 1] : row[j] < row[j + 1]) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-RowBuckets::RowBuckets(const RowCoefficients& rows, int count) {
+RowBuckets::RowBuckets(const RowCoefficients& rows, int count, std::span<const int> directions) {
   const int segments = std::max(count - 1, 1);
   buckets_ = static_cast<std::size_t>(8 * segments);
   last_bucket_ = static_cast<double>(buckets_ - 1);
@@ -29,9 +16,9 @@ RowBuckets::RowBuckets(const RowCoefficients& rows, int count) {
     low_.push_back(low);
     per_width_.push_back(width > 0.0 && std::isfinite(width) ? 1.0 / width : 0.0);
     if (count < 2 || per_width_.back() == 0.0) continue;
-    const bool up = row[0] <= row[count - 1];
     // Rows that turn are not searched from buckets: theirs stay at 0.
-    if (!one_way(row, count, up)) continue;
+    if (directions[r] == 0) continue;
+    const bool up = directions[r] > 0;
     int* starts = starts_.data() + r * buckets_;
     // One sweep in the direction the segment moves (rather than a walk
     // from the row's start per bucket, which grows as the square of the

@@ -5,6 +5,7 @@
 // percentile searches walk from there.
 #include <algorithm>
 #include <cstddef>
+#include <span>
 #include <vector>
 
 #include "integration/row_integral.hpp"
@@ -14,8 +15,9 @@ namespace tavrine::integration {
 class RowBuckets {
  public:
   RowBuckets() = default;
-  // The rows of `rows`, of `count` values each.
-  RowBuckets(const RowCoefficients& rows, int count);
+  // The rows of `rows`, of `count` values each, with each row's direction
+  // (1 increasing, -1 decreasing, 0 neither).
+  RowBuckets(const RowCoefficients& rows, int count, std::span<const int> directions);
 
   // A segment of row `row` at or near the one holding q, for a monotone
   // row: for an increasing one where row[j] <= q < row[j + 1], for a
