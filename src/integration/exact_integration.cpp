@@ -148,4 +148,22 @@ void ExactIntegration::row_weights(std::size_t variable, const Workspace& work,
   }
 }
 
+RowMoments ExactIntegration::row_one_moments(double e, double s, Workspace& work) const {
+  if (!pieces_) {
+    const double first = static_cast<double>(table_.values[0]) - rows_[0].centre();
+    return {first, first * first};
+  }
+  work.e[0] = e;
+  work.s[0] = s;
+  const CellMoments* cells = cells_[0] ? cells_[0].get() : nullptr;
+  if (cells && cells->window(e, s, work.windows[0])) {
+    RowMoments row;
+    const double one = 1.0;
+    cells->integrals(0, std::span(&one, 1), 0.0, work.windows[0], &row.first, &row.second);
+    return row;
+  }
+  segment_moments(*pieces_, *node_sets_, e, s, work.moments[0]);
+  return rows_[0].integral(0, work.moments[0]);
+}
+
 }  // namespace tavrine::integration

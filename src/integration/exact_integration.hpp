@@ -73,6 +73,11 @@ class ExactIntegration {
                Workspace& work) const;
   void results(Workspace& work, std::span<float> mean, std::span<float> result_variance) const;
 
+  // Row 1's first two moments about its centre for Y = e + s U, in 64 bits,
+  // whatever the pass-through flag (for the change of support, which
+  // smooths a single row).
+  RowMoments row_one_moments(double e, double s, Workspace& work) const;
+
   std::int32_t variable_count() const { return variable_count_; }
   const TransformTable& table() const { return table_; }
   // None for rows of one value.

@@ -1,0 +1,91 @@
+#include "support/discrete_gaussian.hpp"
+
+#include <cmath>
+
+
+namespace tavrine::support {
+
+namespace {
+
+constexpr double kCoefficientTolerance = 1e-10;
+
+}  // namespace
+
+DiscreteGaussianModel::DiscreteGaussianModel(std::span<const float> row)
+    : row_(row), rule_(product_rule(row_)), mean_(row_.mean()), point_variance_(row_.variance()) {
+  centred_.resize(rule_.y.size());
+  for (std::size_t i = 0; i < centred_.size(); ++i) {
+    centred_[i] = rule_.weighted[i] - mean_ * rule_.plain[i];
+  }
+}
+
+double DiscreteGaussianModel::covariance(double rho) const {
+  if (rho >= 1.0) return point_variance_;
+  if (rho <= 0.0) return 0.0;
+  const double s = std::sqrt((1.0 - rho) * (1.0 + rho));
+  double sum = 0.0;
+  for (std::size_t i = 0; i < centred_.size(); ++i) {
+    sum += centred_[i] * (row_.smoothed(rho * rule_.y[i], s, work_) - mean_);
+  }
+  return sum;
+}
+
+double DiscreteGaussianModel::support_coefficient(double variance) const {
+  // The block variance grows with r from 0 at r = 0 to the point variance
+  // at r = 1: regula falsi (Illinois), each step kept inside the bracket.
+  double low = 0.0, high = 1.0;
+  double f_low = -variance, f_high = point_variance_ - variance;
+  if (f_high <= 0.0) return 1.0;
+  int side = 0;
+  double r = 0.5;
+  while (high - low > kCoefficientTolerance) {
+    r = (low * f_high - high * f_low) / (f_high - f_low);
+    // Far from both ends of the bracket, or halve it.
+    const double margin = 0.01 * (high - low);
+    if (!(r > low + margin * 1e-3 && r < high - margin * 1e-3)) r = 0.5 * (low + high);
+    const double f = block_variance(r) - variance;
+    if (f == 0.0) return r;
+    if ((f < 0.0) == (f_low < 0.0)) {
+      low = r;
+      f_low = f;
+      if (side == -1) f_high *= 0.5;
+      side = -1;
+    } else {
+      high = r;
+      f_high = f;
+      if (side == 1) f_low *= 0.5;
+      side = 1;
+    }
+  }
+  return 0.5 * (low + high);
+}
+
+double DiscreteGaussianModel::block_anamorphosis(double r, double y) const {
+  const auto values = row_.values();
+  if (std::isinf(y)) return y < 0 ? values.front() : values.back();
+  if (r >= 1.0) return row_.at(0.5 * std::erfc(-y * M_SQRT1_2), 0.5 * std::erfc(y * M_SQRT1_2));
+  return row_.smoothed(r * y, std::sqrt((1.0 - r) * (1.0 + r)), work_);
+}
+
+double DiscreteGaussianModel::block_mean(double r) const {
+  double sum = 0.0;
+  for (std::size_t i = 0; i < rule_.y.size(); ++i) {
+    sum += rule_.plain[i] * block_anamorphosis(r, rule_.y[i]);
+  }
+  return sum;
+}
+
+double DiscreteGaussianModel::end_integral(double r, double width, bool from_top) const {
+  const ProductRule rule = end_rule(row_, width, from_top);
+  double sum = 0.0;
+  for (std::size_t i = 0; i < rule.y.size(); ++i) {
+    sum += rule.plain[i] * block_anamorphosis(r, rule.y[i]);
+  }
+  const double b = std::ldexp(width, -kEndHalvings);
+  // What lies beyond the last halving, at the row's end value.
+  const auto values = row_.values();
+  sum += b * (from_top ? values.back() : values.front());
+  return sum;
+}
+
+}  // namespace tavrine::support
