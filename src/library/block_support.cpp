@@ -116,6 +116,9 @@ void from_variogram(const support::DiscreteGaussianModel& model,
     return 1.0 - unit.at(dx, dy, dz);
   });
   block.kriging = options.kriging;
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    if (!(options.block[axis] > 0.0)) block.kriging.points[axis] = 1;
+  }
   block.kriging_covariance = kriging_covariance(unit, options.block, options.kriging);
 }
 

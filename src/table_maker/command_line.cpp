@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 #include <optional>
+#include <array>
 
 #include "text/closest_word.hpp"
 
@@ -141,6 +142,67 @@ std::vector<ColumnRef> column_list(std::string_view text) {
   return columns;
 }
 
+double real(std::string_view option, std::string_view text) {
+  const std::optional<double> value = real_number(text);
+  if (!value) {
+    throw usage_error(std::string(option) + ": a number wanted, got '" + std::string(text) + "'");
+  }
+  return *value;
+}
+
+// "DX,DY[,DZ]" or "NX,NY[,NZ]": two or three values, the third 0 (sizes) or
+// 1 (points) when left out.
+std::array<double, 3> block_sizes(std::string_view option, std::string_view text) {
+  const std::vector<std::string_view> parts = split(text);
+  if (parts.size() < 1 || parts.size() > 3) {
+    throw usage_error(std::string(option) + ": DX[,DY[,DZ]] wanted, got '" + std::string(text) +
+                      "'");
+  }
+  std::array<double, 3> sizes{0.0, 0.0, 0.0};
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    sizes[k] = real(option, parts[k]);
+    if (sizes[k] < 0.0) {
+      throw usage_error(std::string(option) + ": sizes of 0 or more wanted, got '" +
+                        std::string(text) + "'");
+    }
+  }
+  return sizes;
+}
+
+std::array<int, 3> point_counts(std::string_view option, std::string_view text) {
+  const std::vector<std::string_view> parts = split(text);
+  if (parts.size() < 1 || parts.size() > 3) {
+    throw usage_error(std::string(option) + ": NX[,NY[,NZ]] wanted, got '" + std::string(text) +
+                      "'");
+  }
+  std::array<int, 3> counts{1, 1, 1};
+  for (std::size_t k = 0; k < parts.size(); ++k) counts[k] = in_range(option, parts[k], 1, 100);
+  return counts;
+}
+
+// "gauss:N" (N Gauss points per axis) or "NX,NY[,NZ]" (a regular grid).
+KrigingDiscretization kriging_points(std::string_view text, bool nugget_in) {
+  KrigingDiscretization kriging;
+  kriging.nugget_in_block = nugget_in;
+  if (text.starts_with("gauss:")) {
+    const int n = in_range("--kriging-points", text.substr(6), 3, 6);
+    kriging.points = {n, n, n};
+    return kriging;
+  }
+  kriging.gauss = false;
+  kriging.points = point_counts("--kriging-points", text);
+  return kriging;
+}
+
+std::vector<double> cutoff_list(std::string_view text) {
+  std::vector<double> cutoffs;
+  for (std::string_view part : split(text)) {
+    while (part.starts_with(' ')) part.remove_prefix(1);
+    cutoffs.push_back(real("--cutoffs", part));
+  }
+  return cutoffs;
+}
+
 DataFormat data_format(std::string_view text) {
   if (text == "geoeas") return DataFormat::geoeas;
   if (text == "csv") return DataFormat::header_row;
@@ -175,6 +237,10 @@ constexpr LongOption kLongOptions[] = {
     {"--table", {}},    {"--scores", {}},     {"--lower-tail", {}}, {"--upper-tail", {}},
     // tavrine's spelling of its own weight option.
     {"--weights", "--weight"},
+    // A block table from a point table.
+    {"--support", {}}, {"--support-coefficient", {}}, {"--block-variance", {}},
+    {"--variogram", {}}, {"--block", {}}, {"--block-points", {}}, {"--kriging-points", {}},
+    {"--kriging-nugget", {}}, {"--cutoffs", {}},
 };
 constexpr std::string_view kLongOptionsWithoutValue[] = {"--help", "--version"};
 
@@ -197,6 +263,39 @@ UsageError unknown_option(std::string_view option) {
     if (!hint.empty()) text += "; did you mean '" + std::string(hint) + "'?";
   }
   return usage_error(text);
+}
+
+void set_block_option(CommandLine& command, std::string_view option, std::string_view value) {
+  BlockSupportOptions& block = command.block;
+  if (option == "--support") {
+    if (value.empty()) throw usage_error("option --support needs a table file");
+    command.point_table = value;
+    command.action = CommandLine::Action::block;
+  } else if (option == "--support-coefficient") {
+    block.support_coefficient = real(option, value);
+  } else if (option == "--block-variance") {
+    block.block_variance = real(option, value);
+  } else if (option == "--variogram") {
+    block.variogram = value;
+  } else if (option == "--block") {
+    block.block = block_sizes(option, value);
+  } else if (option == "--block-points") {
+    block.points = point_counts(option, value);
+    command.block_points_given = true;
+  } else if (option == "--kriging-points") {
+    block.kriging = kriging_points(value, block.kriging.nugget_in_block);
+    command.kriging_given = true;
+  } else if (option == "--kriging-nugget") {
+    if (value != "in" && value != "out") {
+      throw usage_error("--kriging-nugget: in or out wanted, got '" + std::string(value) + "'");
+    }
+    block.kriging.nugget_in_block = value == "in";
+    command.kriging_given = true;
+  } else if (option == "--cutoffs") {
+    command.cutoffs = cutoff_list(value);
+  } else {
+    throw unknown_option(option);
+  }
 }
 
 void set_option(CommandLine& command, std::string_view option, std::string_view value) {
@@ -227,7 +326,7 @@ void set_option(CommandLine& command, std::string_view option, std::string_view 
     if (value.empty()) throw usage_error("option --scores needs a file name");
     command.scores_file = value;
   } else {
-    throw unknown_option(option);
+    set_block_option(command, option, value);
   }
 }
 
@@ -240,7 +339,42 @@ void set_data_file(CommandLine& command, std::string_view name) {
   command.data_file = name;
 }
 
+// A block table: from a table, with exactly one of the three inputs.
+void check_block(const CommandLine& command) {
+  const BlockSupportOptions& block = command.block;
+  if (command.table_file.empty()) throw usage_error("-o/--table is required");
+  if (!command.data_file.empty() || !command.columns.variables.empty() ||
+      !command.scores_file.empty()) {
+    throw usage_error("--support makes a block table from the table it names: give no data "
+                      "file, --columns or --scores with it");
+  }
+  if (command.table_file == command.point_table) {
+    throw usage_error("the block table must not replace the point table");
+  }
+  const int inputs = block.support_coefficient.has_value() + block.block_variance.has_value() +
+                     block.variogram.has_value();
+  if (inputs != 1) {
+    throw usage_error("--support needs exactly one of --support-coefficient R, --block-variance V "
+                      "or --variogram MODEL with --block DX,DY[,DZ]");
+  }
+  const bool has_block = block.block != std::array<double, 3>{0.0, 0.0, 0.0};
+  if (block.variogram && !has_block) {
+    throw usage_error("--variogram needs the block's size: --block DX,DY[,DZ]");
+  }
+  if (!block.variogram && (has_block || command.block_points_given || command.kriging_given)) {
+    throw usage_error("--block, --block-points and --kriging-points/--kriging-nugget go with "
+                      "--variogram");
+  }
+}
+
 void check_complete(const CommandLine& command) {
+  if (command.action == CommandLine::Action::block) return check_block(command);
+  const BlockSupportOptions& block = command.block;
+  if (block.support_coefficient || block.block_variance || block.variogram ||
+      !command.cutoffs.empty()) {
+    throw usage_error("--support-coefficient, --block-variance, --variogram and --cutoffs make a "
+                      "block table: they need --support POINT_TABLE");
+  }
   if (command.columns.variables.empty()) throw usage_error("--columns is required");
   if (command.table_file.empty()) throw usage_error("-o/--table is required");
   if (command.data_file.empty()) throw usage_error("a data file is required");
@@ -289,7 +423,7 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments) {
 }
 
 std::string_view help_text() {
-  return R"(Usage: tavrine-table [options] DATA_FILE
+  return R"HELP(Usage: tavrine-table [options] DATA_FILE
 Makes a conditional transformation table for tavrine from sample data, and
 the normal scores of the samples.
 
@@ -313,16 +447,38 @@ the normal scores of the samples.
   -o, --table FILE      the table to write (required)
   --scores FILE         DATA_FILE with one normal-score column per variable appended
   -h, --help            this text
+
+A block table (block support) from a table, instead of DATA_FILE:
+  --support TABLE       the point table whose variable 1 the block table is of
+  --support-coefficient R
+                        the support coefficient r in (0, 1], or
+  --block-variance V    the variance of the block values, or
+  --variogram MODEL     the normal scores' variogram, as "0.1 Nug + 0.9 Sph(600)"
+                        (Nug, Sph, Exp, Gau; ranges along x[,y[,z]]), with
+  --block DX,DY[,DZ]    the block's size
+  --block-points NX,NY[,NZ]
+                        points per axis for the block variance (default 5 on each
+                        axis of the block)
+  --kriging-points gauss:N | NX,NY[,NZ]
+                        how the block kriging discretized the block (default
+                        gauss:4, as gstat's krige(..., block = ) does)
+  --kriging-nugget out|in
+                        whether the kriging's block covariance counts the nugget
+                        (default out, as gstat)
+  --cutoffs C1,C2,...   tonnage, metal and mean grade above these cut-offs, at
+                        point and block support
   -V, --version         the version
 
 DATA_FILE: GEO-EAS (a title line, a line with the number n of column names,
 n name lines) or CSV (a header row of names, separated by commas or by
 blanks), then one line of numbers per sample.
-)";
+)HELP";
 }
 
 std::string_view short_usage() {
   return "Usage: tavrine-table [options] --columns A[,B[,C]] -o TABLE DATA_FILE\n"
+         "       tavrine-table --support TABLE (--support-coefficient R | --block-variance V |\n"
+         "                     --variogram MODEL --block DX,DY[,DZ]) -o BLOCK_TABLE\n"
          "Try 'tavrine-table --help' for more information.\n";
 }
 

@@ -6,18 +6,26 @@
 #include <vector>
 
 #include "table_maker/sample_file.hpp"
+#include "tavrine/support.hpp"
 #include "tavrine/table_maker.hpp"
 
 namespace tavrine::table_maker {
 
 struct CommandLine {
-  enum class Action { make, help, version } action = Action::make;
+  // make: a table from samples; block: a block table from a point table.
+  enum class Action { make, block, help, version } action = Action::make;
   std::string data_file;
   std::string table_file;
   std::string scores_file;  // empty: no scores file
   ColumnRequest columns;
   std::optional<DataFormat> format;  // none: told from the data file's first lines
   TableMakerOptions options;
+  // --support: the point table, and the block's options.
+  std::string point_table;
+  BlockSupportOptions block;
+  bool block_points_given = false;
+  bool kriging_given = false;
+  std::vector<double> cutoffs;
 };
 
 // A command line that cannot be followed: the message for standard error,

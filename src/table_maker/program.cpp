@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "table_maker/block_report.hpp"
 #include "table_maker/command_line.hpp"
 #include "table_maker/data_error.hpp"
 #include "table_maker/report.hpp"
@@ -110,6 +111,26 @@ int make(const CommandLine& command) {
   return kDone;
 }
 
+int make_block(const CommandLine& command) {
+  Table point = [&] {
+    try {
+      return Table::read(command.point_table);
+    } catch (const Error& error) {
+      throw text::ErrorReport{error.what()};
+    }
+  }();
+  try {
+    const BlockSupport block = make_block_support(point, command.block, command.point_table);
+    block.write(command.table_file);
+    const BlockReportInput report{command.point_table, point.variable_count(), command.table_file,
+                                  command.cutoffs};
+    print(stdout, block_report_text(report, point, block));
+  } catch (const Error& error) {
+    return stopped(error.what());
+  }
+  return kDone;
+}
+
 }  // namespace
 
 int table_maker_main(const std::vector<std::string_view>& arguments) {
@@ -130,6 +151,12 @@ int table_maker_main(const std::vector<std::string_view>& arguments) {
       return kDone;
     case CommandLine::Action::make:
       break;
+    case CommandLine::Action::block:
+      try {
+        return make_block(command);
+      } catch (const text::ErrorReport& error) {
+        return stopped(error.text);
+      }
   }
   try {
     return make(command);
