@@ -65,6 +65,9 @@ bool BlockWorker::parse_record(const RecordBlock& block, std::size_t record, std
                                                      line, count, status, fault));
       return false;
     }
+    if (k == 0 && context_.block_kriging) {
+      context_.block_kriging->convert(estimate, variance);
+    }
     location.estimate[k] = estimate;
     location.variance[k] = variance;
     location.mean[k] = kMissing;

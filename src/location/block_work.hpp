@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "location/block_kriging.hpp"
 #include "location/estimation_files.hpp"
 #include "location/location.hpp"
 #include "location/location_engine.hpp"
@@ -23,6 +24,9 @@ struct BlockContext {
   std::int32_t variable_count = 0;
   // Columns of variable 1's lines written in front of each output line.
   std::vector<std::int32_t> kept_columns;
+  // Variable 1's block kriging (estimate and variance of the normal scores'
+  // block average) turned into the block Gaussian value's, when set.
+  const BlockKrigingConversion* block_kriging = nullptr;
 
   BlockContext(const EstimationFiles& estimation, std::int32_t variables,
                std::vector<std::int32_t> kept = {});

@@ -158,7 +158,8 @@ void RECLOOP(std::int32_t variable_count, const DiscretisationCounts& counts,
 
   const LocationEngine engine(variable_count, counts, table, options.integration, kFastEngine,
                               options.distribution);
-  const BlockContext context(files.estimation, variable_count, options.kept_columns);
+  BlockContext context(files.estimation, variable_count, options.kept_columns);
+  context.block_kriging = options.block_kriging;
   RecordSplitter splitter(files.estimation);
   BlockWriter writer(files, options);
   const std::size_t records = block_records(counts);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "integration/local_distribution.hpp"
+#include "location/block_kriging.hpp"
 #include "location/estimation_files.hpp"
 #include "location/location.hpp"
 #include "table/transform_table.hpp"
@@ -37,6 +38,8 @@ struct LoopOptions {
   // Columns (from 1) of variable 1's data lines written, as they stand, in
   // front of the results of every output line.
   std::vector<std::int32_t> kept_columns;
+  // Variable 1's block kriging converted, when set (block support).
+  const BlockKrigingConversion* block_kriging = nullptr;
   // Called from the thread that writes, now and then and once at the end.
   std::function<void(const LoopProgress&)> progress;
   // Called with each warning ("est2.dat: warning: ..."), from the thread

@@ -24,7 +24,7 @@ constexpr LongOption kLongOptions[] = {
     {"--help", {}},   {"--version", {}},
     {"--threads", {}}, {"--weights", {}},
     {"--integration", {}}, {"--cutoffs", {}}, {"--percentiles", {}},
-    {"--keep-columns", {}},
+    {"--keep-columns", {}}, {"--block-gaussian", {}}, {"--block-kriging", {}},
     // tavrine-table's spelling of its own weight option.
     {"--weight", "--weights"},
 };
@@ -239,6 +239,19 @@ bool read_option(std::string_view argument, ArgumentList& arguments, CommandLine
     }
     return name == "--cutoffs" ? read_cutoffs(value, line) : read_percentiles(value, line);
   }
+  if (name == "--block-gaussian" || name == "--block-kriging") {
+    const BlockInput input = name == "--block-gaussian" ? BlockInput::gaussian : BlockInput::kriging;
+    if (has_glued) {
+      line = usage_error("option " + quoted(name) + " takes no value");
+      return false;
+    }
+    if (line.block_input != BlockInput::none && line.block_input != input) {
+      line = usage_error("options '--block-gaussian' and '--block-kriging': give one or the other");
+      return false;
+    }
+    line.block_input = input;
+    return true;
+  }
   if (name == "--keep-columns") {
     std::string_view value;
     if (!option_value(glued, has_glued, arguments, value) || !column_list(value, line.keep_columns)) {
@@ -334,6 +347,13 @@ std::string help_text() {
          "                           (numbers or names, such as 1,2,3 or X,Y,Z) in front\n"
          "                           of the results on every output line\n"
          "      --weight             the same as --weights\n"
+         "      --block-gaussian     with a block table (tavrine-table --support): the\n"
+         "                           estimation files hold the estimate and variance\n"
+         "                           of the block's Gaussian value Y_v itself\n"
+         "      --block-kriging      with a block table: they hold the block kriging\n"
+         "                           estimate and variance of the normal scores' block\n"
+         "                           average, converted with the table's r and block\n"
+         "                           covariance\n"
          "  -h, --help               show this help and end\n"
          "  -V, --version            show the version and end\n"
          "      --                   end of the options (for a name that begins with '-')\n"

@@ -11,6 +11,8 @@
 
 namespace tavrine {
 
+enum class BlockInput { none, gaussian, kriging };
+
 struct CommandLine {
   enum class Action { run, help, version, usage_error };
   Action action = Action::run;
@@ -26,6 +28,9 @@ struct CommandLine {
   // --keep-columns: columns of variable 1's estimation file, each a number
   // (from 1) or a column name, written in front of the results.
   std::vector<std::string> keep_columns;
+  // --block-gaussian or --block-kriging: what the estimation files hold
+  // for a block table's variable 1.
+  BlockInput block_input = BlockInput::none;
   // What is wrong, for a usage error ("unknown option '-x'").
   std::string error;
 };

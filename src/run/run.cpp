@@ -9,16 +9,19 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "location/output_file.hpp"
 #include "location/recloop.hpp"
+#include "run/block_input.hpp"
 #include "run/command_line.hpp"
 #include "run/kept_columns.hpp"
 #include "run/name_cut.hpp"
 #include "run/parameter_file_name.hpp"
 #include "run/passthrough_warning.hpp"
+#include "tavrine/support.hpp"
 #include "tavrine/tavrine.hpp"
 #include "run/progress.hpp"
 #include "run/readpar.hpp"
@@ -48,6 +51,7 @@ struct RunOptions {
   IntegrationMode integration = IntegrationMode::density;
   const integration::DistributionRequest* distribution = nullptr;
   std::vector<std::string> keep_columns;  // as --keep-columns gives them
+  BlockInput block_input = BlockInput::none;
 };
 
 // The three records of a banner: an empty line, the text with the version
@@ -92,8 +96,9 @@ void warn_of_cut_names(const std::string& parameter_file, const RunParameters& p
 // terminal; the display is cleared before anything else is written.
 void record_loop(const RunParameters& parameters, const TransformTable& table,
                  const RunOptions& options, const KeptColumns& kept, text::Console& console,
-                 RecordLoopFiles& files) {
+                 RecordLoopFiles& files, const BlockKrigingConversion* block_kriging) {
   LoopOptions loop_options;
+  loop_options.block_kriging = block_kriging;
   loop_options.threads = options.threads;
   loop_options.integration = options.integration;
   loop_options.distribution = options.distribution;
@@ -129,6 +134,27 @@ void check_cutoff_variables(const integration::DistributionRequest& request,
   }
 }
 
+// A block table needs to be told what the estimation files hold, and a
+// point table must not be; the support goes to the console. The block
+// kriging's conversion, when the files hold block kriging.
+std::unique_ptr<BlockKrigingConversion> block_support(const std::string& table_file,
+                                                    BlockInput input, text::Console& console) {
+  std::optional<BlockSupportRecord> record;
+  try {
+    record = read_block_support(table_file);
+  } catch (const Error& error) {
+    throw text::ErrorReport{error.what()};
+  }
+  if (const std::string problem = block_input_problem(table_file, record, input); !problem.empty()) {
+    throw text::ErrorReport{problem};
+  }
+  if (!record) return {};
+  console.line(block_support_line(*record, input));
+  if (input == BlockInput::gaussian) return {};
+  return std::make_unique<BlockKrigingConversion>(record->coefficient,
+                                                  *record->kriging_covariance);
+}
+
 // The phases after READPAR.
 void later_phases(const RunParameters& parameters, const RunOptions& options,
                   text::Console& console, RecordLoopFiles& files) {
@@ -141,6 +167,9 @@ void later_phases(const RunParameters& parameters, const RunOptions& options,
     console.flush();  // the warning after the table's lines on a terminal
     text::diagnostic_line(passthrough_warning(table_file, table));
   }
+
+  const std::unique_ptr<BlockKrigingConversion> block_kriging =
+      block_support(table_file, options.block_input, console);
 
   const std::size_t used = static_cast<std::size_t>(std::max(variable_count, 0));
   OPENEST(std::span(parameters.estimation.data(), used), files.estimation);
@@ -164,7 +193,12 @@ void later_phases(const RunParameters& parameters, const RunOptions& options,
   files.output = OPENOUT(text::file_name_of(parameters.output_file), variable_count, inputs,
                          kept.names, further);
 
-  record_loop(parameters, table, options, kept, console, files);
+  record_loop(parameters, table, options, kept, console, files,
+              block_kriging.get());
+  if (block_kriging && block_kriging->rejected() > 0) {
+    console.flush();
+    text::diagnostic_line(block_kriging_warning(block_kriging->rejected()));
+  }
   banner(console, " KELMOR Version: ", " Finished");
 }
 
@@ -292,7 +326,7 @@ int MAIN(int argc, char** argv) {
   const std::optional<int> threads = thread_count_of(command);
   if (!threads) return kErrorReport;
   const RunOptions options{*threads, command.integration, &command.distribution,
-                           command.keep_columns};
+                           command.keep_columns, command.block_input};
 
   text::Console console(STDOUT_FILENO, ::isatty(STDOUT_FILENO) == 1);
   RecordLoopFiles files;
