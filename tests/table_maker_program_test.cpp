@@ -22,6 +22,8 @@ namespace {
 
 const std::string kShortUsage =
     "Usage: tavrine-table [options] --columns A[,B[,C]] -o TABLE DATA_FILE\n"
+    "       tavrine-table --support TABLE (--support-coefficient R | --block-variance V |\n"
+    "                     --variogram MODEL --block DX,DY[,DZ]) -o BLOCK_TABLE\n"
     "Try 'tavrine-table --help' for more information.\n";
 
 const std::string kSmallData =

@@ -1,5 +1,6 @@
 #include "support/discrete_gaussian.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 
@@ -8,24 +9,41 @@ namespace tavrine::support {
 namespace {
 
 constexpr double kCoefficientTolerance = 1e-10;
+// The widest piece in y of the coarsest product rule, and the number of
+// rules, each with pieces half as wide as the one before.
+constexpr double kWidestPiece = 0.5;
+constexpr std::size_t kLevels = 11;
 
 }  // namespace
 
 DiscreteGaussianModel::DiscreteGaussianModel(std::span<const float> row)
-    : row_(row), rule_(product_rule(row_)), mean_(row_.mean()), point_variance_(row_.variance()) {
-  centred_.resize(rule_.y.size());
-  for (std::size_t i = 0; i < centred_.size(); ++i) {
-    centred_[i] = rule_.weighted[i] - mean_ * rule_.plain[i];
+    : row_(row), levels_(kLevels), mean_(row_.mean()), point_variance_(row_.variance()) {}
+
+const DiscreteGaussianModel::LevelRule& DiscreteGaussianModel::level_rule(std::size_t level) const {
+  std::unique_ptr<LevelRule>& made = levels_[level];
+  if (!made) {
+    made = std::make_unique<LevelRule>();
+    made->rule = product_rule(row_, std::ldexp(kWidestPiece, -static_cast<int>(level)));
+    const ProductRule& rule = made->rule;
+    made->centred.resize(rule.y.size());
+    for (std::size_t i = 0; i < rule.y.size(); ++i) {
+      made->centred[i] = rule.weighted[i] - mean_ * rule.plain[i];
+    }
   }
+  return *made;
 }
 
 double DiscreteGaussianModel::covariance(double rho) const {
   if (rho >= 1.0) return point_variance_;
   if (rho <= 0.0) return 0.0;
   const double s = std::sqrt((1.0 - rho) * (1.0 + rho));
+  // The level whose pieces are at most s / rho wide.
+  const double levels = std::ceil(std::log2(kWidestPiece * rho / s));
+  const std::size_t level = static_cast<std::size_t>(std::clamp(levels, 0.0, kLevels - 1.0));
+  const LevelRule& at = level_rule(level);
   double sum = 0.0;
-  for (std::size_t i = 0; i < centred_.size(); ++i) {
-    sum += centred_[i] * (row_.smoothed(rho * rule_.y[i], s, work_) - mean_);
+  for (std::size_t i = 0; i < at.centred.size(); ++i) {
+    sum += at.centred[i] * (row_.smoothed(rho * at.rule.y[i], s, work_) - mean_);
   }
   return sum;
 }
@@ -68,9 +86,10 @@ double DiscreteGaussianModel::block_anamorphosis(double r, double y) const {
 }
 
 double DiscreteGaussianModel::block_mean(double r) const {
+  const ProductRule& rule = level_rule(0).rule;
   double sum = 0.0;
-  for (std::size_t i = 0; i < rule_.y.size(); ++i) {
-    sum += rule_.plain[i] * block_anamorphosis(r, rule_.y[i]);
+  for (std::size_t i = 0; i < rule.y.size(); ++i) {
+    sum += rule.plain[i] * block_anamorphosis(r, rule.y[i]);
   }
   return sum;
 }

@@ -8,11 +8,18 @@
 // correlation rho, is E[T(Y1) M(rho Y1, sqrt(1 - rho^2))] - m^2, and the
 // block variance is that covariance at rho = r^2.
 //
-// Accuracy: M within 1e-9 of the row's range; the covariance by the product
-// rule (product_rule.hpp) within 1e-9 of the point variance (measured in
-// support_test.cpp). Not for use by several threads at once (one scratch
-// space).
+// The covariance at rho is the product rule's sum over the points of a
+// rule whose pieces are no wider in y than the smoothing s / rho of M
+// (finer rules made on first use, down to 1/2048 wide, which serves rho up
+// to 0.9999998).
+//
+// Accuracy: M within 1e-9 of the row's range; the covariance within 1e-9 of
+// the point variance against slow quadrature, rows of 2 to 21 values and
+// rho up to 0.9999 (support_test.cpp; 0.999 in the everyday run). Not for use by several threads at
+// once (one scratch space, rules made on first use).
+#include <memory>
 #include <span>
+#include <vector>
 
 #include "support/product_rule.hpp"
 #include "support/smoothed_row.hpp"
@@ -45,9 +52,17 @@ class DiscreteGaussianModel {
   double end_integral(double r, double width, bool from_top) const;
 
  private:
+  // The product rule whose pieces are at most kWidestPiece 2^-level wide in
+  // y, with its weights about the mean (weighted - m plain); made on first
+  // use.
+  struct LevelRule {
+    ProductRule rule;
+    std::vector<double> centred;
+  };
+  const LevelRule& level_rule(std::size_t level) const;
+
   SmoothedRow row_;
-  ProductRule rule_;
-  std::vector<double> centred_;  // rule_.weighted - m rule_.plain
+  mutable std::vector<std::unique_ptr<LevelRule>> levels_;
   double mean_;
   double point_variance_;
   mutable integration::ExactIntegration::Workspace work_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "integration/gauss_legendre.hpp"
 #include "normal/normal_quantile.hpp"
@@ -11,6 +12,7 @@ namespace tavrine::support {
 
 namespace {
 
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 const integration::QuadratureRule& kRule6 = integration::kGaussLegendre[3];
 const integration::QuadratureRule& kRule4 = integration::kGaussLegendre[1];
 // Halvings of each end piece: what is left beyond weighs below 2^-60 of
@@ -21,9 +23,25 @@ constexpr int kTailHalvings = kEndHalvings;
 // pieces, and q = 1 - p for the upper end (T read from the top, y negated).
 class RuleBuilder {
  public:
-  explicit RuleBuilder(const SmoothedRow& row) : row_(row) {}
+  RuleBuilder(const SmoothedRow& row, double widest) : row_(row), widest_(widest) {}
 
+  // A piece, cut into equal parts in y where it is wider than `widest_`
+  // there (the parts' ends back in u).
   void add_piece(double a, double b, bool from_top) {
+    const double ya = normal_quantile(a);
+    const double yb = normal_quantile(b);
+    const double wide = yb - ya;
+    if (!(wide > widest_) || !std::isfinite(wide)) return add_part(a, b, from_top);
+    const double parts = std::ceil(wide / widest_);
+    double from = a;
+    for (double k = 1.0; k <= parts; k += 1.0) {
+      const double to = k == parts ? b : 0.5 * std::erfc(-(ya + wide * k / parts) * M_SQRT1_2);
+      add_part(from, to, from_top);
+      from = to;
+    }
+  }
+
+  void add_part(double a, double b, bool from_top) {
     const double mid = 0.5 * (a + b);
     const double half = 0.5 * (b - a);
     std::array<double, 6> nodes;
@@ -74,19 +92,20 @@ class RuleBuilder {
   }
 
   const SmoothedRow& row_;
+  double widest_;
   ProductRule rule_;
 };
 
 }  // namespace
 
 ProductRule end_rule(const SmoothedRow& row, double width, bool from_top) {
-  RuleBuilder builder(row);
+  RuleBuilder builder(row, kInfinity);
   builder.add_tail(width, from_top);
   return builder.take();
 }
 
-ProductRule product_rule(const SmoothedRow& row) {
-  RuleBuilder builder(row);
+ProductRule product_rule(const SmoothedRow& row, double widest) {
+  RuleBuilder builder(row, widest);
   if (row.size() < 2) {
     // A constant: any rule that integrates constants.
     builder.add_tail(0.5, false);

@@ -7,7 +7,8 @@
 // axis is cut into pieces: the row's segments, or runs of consecutive
 // segments for rows of more than kMostPieces segments, and the two end
 // pieces into halvings down to 2^-60 of their width (where g, a function of
-// y, moves fastest in p). On each piece g is taken as its polynomial
+// y, moves fastest in p), and any piece wider in y than a given width into
+// equal parts in y. On each piece g is taken as its polynomial
 // through 6 Gauss-Legendre nodes, and weighted[i] = ∫ T ℓ_i dp exactly
 // (ℓ_i the Lagrange polynomials of the nodes; each segment's part by a
 // 4-node rule, exact for a linear T times a polynomial of degree 5). So
@@ -29,7 +30,9 @@ struct ProductRule {
   std::vector<double> plain;
 };
 
-ProductRule product_rule(const SmoothedRow& row);
+// Pieces wider than `widest` in y are cut into equal parts in y: g's
+// features are as narrow as its own smoothing.
+ProductRule product_rule(const SmoothedRow& row, double widest);
 
 // The rule of one end piece alone: p in [0, width], or [1 - width, 1] when
 // `from_top`; the last 2^-kEndHalvings of it left out.
