@@ -110,6 +110,7 @@ for w in io io_small mv3; do
 done
 
 bash "$root/bench/table_maker.sh" build-bench
+bash "$root/bench/block_support.sh" build-bench
 
 echo "== Python: tavrine.back_transform against the library's own time (mv3 shape)"
 make -s python >/dev/null
