@@ -23,7 +23,8 @@ test_that("misuse and bad files stop with the programs' messages", {
          'integration must be "density", "equal" or "exact"'),
     list(quote(back_transform(estimates, table, "equal", three, c("v1", "v2", "v3"),
                               discretization = 0)), "discretization must be 1 or more"),
-    list(quote(back_transform(as.matrix(estimates), table)), "estimates must be a data.frame"),
+    list(quote(back_transform(as.matrix(estimates), table, estimate = three,
+                              variance = c("v1", "v2", "v3"))), "estimates must be a data.frame"),
     list(quote(back_transform(estimates, "table.trn", estimate = three,
                               variance = c("v1", "v2", "v3"))), "table must be a tavrine table"),
     list(quote(local_distribution(estimates, table, percentiles = 100, estimate = three,
@@ -51,7 +52,8 @@ test_that("the table maker's errors are tavrine-table's own messages", {
   write_geoeas(samples[1:2, , drop = FALSE], file.path(folder, "one.dat"))
   write_geoeas(samples, file.path(folder, "tails.dat"))
   runs <- list(
-    list(c("--columns", "1", "-o", "t.trn", "one.dat"), quote(make_table(samples[1:2, , drop = FALSE], "v"))),
+    list(c("--columns", "1", "-o", "t.trn", "one.dat"),
+         quote(make_table(samples[1:2, , drop = FALSE], "v"))),
     list(c("--columns", "1", "--tails", "1.5,4", "-o", "t.trn", "tails.dat"),
          quote(make_table(samples, "v", tails = c(1.5, 4)))))
   for (run in runs) {
