@@ -27,6 +27,7 @@ test_that("misuse and bad files stop with the programs' messages", {
                               variance = c("v1", "v2", "v3"))), "estimates must be a data.frame"),
     list(quote(back_transform(estimates, "table.trn", estimate = three,
                               variance = c("v1", "v2", "v3"))), "table must be a tavrine table"),
+    list(quote(unserialize(serialize(table, NULL))$counts), "no longer in memory"),
     list(quote(local_distribution(estimates, table, percentiles = 100, estimate = three,
                                   variance = c("v1", "v2", "v3"))),
          "percentiles must lie strictly between 0 and 100"),
