@@ -26,9 +26,25 @@ read_geoeas <- function(path) {
   frame
 }
 
+# The columns a GEO-EAS file gets: an sp object's coordinates and attributes
+# (as sp makes a data.frame of it), an sf object's attributes without the
+# geometry, a data.frame as it is.
+geoeas_columns <- function(data, call) {
+  if (isS4(data) && inherits(data, "Spatial") && methods::.hasSlot(data, "data"))
+    return(as.data.frame(data))
+  frame <- attribute_table(data, "data", call)
+  geometry <- attr(frame, "sf_column")
+  if (inherits(frame, "sf") && !is.null(geometry)) {
+    title <- attr(frame, "title")
+    frame <- as.data.frame(frame)[setdiff(names(frame), geometry)]
+    attr(frame, "title") <- title
+  }
+  frame
+}
+
 write_geoeas <- function(data, path, title = NULL, missing = -999) {
   call <- sys.call()
-  frame <- attribute_table(data, "data", call)
+  frame <- geoeas_columns(data, call)
   if (is.null(title)) title <- if (is.null(attr(frame, "title"))) "tavrine data" else
     attr(frame, "title")
   names <- names(frame)

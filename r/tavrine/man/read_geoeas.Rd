@@ -14,7 +14,7 @@ write_geoeas(data, path, title = NULL, missing = -999)
 }
 \arguments{
 \item{path}{the file.}
-\item{data}{a data.frame, an sf object or an sp object with a data slot; its attribute columns, all numeric, are written.}
+\item{data}{a data.frame, all of its columns numeric; of an sp object its coordinates and attributes are written, of an sf object its attributes without the geometry.}
 \item{title}{the first line; by default \code{attr(data, "title")}, else "tavrine data".}
 \item{missing}{the number written for \code{NA} (the programs take -999 as missing).}
 }

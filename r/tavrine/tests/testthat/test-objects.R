@@ -57,6 +57,9 @@ test_that("sp's SpatialPixelsDataFrame and sf objects stay what they are", {
   expect_s4_class(result, "SpatialPixelsDataFrame")
   expect_identical(result@grid, grid@grid)
   expect_identical(result@data$mean_1, back_transform(grid@data, case$table)$mean_1)
+  path <- file.path(temp_folder(), "grid.dat")
+  write_geoeas(result, path)  # with the coordinates, as sp makes a data.frame
+  expect_identical(names(read_geoeas(path)), names(as.data.frame(result)))
 
   skip_if_not_installed("sf")
   points <- sf::st_as_sf(case$estimates, coords = c("x", "y"))
@@ -65,6 +68,9 @@ test_that("sp's SpatialPixelsDataFrame and sf objects stay what they are", {
   expect_identical(attr(result, "sf_column"), attr(points, "sf_column"))
   expect_identical(sf::st_geometry(result), sf::st_geometry(points))
   expect_true(all(c("prob_1_1", "mean_1_above_1_2") %in% names(result)))
+  path <- file.path(temp_folder(), "points.dat")
+  write_geoeas(result, path)  # the attributes, without the geometry
+  expect_identical(names(read_geoeas(path)), setdiff(names(result), "geometry"))
   made <- make_table(sf::st_as_sf(random_samples(100, 24), coords = c("id", "grade"),
                                   remove = FALSE), "zinc")
   expect_s3_class(made$data, "sf")
