@@ -26,12 +26,15 @@ install: configure
 	cmake --build $(BUILD) -j $(JOBS) --target tavrine tavrine-table
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
-# The Python suite runs once, beside the release build; the sanitizer builds
-# run the C++ tests only.
+# The Python and R suites run once, beside the release build; the sanitizer
+# builds run the C++ tests only. The R package is built first: the manual's R
+# snippets run in the Python suite's documentation test.
 PYTHON_TESTS ?= 1
+R_TESTS ?= $(PYTHON_TESTS)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	if [ "$(R_TESTS)" = 1 ]; then $(MAKE) test-r BUILD=$(BUILD); fi
 	if [ "$(PYTHON_TESTS)" = 1 ]; then $(MAKE) test-python BUILD=$(BUILD); fi
 
 test-sanitize:
@@ -73,6 +76,34 @@ install: install-python
 
 pictures: python
 	$(VENV)/bin/python examples/python/workflow.py docs
+
+# The R package (r/tavrine/), with Debian's R and packages only, linked
+# against the same position-independent core as the Python package, installed
+# into a library folder of the build for the tests.
+R_LIBRARY = $(abspath $(BUILD))/r/library
+PIC_CORE = $(abspath build/python/core)
+R_SITE_DIR = $(PREFIX)/lib/R/site-library
+
+.PHONY: r test-r install-r
+
+r:
+	sh r/require_packages.sh
+	mkdir -p $(R_LIBRARY)
+	TAVRINE_CORE_BUILD=$(PIC_CORE) R CMD INSTALL --no-multiarch -l $(R_LIBRARY) r/tavrine >$(BUILD)/r/install.log 2>&1 \
+	  || { cat $(BUILD)/r/install.log; exit 1; }
+
+test-r: r
+	cd r/tavrine/tests/testthat && R_LIBS=$(R_LIBRARY) TAVRINE_SOURCE=$(CURDIR) TAVRINE_BUILD=$(abspath $(BUILD)) \
+	  Rscript -e 'testthat::test_dir(".", package = "tavrine", load_package = "installed", stop_on_failure = TRUE)'
+
+# Into R's site library for local installs under PREFIX, which Debian's R
+# reads: $(PREFIX)/lib/R/site-library.
+install-r:
+	sh r/require_packages.sh
+	mkdir -p $(DESTDIR)$(R_SITE_DIR)
+	TAVRINE_CORE_BUILD=$(PIC_CORE) R CMD INSTALL --no-multiarch -l $(DESTDIR)$(R_SITE_DIR) r/tavrine
+
+install: install-r
 
 clean:
 	rm -rf build build-sanitize build-tsan build-reference build-bench build-fuzz

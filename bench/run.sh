@@ -2,7 +2,8 @@
 # End-to-end benchmarks: the program against a build that back-transforms
 # every location the straightforward way, on the same generated workloads,
 # side by side in one run; then the plain text workload against mawk and cp,
-# and the peak memory. Prints the ratios. Usage: bash bench/run.sh
+# and the peak memory; the Python and R doors against the library and the
+# program. Prints the ratios. Usage: bash bench/run.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -115,3 +116,7 @@ bash "$root/bench/block_support.sh" build-bench
 echo "== Python: tavrine.back_transform against the library's own time (mv3 shape)"
 make -s python >/dev/null
 build/venv/bin/python bench/python_bench.py "${PYTHON_BENCH_LOCATIONS:-10000000}"
+
+echo "== R: tavrine::back_transform against the program (one and three variables, exact)"
+make -s r >/dev/null
+R_LIBS=build/r/library Rscript bench/r_bench.R "$fast" "${R_BENCH_LOCATIONS:-1000000}"

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Makes sure Debian's python3 has what the Python package is built and tested
 # with: installs the missing Debian packages when run as root, otherwise
-# names them and fails. Nothing comes from any other package registry.
+# names them and fails (tools/require_debian_packages.sh).
 python=${PYTHON:-/usr/bin/python3}
 missing=""
 need() {  # package, then a Python statement that fails without it
@@ -17,12 +17,4 @@ need python3-pytest "import pytest"
 need python3-setuptools "import setuptools"
 need python3-dev "import os, sysconfig; assert os.path.exists(os.path.join(sysconfig.get_paths()['include'], 'Python.h'))"
 need python3-venv "import ensurepip"
-[ -z "$missing" ] && exit 0
-if [ "$(id -u)" = 0 ]; then
-  echo "installing Debian packages:$missing"
-  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing </dev/null
-else
-  echo "the Python package needs these Debian packages:$missing" >&2
-  echo "install them as root: apt-get install$missing" >&2
-  exit 1
-fi
+exec sh "$(dirname "$0")/../tools/require_debian_packages.sh" "the Python package" $missing

@@ -1,150 +1,24 @@
-// Reading a GEO-EAS file (title, count, column names, free-format data lines)
-// with the program's own line reader and free-format rules, so that a
-// DataFrame holds exactly the 32-bit values the program would take.
-#include <fcntl.h>
+// read_geoeas for pandas: the library's GEO-EAS reader (the program's own
+// free-format rules), its values handed over as a float32 array, no copy.
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdint>
-#include <cstring>
-#include <limits>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "bindings.hpp"
-#include "text/free_format.hpp"
-#include "text/line_reader.hpp"
+#include "tavrine/geoeas.hpp"
 
 namespace py = pybind11;
 
 namespace tavrine::python {
 namespace {
 
-struct GeoEasFile {
-  std::string title;
-  std::vector<std::string> names;
-  std::vector<float> values;  // row after row, names.size() per row
-};
-
-// Closes the descriptor however reading ends.
-struct Descriptor {
-  int fd;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-std::string trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t");
-  return std::string(text.substr(first, last - first + 1));
-}
-
-class Reader {
- public:
-  explicit Reader(const std::string& path)
-      : path_(path), descriptor_{::open(path.c_str(), O_RDONLY | O_CLOEXEC)} {
-    if (descriptor_.fd < 0) {
-      const int error = errno;
-      if (error == ENOENT) throw py::value_error("no file '" + path + "'");
-      throw py::value_error("cannot open '" + path + "': " + std::strerror(error));
-    }
-    lines_ = std::make_unique<text::LineReader>(descriptor_.fd);
-  }
-
-  // The next line; false at the end of the file.
-  bool next(std::string_view& line) {
-    switch (lines_->next(line)) {
-      case text::LineStatus::line:
-        ++line_number_;
-        return true;
-      case text::LineStatus::end_of_file:
-        return false;
-      case text::LineStatus::failed:
-        break;
-    }
-    throw py::value_error("cannot read '" + path_ + "': " + std::strerror(lines_->error()));
-  }
-
-  std::string_view required_line(const char* what) {
-    std::string_view line;
-    if (!next(line)) fail(std::string("the file ends before ") + what);
-    return line;
-  }
-
-  // The column count: the first value of the next line that holds one, read
-  // as the program reads a whole number (free format; 3.9 is 3).
-  std::int32_t count() {
-    for (;;) {
-      const std::string_view line = required_line("the column count");
-      text::LineReader one_line(line);
-      std::int32_t count = 0;
-      switch (text::read_integers(one_line, std::span(&count, 1))) {
-        case text::ReadStatus::ok:
-          if (count < 1) fail("the column count must be 1 or more, not " + std::to_string(count));
-          return count;
-        case text::ReadStatus::end_of_file:
-          continue;  // an empty line: the read goes on to the next one
-        default:
-          fail("the column count is not a whole number");
-      }
-    }
-  }
-
-  // Every data line, lines of blanks passed over; a value left empty
-  // between two commas is NaN.
-  void data(int count, std::vector<float>& values) {
-    std::vector<float> row(static_cast<std::size_t>(count));
-    std::unique_ptr<bool[]> filled(new bool[static_cast<std::size_t>(count)]);
-    std::string_view line;
-    while (next(line)) {
-      if (text::is_blank_line(line)) continue;
-      std::fill(row.begin(), row.end(), std::numeric_limits<float>::quiet_NaN());
-      text::RecordFault fault;
-      const auto status = text::parse_record_line(
-          line, count, row, std::span(filled.get(), static_cast<std::size_t>(count)), fault);
-      if (status == text::RecordStatus::short_line)
-        fail(std::to_string(count) + " values wanted, the line has " +
-             std::to_string(fault.item - 1));
-      if (status != text::RecordStatus::ok)
-        fail("value " + std::to_string(fault.item) + " is not a number");
-      values.insert(values.end(), row.begin(), row.end());
-    }
-  }
-
-  [[noreturn]] void fail(const std::string& what) const {
-    throw py::value_error(path_ + ":" + std::to_string(line_number_) + ": " + what);
-  }
-
- private:
-  std::string path_;
-  Descriptor descriptor_;
-  std::unique_ptr<text::LineReader> lines_;
-  int line_number_ = 0;
-};
-
-GeoEasFile read_file(const std::string& path) {
-  Reader reader(path);
-  GeoEasFile file;
-  file.title = trimmed(reader.required_line("the title"));
-  const std::int32_t count = reader.count();
-  for (std::int32_t k = 0; k < count; ++k)
-    file.names.push_back(trimmed(reader.required_line("the column names")));
-  reader.data(count, file.values);
-  return file;
-}
-
 py::tuple read_geoeas_arrays(const std::string& path) {
   auto file = std::make_unique<GeoEasFile>();
   {
     py::gil_scoped_release unlocked;
-    *file = read_file(path);
+    *file = read_geoeas(path);
   }
   const auto columns = static_cast<py::ssize_t>(file->names.size());
   const auto rows = static_cast<py::ssize_t>(file->values.size()) / columns;

@@ -7,7 +7,8 @@ A fenced block's info string says what it is:
   continues one) each followed by exactly what it writes, standard output
   and standard error together;
 - ``python``: run with this Python; ``cpp``: a whole program, compiled
-  against the library and run;
+  against the library and run; ``r``: run with Rscript and the R package
+  that ``make test`` installs into the build (``make r``);
 - ``text``: not a command (an output sample, a file layout);
 - ``sh norun (reason)``, ``python norun (reason)``, ...: a command that is
   not run here, with the reason beside it.
@@ -29,7 +30,7 @@ import pytest
 from program import BUILD, ROOT, require_program
 
 PAGES = [ROOT / "README.md", *sorted((ROOT / "docs").glob("*.md"))]
-RUNNABLE = {"sh", "console", "python", "cpp"}
+RUNNABLE = {"sh", "console", "python", "cpp", "r"}
 NOT_COMMANDS = {"text"}
 FENCE = re.compile(r"^( *)```(.*)$")
 
@@ -85,7 +86,7 @@ def test_every_block_is_run_or_says_why_not():
 
 def environment():
     return dict(os.environ, PATH=f"{BUILD}:{os.environ['PATH']}", MPLBACKEND="Agg",
-                TAVRINE_BUILD=str(BUILD))
+                TAVRINE_BUILD=str(BUILD), R_LIBS=str(BUILD / "r" / "library"))
 
 
 def run(arguments, folder, **options):
@@ -136,6 +137,9 @@ def run_block(block, folder):
         result = run(["bash", "-e", "-c", block.text], folder)
     elif block.language == "python":
         result = run([sys.executable, "-c", block.text], folder)
+    elif block.language == "r":
+        (folder / "snippet.R").write_text(block.text)
+        result = run(["Rscript", "snippet.R"], folder)
     else:
         result = run_cpp(block, folder)
     assert result.returncode == 0, (f"{block.where()} failed ({result.returncode}):\n"

@@ -1,0 +1,3 @@
+library(testthat)
+library(tavrine)
+test_check("tavrine")
