@@ -378,9 +378,9 @@ def local_distribution(frame, coords, cutoff=None, variable=1):
 def _grade_tonnage_curve(source, cutoffs, tonnage):
     """The grade-tonnage curve of a table, of local results, or a curve
     itself (the columns cutoff, tonnage, metal, grade)."""
-    if isinstance(source, pd.DataFrame) and set(_grade_tonnage.CURVE_COLUMNS) <= set(source.columns):
-        return source
     if isinstance(source, pd.DataFrame):
+        if set(_grade_tonnage.CURVE_COLUMNS) <= set(source.columns):
+            return source
         return _grade_tonnage.grade_tonnage(source, cutoffs, tonnage=tonnage)
     if cutoffs is None:
         raise ValueError("cutoffs are needed to draw the curves of a table")
