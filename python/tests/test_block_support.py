@@ -31,9 +31,10 @@ BLOCK_CASES = [
 @pytest.mark.parametrize("options,keywords", BLOCK_CASES)
 def test_the_programs_block_table(tmp_path, monkeypatch, options, keywords):
     shutil.copy(POINT_TABLE, tmp_path / "table.trn")
+    cutoffs = [0.5, 1.0, 2.0, 5.0, 100.0]
     run = subprocess.run([require_program(TABLE_PROGRAM), "--support", "table.trn", *options,
-                          "-o", "program.trn"], cwd=tmp_path, capture_output=True, text=True,
-                         timeout=120)
+                          "--cutoffs", ",".join(map(str, cutoffs)), "-o", "program.trn"],
+                         cwd=tmp_path, capture_output=True, text=True, timeout=120)
     assert run.returncode == 0, run.stderr
     monkeypatch.chdir(tmp_path)
     block = tavrine.make_block_table("table.trn", path="python.trn", **keywords)
@@ -51,6 +52,12 @@ def test_the_programs_block_table(tmp_path, monkeypatch, options, keywords):
         assert f"normal scores {block.mean_correlation:.7g}\n" in run.stdout
         assert f"own block covariance {block.kriging_covariance:.7g} " in run.stdout
     assert np.array_equal(block.table.rows, tavrine.read_table("python.trn").rows)
+    # The report's tonnage, metal and grade at point and at block support.
+    point = tavrine.global_grade_tonnage(tavrine.read_table("table.trn"), cutoffs)
+    at_block = tavrine.global_grade_tonnage(block, cutoffs)
+    for k, cutoff in enumerate(cutoffs):
+        values = [cutoff, *point.iloc[k, 1:], *at_block.iloc[k, 1:]]
+        assert "".join(f" {value:14.7g}" for value in values) + "\n" in run.stdout
     assert tavrine.read_block_support(POINT_TABLE) is None
 
 
