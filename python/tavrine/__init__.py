@@ -21,11 +21,12 @@ import importlib
 
 from ._core import Error, Table, version as __version__
 from ._back_transform import back_transform
+from ._block_kriging import block_gaussian
 from ._geoeas import read_geoeas, write_geoeas
 from ._grade_tonnage import global_grade_tonnage, grade_tonnage, local_metal
 from ._local_distribution import local_distribution
-from ._support import (BlockSupport, BlockSupportRecord, block_anamorphosis, block_gaussian,
-                       make_block_table, read_block_support)
+from ._support import (BlockSupport, BlockSupportRecord, block_anamorphosis, make_block_table,
+                       read_block_support)
 from ._table import read_table
 from ._table_maker import make_table
 

@@ -128,8 +128,9 @@ def _chosen_cutoffs(results, cutoffs, variable):
             for text in texts]
 
 
-def _tonnages(results, tonnage):
-    """Each location's tonnage as float64, checked."""
+def location_tonnages(results, tonnage):
+    """Each location's tonnage as float64, checked: a number, a column of the
+    results or n numbers."""
     count = len(results)
     if isinstance(tonnage, str):
         if tonnage not in results.columns:
@@ -206,7 +207,7 @@ def local_metal(results, tonnage=1.0):
     >>> tavrine.local_metal(frame, tonnage=2600.0)
     """
     _checked_results(results)
-    tonnes = _tonnages(results, tonnage)
+    tonnes = location_tonnages(results, tonnage)
     probabilities = _found_cutoffs(results)
     metals = {}
     for name in results.columns:
@@ -277,25 +278,52 @@ def grade_tonnage(results, cutoffs=None, tonnage=1.0, variable=1):
     >>> tavrine.grade_tonnage(frame, tonnage=10 * 10 * 5 * 2.7)
     """
     _checked_results(results)
+    tonnes = location_tonnages(results, tonnage)
+    chosen = chosen_cutoffs(results, cutoffs, variable)
+    sums = location_sums(results, chosen, tonnes)
+    return curve_of_sums(chosen, sums, warning_level=3)
+
+
+def chosen_cutoffs(results, cutoffs, variable):
+    """[(cut-off, probability column, mean column)] of the results' columns
+    (a DataFrame or its empty likeness), `variable` checked."""
     if isinstance(variable, bool) or not isinstance(variable, numbers.Integral) or variable < 1:
         raise ValueError(f"variable must be a whole number of 1 or more; got {variable!r}")
-    tonnes = _tonnages(results, tonnage)
-    chosen = _chosen_cutoffs(results, cutoffs, int(variable))
-    rows = []
+    return _chosen_cutoffs(results, cutoffs, int(variable))
+
+
+def location_sums(results, chosen, tonnes):
+    """Over the locations of `results`: the tonnage and the metal above each
+    chosen cut-off, the tonnage of the locations counted, the rejected
+    locations and all locations, as one float64 array."""
+    tonnage_above, metal_above = [], []
     rejected = np.zeros(len(results), dtype=bool)
-    for cutoff, probability_name, mean_name in chosen:
+    for _, probability_name, mean_name in chosen:
         probability = results[probability_name].to_numpy(dtype=np.float64)
         mean = results[mean_name].to_numpy(dtype=np.float64)
         tons, metal = _metal(probability, mean, tonnes, f'"{mean_name}"')
         rejected |= np.isnan(tons)
-        total, metal_total = float(np.nansum(tons)), float(np.nansum(metal))
-        grade = metal_total / total if total > 0.0 else MISSING_VALUE
-        rows.append((cutoff, total, metal_total, grade))
-    curve = pd.DataFrame(rows, columns=CURVE_COLUMNS, dtype=np.float64)
-    curve.attrs["total_tonnage"] = float(tonnes[~rejected].sum())
-    curve.attrs["rejected"] = int(rejected.sum())
-    if rejected.any():
-        warnings.warn(f"{int(rejected.sum())} of {len(results)} locations were rejected "
+        tonnage_above.append(np.nansum(tons))
+        metal_above.append(np.nansum(metal))
+    counts = [tonnes[~rejected].sum(), rejected.sum(), len(results)]
+    return np.array(tonnage_above + metal_above + counts, dtype=np.float64)
+
+
+def curve_of_sums(chosen, sums, warning_level=2):
+    """The grade-tonnage curve of location_sums' sums (added up over parts
+    of the locations, as they may be), warning of rejected locations."""
+    count = len(chosen)
+    tonnage_above, metal_above = sums[:count], sums[count:2 * count]
+    total, rejected, locations = sums[2 * count:]
+    grade = np.divide(metal_above, tonnage_above, out=np.full(count, MISSING_VALUE),
+                      where=tonnage_above > 0.0)
+    curve = pd.DataFrame({"cutoff": [cutoff for cutoff, _, _ in chosen],
+                          "tonnage": tonnage_above, "metal": metal_above, "grade": grade},
+                         dtype=np.float64)
+    curve.attrs["total_tonnage"] = float(total)
+    curve.attrs["rejected"] = int(rejected)
+    if rejected:
+        warnings.warn(f"{int(rejected)} of {int(locations)} locations were rejected "
                       "(-999.0): they count nowhere in the tonnage, metal and grade",
-                      stacklevel=2)
+                      stacklevel=warning_level)
     return curve

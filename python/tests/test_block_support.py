@@ -4,11 +4,13 @@ import shutil
 import subprocess
 from statistics import NormalDist
 
+import dask.dataframe as dd
 import numpy as np
 import pandas as pd
 import pytest
 
 import tavrine
+import tavrine.dask
 import tavrine.plot
 from program import (ROOT, TABLE_PROGRAM, read_output_fields, require_program, run_program,
                      same_as_program)
@@ -224,3 +226,17 @@ def test_block_kriging_by_hand():
     assert estimates.dtype == variances.dtype == np.float32
     assert np.array_equal(estimates, np.float32([0.6, -999.0, -999.0, -999.0]))
     assert np.allclose(variances, [0.6, -999.0, -999.0, -999.0], rtol=1e-6, atol=0)
+
+
+def test_dask_sums_the_partitions_as_one_frame():
+    results = results_by_hand()
+    with pytest.warns(UserWarning):
+        expected = tavrine.grade_tonnage(results, tonnage="t")
+    ddf = dd.from_pandas(results, npartitions=2)
+    assert ddf.npartitions == 2
+    with pytest.warns(UserWarning, match="1 of 4 locations were rejected"):
+        curve = tavrine.dask.grade_tonnage(ddf, tonnage="t")
+    assert np.allclose(curve.to_numpy(), expected.to_numpy(), rtol=1e-15, atol=0)
+    assert curve.attrs == expected.attrs
+    with pytest.raises(ValueError, match="a number or a column"):
+        tavrine.dask.grade_tonnage(ddf, tonnage=np.ones(4))
