@@ -67,7 +67,8 @@ TEST(CellMoments, AgreeWithTheSegmentMomentsRowByRow) {
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   double worst_first = 0.0, worst_second = 0.0;
   int served = 0;
-  for (int q : {51, 201, 1001, 4097}) {
+  // Rows past 4,097 values too: the cell rule serves rows of any length.
+  for (int q : {51, 201, 1001, 4097, 30001}) {
     const int row_count = 4;
     const RandomRows t(random, row_count, q);
     ASSERT_NE(t.cells, nullptr) << q;

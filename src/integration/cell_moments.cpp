@@ -24,9 +24,7 @@ constexpr double kFourNodes = 0.03, kEightNodes = 0.25;
 // Where the cell rule pays: a window at the finest level should hold about
 // this many segments at its centre (Y's density there about 0.4)...
 constexpr double kLeastWindowSegments = 24.0;
-// ... for rows of this many segments at most (more make the moments slow
-// to make), and all levels together within this many bytes.
-constexpr std::size_t kMostSegments = 4096;
+// ... with all levels together within this many bytes.
 constexpr double kMostBytes = 64.0 * 1024 * 1024;
 
 // 1 / k!, k = 0 .. kCellDegree.
@@ -85,12 +83,10 @@ std::size_t level_bytes(double width, std::size_t rows) {
 }  // namespace
 
 std::unique_ptr<CellMoments> CellMoments::make(const ProbabilityPieces& pieces,
-                                               const RowCoefficients& rows, bool any_length) {
+                                               const RowCoefficients& rows) {
   const std::size_t segments = rows.segment_count();
   if (segments == 0 || rows.row_count() == 0) return nullptr;
-  if (!any_length && (segments > kMostSegments || !cells_pay(rows.row_count(), segments))) {
-    return nullptr;
-  }
+  if (!cells_pay(rows.row_count(), segments)) return nullptr;
   const double finest =
       kLeastWindowSegments / (2.0 * kSpread * 0.4 * static_cast<double>(segments));
   double bytes = 0.0;

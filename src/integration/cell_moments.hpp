@@ -49,12 +49,13 @@ struct CellWindow {
 class CellMoments {
  public:
   // The cell rule for `rows`, or none where it does not pay: rows of few
-  // values (their segments are as cheap), of very many (the moments would
-  // take long to make), or more memory than a bound. With `any_length`, rows
-  // of very many values take it too (a row smoothed at many locations, whose
-  // moments are made once).
+  // values (their segments are as cheap). Rows of any number of values
+  // beyond take it: their moments are made once per level, on its first
+  // use, at a cost that grows with the number of values, where the segment
+  // moments would cost that much at every location. The levels kept are
+  // bounded in memory.
   static std::unique_ptr<CellMoments> make(const ProbabilityPieces& pieces,
-                                           const RowCoefficients& rows, bool any_length = false);
+                                           const RowCoefficients& rows);
 
   CellMoments(const ProbabilityPieces& pieces, const RowCoefficients& rows,
               std::size_t level_count);
