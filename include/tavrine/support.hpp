@@ -117,6 +117,11 @@ BlockSupport make_block_support(const Table& point, const BlockSupportOptions& o
 
 // T_v(y) of `point`'s variable 1 at support coefficient r.
 double block_anamorphosis(const Table& point, double r, double y);
+// T_v at every y into `values` (of the same size), the row prepared once:
+// what many calls of the one above give. Throws Error for r outside (0, 1]
+// or sizes that differ.
+void block_anamorphosis(const Table& point, double r, std::span<const double> y,
+                        std::span<double> values);
 
 // What a block table records of its support: r and, when the table was made
 // from a variogram, the kriging's block covariance.

@@ -197,11 +197,28 @@ void BlockSupport::write(const std::string& path) const {
 }
 
 double block_anamorphosis(const Table& point, double r, double y) {
+  double value = 0.0;
+  block_anamorphosis(point, r, {&y, 1}, {&value, 1});
+  return value;
+}
+
+void block_anamorphosis(const Table& point, double r, std::span<const double> y,
+                        std::span<double> values) {
   if (!(r > 0.0 && r <= 1.0)) throw Error("the support coefficient r must lie in (0, 1]");
+  if (y.size() != values.size()) {
+    throw Error("block_anamorphosis: " + std::to_string(y.size()) +
+                " Gaussian values but room for " + std::to_string(values.size()) + " results");
+  }
   const support::SmoothedRow row(first_row(point, "the table"));
-  if (std::isinf(y)) return y < 0 ? row.values().front() : row.values().back();
+  const double spread = std::sqrt((1.0 - r) * (1.0 + r));
   integration::ExactIntegration::Workspace work;
-  return row.smoothed(r * y, std::sqrt((1.0 - r) * (1.0 + r)), work);
+  for (std::size_t i = 0; i < y.size(); ++i) {
+    if (std::isinf(y[i])) {
+      values[i] = y[i] < 0 ? row.values().front() : row.values().back();
+    } else {
+      values[i] = row.smoothed(r * y[i], spread, work);
+    }
+  }
 }
 
 std::optional<BlockSupportRecord> read_block_support(const std::string& path) {
