@@ -27,7 +27,7 @@ grade_tonnage(results, cutoffs, tonnage = 1, variable = 1)
 A data.frame, one row per cut-off: \code{cutoff}, \code{tonnage},
 \code{metal} and \code{grade} (\code{NA} where the tonnage is 0). For
 \code{global_grade_tonnage}, \code{tonnage} is the share of the deposit at
-or above the cut-off and \code{metal} the mean of Z 1{Z >= c}.
+or above the cut-off and \code{metal} the mean of \eqn{Z 1\{Z \ge c\}}.
 \code{grade_tonnage}'s has \code{attr(, "total_tonnage")}, the tonnage of
 the locations counted, and \code{attr(, "rejected")}, the number of
 rejected locations (\code{NA}): they count nowhere, and a warning says how
