@@ -45,6 +45,10 @@
     .Call(`_tavrine_cutoff_texts`, cutoffs)
 }
 
+.block_gaussian <- function(r, covariance, estimates, variances) {
+    .Call(`_tavrine_block_gaussian_columns`, r, covariance, estimates, variances)
+}
+
 .read_table <- function(path) {
     .Call(`_tavrine_read_table_file`, path)
 }

@@ -158,6 +158,20 @@ BEGIN_RCPP
     return rcpp_result_gen;
 END_RCPP
 }
+// block_gaussian_columns
+Rcpp::List block_gaussian_columns(double r, double covariance, const Rcpp::NumericVector& estimates, const Rcpp::NumericVector& variances);
+RcppExport SEXP _tavrine_block_gaussian_columns(SEXP rSEXP, SEXP covarianceSEXP, SEXP estimatesSEXP, SEXP variancesSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< double >::type r(rSEXP);
+    Rcpp::traits::input_parameter< double >::type covariance(covarianceSEXP);
+    Rcpp::traits::input_parameter< const Rcpp::NumericVector& >::type estimates(estimatesSEXP);
+    Rcpp::traits::input_parameter< const Rcpp::NumericVector& >::type variances(variancesSEXP);
+    rcpp_result_gen = Rcpp::wrap(block_gaussian_columns(r, covariance, estimates, variances));
+    return rcpp_result_gen;
+END_RCPP
+}
 // read_table_file
 SEXP read_table_file(const std::string& path);
 RcppExport SEXP _tavrine_read_table_file(SEXP pathSEXP) {
@@ -236,6 +250,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_tavrine_read_block_support_file", (DL_FUNC) &_tavrine_read_block_support_file, 1},
     {"_tavrine_global_grade_tonnage_columns", (DL_FUNC) &_tavrine_global_grade_tonnage_columns, 2},
     {"_tavrine_cutoff_texts", (DL_FUNC) &_tavrine_cutoff_texts, 1},
+    {"_tavrine_block_gaussian_columns", (DL_FUNC) &_tavrine_block_gaussian_columns, 4},
     {"_tavrine_read_table_file", (DL_FUNC) &_tavrine_read_table_file, 1},
     {"_tavrine_write_table_file", (DL_FUNC) &_tavrine_write_table_file, 3},
     {"_tavrine_table_summary", (DL_FUNC) &_tavrine_table_summary, 1},

@@ -1,19 +1,21 @@
 // Change of support for R: the block table of a point table's variable 1
 // with the facts it is made from, its writing with its support record, the
-// block anamorphosis over a vector, a table file's record, and tonnage,
-// metal and mean grade above cut-offs over the deposit.
-#include "tavrine/support.hpp"
-
+// block anamorphosis over a vector, a table file's record, tonnage, metal
+// and mean grade above cut-offs over the deposit, and block kriging results
+// converted as the program converts them.
 #include <Rcpp.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "columns.hpp"
+#include "tavrine/support.hpp"
 
 namespace {
 
@@ -152,4 +154,40 @@ Rcpp::CharacterVector cutoff_texts(const Rcpp::NumericVector& cutoffs) {
     texts[k] = std::string(text, written.ptr);
   }
   return texts;
+}
+
+// A block kriging's estimate ȳ and variance σ²_BK of the normal scores'
+// block average as Y_v's estimate ȳ / r and variance 1 - (C - σ²_BK) / r²,
+// each value rounded to 32 bits as tavrine --block-kriging reads and
+// converts it. list(estimates, variances, rejected): NA for a missing value
+// (NA or -999) of the kriging, and NA, counted in `rejected`, where σ²_BK
+// lies beyond C or leaves a variance below 0 beyond rounding.
+// [[Rcpp::export(.block_gaussian)]]
+Rcpp::List block_gaussian_columns(double r, double covariance, const Rcpp::NumericVector& estimates,
+                                  const Rcpp::NumericVector& variances) {
+  // Kriging programs write 7 or so digits: a variance this far beyond its
+  // bounds is rounding.
+  constexpr double kRounding = 1e-6;
+  const R_xlen_t count = estimates.size();
+  Rcpp::NumericVector means(Rcpp::no_init(count)), spreads(Rcpp::no_init(count));
+  int rejected = 0;
+  for (R_xlen_t i = 0; i < count; ++i) {
+    const auto estimate = static_cast<float>(estimates[i]);
+    const auto variance = static_cast<float>(variances[i]);
+    means[i] = spreads[i] = NA_REAL;
+    if (std::isnan(estimate) || std::isnan(variance) || estimate == tavrine::kMissingValue ||
+        variance == tavrine::kMissingValue) {
+      continue;
+    }
+    const double explained = covariance - static_cast<double>(variance);  // Var(ȳ)
+    const double block_variance = 1.0 - explained / (r * r);
+    if (!(explained >= -kRounding) || !(block_variance >= -kRounding)) {
+      ++rejected;
+      continue;
+    }
+    means[i] = static_cast<float>(static_cast<double>(estimate) / r);
+    spreads[i] = static_cast<float>(std::min(std::max(block_variance, 0.0), 1.0));
+  }
+  return Rcpp::List::create(Rcpp::Named("estimates") = means, Rcpp::Named("variances") = spreads,
+                            Rcpp::Named("rejected") = rejected);
 }

@@ -61,6 +61,32 @@ test_that("the block table's facts and anamorphosis hold the model", {
   expect_equal(mean(v^2) - mean(v)^2, support$block_variance, tolerance = 2e-3)
 })
 
+test_that("block_gaussian converts a block kriging as tavrine --block-kriging does", {
+  folder <- temp_folder()
+  file.copy(examples("table.trn"), folder)
+  block <- withr::with_dir(folder, make_block_table(
+    "table.trn", variogram = "0.1 Nug + 0.9 Sph(600)", block = c(100, 100), path = "block.trn"))
+  covariance <- block$support$kriging_covariance
+  set.seed(31)
+  kriged <- data.frame(x = 1:200, var1.pred = as_float32(rnorm(200, sd = 0.8)),
+                       var1.var = as_float32(runif(200, 0, covariance)))
+  kriged$var1.var[3:4] <- c(covariance + 0.01, -0.5)  # beyond C, and below 0 for Y_v: counted
+  kriged$var1.pred[5] <- -999  # the kriging's missing value: not counted
+  write_geoeas(kriged, file.path(folder, "blocks.dat"))
+  write_parameters(folder, "blocks.dat", "2 3", "block.trn")
+  output <- run_program("tavrine", c("--block-kriging", "--integration", "exact", "--cutoffs",
+                                     "1,3", "tavrine.par"), folder)
+  expect_true(any(grepl("warning: 2 locations were rejected", output)))
+  expect_warning(converted <- block_gaussian(kriged, block), "^2 location\\(s\\) rejected")
+  expect_true(all(is.na(converted$block.pred[3:5]) & is.na(converted$block.var[3:5])))
+  expect_identical(suppressWarnings(block_gaussian(
+    kriged, read_block_support(file.path(folder, "block.trn")))), converted)
+  results <- local_distribution(back_transform(converted, block, estimate = "block.pred",
+                                               variance = "block.var"),
+                                block, c(1, 3), estimate = "block.pred", variance = "block.var")
+  expect_program_fields(results[, -(1:5)], output_fields(file.path(folder, "tavrine.out")))
+})
+
 test_that("global_grade_tonnage on a row worked by hand", {
   # Values 0, 1, 5 at p = 0, 1/2, 1: Z uniform on [0, 1] and on [1, 5], half
   # the deposit each.
@@ -145,6 +171,8 @@ test_that("block support and grade-tonnage errors are conditions with the librar
     list(quote(make_block_table("none.trn", 0.9)), "no table file 'none.trn'"),
     list(quote(block_anamorphosis(table, 1.2, 0)), "r must lie in \\(0, 1\\]"),
     list(quote(global_grade_tonnage(table, c(1, Inf))), "cutoffs must be finite numbers"),
+    list(quote(block_gaussian(results, make_block_table(table, 0.9))),
+         "block kriging needs the kriging's block covariance"),
     list(quote(grade_tonnage(results, 2)), "no columns prob_1_2 and mean_1_above_1_2"),
     list(quote(grade_tonnage(results, 1)), "a mean above missing where the probability"),
     list(quote(grade_tonnage(results, 1, tonnage = c(1, -1))), "tonnage must be finite"),
