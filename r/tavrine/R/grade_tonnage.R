@@ -16,7 +16,7 @@ global_grade_tonnage <- function(table, cutoffs) {
   if (!inherits(table, "tavrine_table"))
     fail(sprintf("table must be a tavrine table; got %s", class(table)[1]), call)
   curve <- as.data.frame(core(.global_grade_tonnage(table, cutoff_numbers(cutoffs, call))))
-  curve$grade[curve$grade == MISSING_VALUE] <- NA
+  curve$grade[!(curve$tonnage > 0)] <- NA  # the library's -999.0: no tonnage above
   curve
 }
 

@@ -46,7 +46,7 @@ print.tavrine_table <- function(x, ...) {
               counts[1], counts[2], counts[3]))
   support <- attr(x, "support")
   if (!is.null(support))
-    cat(sprintf("block support of variable 1: r %.10g, point variance %.10g, block variance %.10g\n",
+    cat(sprintf("block support of variable 1: r %.10g, variance %.10g at points, %.10g in blocks\n",
                 support$support_coefficient, support$point_variance, support$block_variance))
   invisible(x)
 }

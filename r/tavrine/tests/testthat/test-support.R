@@ -45,6 +45,7 @@ test_that("the block table's facts and anamorphosis hold the model", {
   expect_lt(support$block_variance, support$point_variance)
   expect_identical(support$block_points, c(5L, 5L, 1L))
   expect_identical(support$kriging_points, "gauss:4")
+  expect_output(print(block), "block support of variable 1: r 0.89240344")
   # T_v has the point mean; at r = 1 it is T itself, at the row's ends too.
   same <- make_block_table(table, support_coefficient = 1)
   expect_equal(same$support$block_variance, same$support$point_variance, tolerance = 1e-12)
