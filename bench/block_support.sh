@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Block support: the steps of a block table (a 1001-value row, 5 x 5 x 1
-# points in the block) and tavrine-table --support as a whole; then
+# points in the block, and the 200,001-value row of tavrine-table's default)
+# and tavrine-table --support as a whole; then
 # 1,000,000 locations at block support against the same at point support
 # (--integration exact, one thread), with the outputs' sizes compared.
 # Usage: bash bench/block_support.sh [build folder]
@@ -36,6 +37,10 @@ hyperfine --style basic --warmup 1 --runs 5 \
   "$build/tavrine-table --support point.trn --support-coefficient 0.8 -o block_r.trn" \
   | grep -E 'Time|±' || true
 "$build/tavrine-table" --support point.trn --variogram "$model" --block 10,10 -o block.trn >/dev/null
+
+echo "== from the default table of the same samples (200,001 values per row)"
+"$build/tavrine-table" --columns v1 -o long.trn samples.dat >/dev/null
+"$build/bench/tavrine_block_steps" long.trn "$model" 10,10,0 5,5,1
 
 echo "== 1,000,000 locations, --integration exact, one thread: block support against point support"
 if [ ! -f est.dat ]; then

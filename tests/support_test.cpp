@@ -51,6 +51,10 @@ double slow_covariance(const std::vector<float>& row, double rho) {
   return product - mean * mean;
 }
 
+Table one_row_table(const std::vector<float>& row) {
+  return Table::from_values(1, 1, static_cast<int>(row.size()), {}, {}, row);
+}
+
 std::vector<float> random_row(std::mt19937_64& random, int q, bool flat_stretch) {
   std::uniform_real_distribution<double> step(0.0, 1.0);
   std::vector<float> row(static_cast<std::size_t>(q));
@@ -99,6 +103,22 @@ TEST(DiscreteGaussian, LognormalRowFollowsItsClosedForms) {
     for (double r : {0.5, 0.8, 0.95}) {
       const double variance = std::exp(s2) * std::expm1(s2 * r * r);
       EXPECT_NEAR(model.block_variance(r) / variance, 1.0, tabulation);
+      // Tonnage and metal above cut-offs of the block table: Z(v) is
+      // lognormal, exp(σ r Y + σ²(1 - r²) / 2).
+      BlockSupportOptions options;
+      options.support_coefficient = r;
+      const BlockSupport block = make_block_support(Table::from_values(1, 1, q, {}, {}, row), options);
+      const double shift = s2 * (1 - r * r) / 2, spread = sigma * r;
+      const double cutoffs[] = {0.8, 1.2, 2.0};
+      const std::vector<GradeTonnage> curve = global_grade_tonnage(block.table, cutoffs);
+      for (std::size_t k = 0; k < 3; ++k) {
+        const double z = (std::log(cutoffs[k]) - shift) / spread;
+        const double tonnage = 0.5 * std::erfc(z / std::sqrt(2.0));
+        const double metal = std::exp(shift + spread * spread / 2) * 0.5 * std::erfc((z - spread) / std::sqrt(2.0));
+        EXPECT_NEAR(curve[k].tonnage, tonnage, 1e-4) << r << " " << cutoffs[k];
+        // In units of the mean: far above it the metal is a thin tail.
+        EXPECT_NEAR(curve[k].metal, metal, 2 * tabulation * model.mean()) << r << " " << cutoffs[k];
+      }
       for (double y = -2.0; y <= 2.0; y += 0.5) {
         const double expected = std::exp(sigma * r * y + s2 * (1 - r * r) / 2);
         EXPECT_NEAR(model.block_anamorphosis(r, y) / expected, 1.0, 2 * tabulation) << y;
@@ -116,6 +136,7 @@ TEST(DiscreteGaussian, BlockTableKeepsTheMeanAndTheBlockVariance) {
     EXPECT_NEAR(model.block_mean(r), model.mean(), 1e-9 * model.mean()) << r;
     const double solved = model.support_coefficient(variance);
     EXPECT_NEAR(solved, r, 1e-9);
+    EXPECT_EQ(support_coefficient(one_row_table(row), variance), solved);
     const support::BlockRow written = support::block_row(model, r, variance);
     const support::SmoothedRow table(written.values);
     EXPECT_NEAR(table.mean(), model.mean(), 1e-7 * model.mean()) << r;
@@ -123,10 +144,6 @@ TEST(DiscreteGaussian, BlockTableKeepsTheMeanAndTheBlockVariance) {
     if (r == 1.0) EXPECT_EQ(written.values, row);
     else EXPECT_EQ(written.values.size(), static_cast<std::size_t>(support::kBlockQuantiles));
   }
-}
-
-Table one_row_table(const std::vector<float>& row) {
-  return Table::from_values(1, 1, static_cast<int>(row.size()), {}, {}, row);
 }
 
 TEST(BlockSupport, VariogramPathIsTheDoubleSumOverTheBlocksPoints) {

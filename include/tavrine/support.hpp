@@ -123,6 +123,11 @@ double block_anamorphosis(const Table& point, double r, double y);
 void block_anamorphosis(const Table& point, double r, std::span<const double> y,
                         std::span<double> values);
 
+// The support coefficient r in (0, 1] of `point`'s variable 1 whose block
+// variance is `block_variance`, to 1e-10. Throws Error for a variance
+// outside (0, the point variance].
+double support_coefficient(const Table& point, double block_variance);
+
 // What a block table records of its support: r and, when the table was made
 // from a variogram, the kriging's block covariance.
 struct BlockSupportRecord {

@@ -14,5 +14,7 @@ void bind_back_transform(pybind11::module_& module);
 void bind_geoeas(pybind11::module_& module);
 // make_table: the table maker's operation.
 void bind_table_maker(pybind11::module_& module);
+// Change of support: block tables, the block anamorphosis, grade-tonnage.
+void bind_support(pybind11::module_& module);
 
 }  // namespace tavrine::python

@@ -12,4 +12,5 @@ PYBIND11_MODULE(_core, module) {
   tavrine::python::bind_back_transform(module);
   tavrine::python::bind_geoeas(module);
   tavrine::python::bind_table_maker(module);
+  tavrine::python::bind_support(module);
 }

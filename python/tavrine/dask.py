@@ -11,12 +11,15 @@ Running on many machines: start a scheduler on one
 with the tavrine package installed), and connect to it with
 ``distributed.Client("tcp://HOST:8786")`` before calling
 ``tavrine.dask.back_transform``.
+
+``grade_tonnage`` sums local results partition by partition and adds up
+the partitions' sums: only a few numbers per partition leave the workers.
 """
 import dask
 import numpy as np
 import pandas as pd
 
-from . import _back_transform, _core, _local_distribution
+from . import _back_transform, _core, _grade_tonnage, _local_distribution
 
 
 def result_columns(variables):
@@ -178,3 +181,65 @@ def local_distribution(ddf, table, estimates, variances, cutoffs=None, percentil
     shared_table = dask.delayed(table, pure=True, traverse=False)
     return ddf.map_partitions(_distribution_partition, shared_table, estimates, variances,
                               cutoffs, percentiles, meta=meta, align_dataframes=False)
+
+
+def _partition_sums(frame, chosen, tonnage):
+    tonnes = _grade_tonnage.location_tonnages(frame, tonnage)
+    return _grade_tonnage.location_sums(frame, chosen, tonnes)
+
+
+def grade_tonnage(ddf, cutoffs=None, tonnage=1.0, variable=1):
+    """Tonnage, metal and mean grade above cut-offs over the locations of a
+    Dask DataFrame (computed).
+
+    As ``tavrine.grade_tonnage``, partition by partition: each partition's
+    sums are made where it lies, then added up. The results agree with the
+    in-process sums to rounding (the sums are added in another order).
+
+    Parameters
+    ----------
+    ddf : dask.dataframe.DataFrame
+        Local results, as ``tavrine.dask.local_distribution`` adds them.
+    cutoffs : float or sequence of float, optional
+        As in ``tavrine.grade_tonnage``.
+    tonnage : float or str, optional
+        Each location's tonnage: one number for all, or a column of `ddf`.
+    variable : int, optional
+        The variable of the cut-offs and of the grade.
+
+    Returns
+    -------
+    pandas.DataFrame
+        As ``tavrine.grade_tonnage`` returns it.
+
+    Raises
+    ------
+    ValueError
+        As ``tavrine.grade_tonnage``; also for a tonnage that is neither a
+        number nor a column.
+
+    Warns
+    -----
+    UserWarning
+        When some locations were rejected (-999.0).
+
+    Examples
+    --------
+    >>> results = tavrine.dask.local_distribution(ddf, block.table, ["e"], ["v"],
+    ...                                           cutoffs=[0.5, 1.0, 2.0])
+    >>> tavrine.dask.grade_tonnage(results, tonnage="tonnes")
+    """
+    chosen = _grade_tonnage.chosen_cutoffs(ddf._meta, cutoffs, variable)
+    if isinstance(tonnage, str):
+        if tonnage not in ddf.columns:
+            raise ValueError(f"tonnage {tonnage!r} is not a column of the results")
+    elif isinstance(tonnage, bool) or not isinstance(tonnage, (int, float, np.number)):
+        raise ValueError(f"tonnage must be a number or a column of the Dask DataFrame; "
+                         f"got {type(tonnage).__name__}")
+    else:
+        # The checks of a number, made once here rather than on a worker.
+        _grade_tonnage.location_tonnages(ddf._meta, tonnage)
+    parts = [dask.delayed(_partition_sums, pure=True)(part, chosen, tonnage)
+             for part in ddf.to_delayed()]
+    sums = dask.compute(*parts)
+    return _grade_tonnage.curve_of_sums(chosen, np.sum(sums, axis=0), warning_level=3)

@@ -1,4 +1,5 @@
-"""Pictures of a transformation table and of back-transformed results.
+"""Pictures of a transformation table, of back-transformed results, of local
+distributions and of grade-tonnage curves.
 
 Each function returns a matplotlib Figure and never shows it: the caller
 saves it (``fig.savefig("table.png")``) or shows it.
@@ -7,12 +8,14 @@ from statistics import NormalDist
 
 import matplotlib
 import numpy as np
+import pandas as pd
 from matplotlib.cm import ScalarMappable
 from matplotlib.colors import BoundaryNorm, LogNorm
 from matplotlib.figure import Figure
 
 from ._back_transform import back_transform
 from ._core import Table
+from . import _grade_tonnage
 
 # Where a row's first and last values are plotted: the back-transform takes
 # Gaussian values from -7 to 7, and the first and last values belong to
@@ -369,4 +372,109 @@ def local_distribution(frame, coords, cutoff=None, variable=1):
         ax.set_xlabel("x")
         ax.set_ylabel("y")
         ax.set_aspect("equal", adjustable="datalim")
+    return figure
+
+
+def _grade_tonnage_curve(source, cutoffs, tonnage):
+    """The grade-tonnage curve of a table, of local results, or a curve
+    itself (the columns cutoff, tonnage, metal, grade)."""
+    if isinstance(source, pd.DataFrame):
+        if set(_grade_tonnage.CURVE_COLUMNS) <= set(source.columns):
+            return source
+        return _grade_tonnage.grade_tonnage(source, cutoffs, tonnage=tonnage)
+    if cutoffs is None:
+        raise ValueError("cutoffs are needed to draw the curves of a table")
+    return _grade_tonnage.global_grade_tonnage(source, cutoffs)
+
+
+def _as_shares(curve):
+    """The curve's tonnage as a share of its deposit, when that is known."""
+    if curve.attrs.get("tonnage") == "share":
+        return curve["tonnage"].to_numpy(), True
+    total = curve.attrs.get("total_tonnage")
+    if total:
+        return curve["tonnage"].to_numpy() / total, True
+    return curve["tonnage"].to_numpy(), False
+
+
+def _with_units(text, units):
+    return f"{text} ({units})" if units else text
+
+
+def grade_tonnage(point=None, block=None, cutoffs=None, tonnage=1.0, name=None, units=None,
+                  tonnage_units=None):
+    """Grade-tonnage curves: tonnage and mean grade above cut-off.
+
+    Point and block support on one figure when both are given: each may be
+    a table (its variable 1 over the whole deposit, as
+    ``tavrine.global_grade_tonnage`` gives it), local results (summed as
+    ``tavrine.grade_tonnage`` sums them), or such a curve itself.
+
+    Tonnage is drawn as a share of the deposit when any curve is one (a
+    table's); the sums of local results are then divided by the tonnage of
+    the locations summed. Otherwise it is drawn as summed.
+
+    Parameters
+    ----------
+    point, block : Table, BlockSupport or pandas.DataFrame, optional
+        The point-support and the block-support source; at least one.
+    cutoffs : sequence of float, optional
+        The cut-offs: needed for a table; for local results, by default
+        every cut-off on variable 1 they have.
+    tonnage : float, str or array_like, optional
+        Each location's tonnage, for local results (as in
+        ``tavrine.grade_tonnage``).
+    name : str, optional
+        The variable's name, for the labels.
+    units : str, optional
+        The variable's units (the cut-offs' and the grades'), for the labels.
+    tonnage_units : str, optional
+        The tonnage's units, for summed tonnages.
+
+    Returns
+    -------
+    matplotlib.figure.Figure
+        Two Axes: tonnage against cut-off, then mean grade against cut-off
+        (cut-offs of no tonnage left out), one line per support in the
+        order point, block.
+
+    Raises
+    ------
+    ValueError
+        When neither source is given, or a table comes without cut-offs.
+
+    Examples
+    --------
+    >>> block = tavrine.make_block_table(table, support_coefficient=0.8)
+    >>> figure = tavrine.plot.grade_tonnage(table, block, cutoffs=np.linspace(0, 10, 41),
+    ...                                     name="zinc", units="ppm")
+    >>> figure.savefig("grade-tonnage.png")
+    """
+    sources = [(label, source) for label, source in (("point support", point),
+                                                     ("block support", block))
+               if source is not None]
+    if not sources:
+        raise ValueError("give the point or the block support's table or results (or both)")
+    curves = [(label, _grade_tonnage_curve(source, cutoffs, tonnage)) for label, source in sources]
+    shares = [_as_shares(curve) for _, curve in curves]
+    as_share = any(curve.attrs.get("tonnage") == "share" for _, curve in curves) and \
+        all(known for _, known in shares)
+    figure = Figure(figsize=(10, 4.2), layout="constrained")
+    tonnage_axes, grade_axes = figure.subplots(1, 2)
+    for (label, curve), (share, _) in zip(curves, shares):
+        cut = curve["cutoff"].to_numpy()
+        grade = curve["grade"].to_numpy()
+        tonnage_axes.plot(cut, share if as_share else curve["tonnage"].to_numpy(), label=label)
+        mined = grade != MISSING_VALUE
+        grade_axes.plot(cut[mined], grade[mined], label=label)
+    variable = name or "variable 1"
+    for ax in (tonnage_axes, grade_axes):
+        ax.set_xlabel(_with_units(f"cut-off of {variable}", units))
+        ax.grid(True, linewidth=0.3)
+        ax.legend(fontsize="small")
+    tonnage_axes.set_ylabel("share of the deposit above cut-off" if as_share else
+                            _with_units("tonnage above cut-off", tonnage_units))
+    tonnage_axes.set_title("tonnage above cut-off")
+    grade_axes.set_ylabel(_with_units(f"mean grade of {variable} above cut-off", units))
+    grade_axes.set_title("mean grade above cut-off")
     return figure

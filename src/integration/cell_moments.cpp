@@ -85,10 +85,12 @@ std::size_t level_bytes(double width, std::size_t rows) {
 }  // namespace
 
 std::unique_ptr<CellMoments> CellMoments::make(const ProbabilityPieces& pieces,
-                                               const RowCoefficients& rows) {
+                                               const RowCoefficients& rows, bool any_length) {
   const std::size_t segments = rows.segment_count();
-  if (segments == 0 || segments > kMostSegments || rows.row_count() == 0) return nullptr;
-  if (!cells_pay(rows.row_count(), segments)) return nullptr;
+  if (segments == 0 || rows.row_count() == 0) return nullptr;
+  if (!any_length && (segments > kMostSegments || !cells_pay(rows.row_count(), segments))) {
+    return nullptr;
+  }
   const double finest =
       kLeastWindowSegments / (2.0 * kSpread * 0.4 * static_cast<double>(segments));
   double bytes = 0.0;

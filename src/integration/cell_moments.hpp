@@ -50,9 +50,11 @@ class CellMoments {
  public:
   // The cell rule for `rows`, or none where it does not pay: rows of few
   // values (their segments are as cheap), of very many (the moments would
-  // take long to make), or more memory than a bound.
+  // take long to make), or more memory than a bound. With `any_length`, rows
+  // of very many values take it too (a row smoothed at many locations, whose
+  // moments are made once).
   static std::unique_ptr<CellMoments> make(const ProbabilityPieces& pieces,
-                                           const RowCoefficients& rows);
+                                           const RowCoefficients& rows, bool any_length = false);
 
   CellMoments(const ProbabilityPieces& pieces, const RowCoefficients& rows,
               std::size_t level_count);

@@ -40,8 +40,11 @@ struct LocationValues {
 
 class ExactIntegration {
  public:
-  // For 1 to 3 variables; keeps a reference to `table`.
-  ExactIntegration(std::int32_t variable_count, const TransformTable& table);
+  // For 1 to 3 variables; keeps a reference to `table`. With
+  // `cells_at_any_length`, rows of any length take the cell rule (see
+  // CellMoments::make).
+  ExactIntegration(std::int32_t variable_count, const TransformTable& table,
+                   bool cells_at_any_length = false);
   // The node sets refer to the pieces: made in place, never moved.
   ExactIntegration(const ExactIntegration&) = delete;
   ExactIntegration& operator=(const ExactIntegration&) = delete;

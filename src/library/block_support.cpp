@@ -132,6 +132,15 @@ std::string support_details(const BlockSupportFacts& block) {
          "\"";
 }
 
+double coefficient_of(const support::DiscreteGaussianModel& model, double variance) {
+  const double point = model.point_variance();
+  if (!(variance > 0.0) || variance > point * (1.0 + kVarianceSlack)) {
+    throw Error("the block variance must lie in (0, " + number(point) +
+                "] (the point variance of variable 1), not " + number(variance));
+  }
+  return model.support_coefficient(std::min(variance, point));
+}
+
 }  // namespace
 
 BlockSupport make_block_support(const Table& point, const BlockSupportOptions& options,
@@ -164,12 +173,7 @@ BlockSupport make_block_support(const Table& point, const BlockSupportOptions& o
     } else {
       from_variogram(model, options, block);
     }
-    const double v = block.block_variance;
-    if (!(v > 0.0) || v > block.point_variance * (1.0 + kVarianceSlack)) {
-      throw Error("the block variance must lie in (0, " + number(block.point_variance) +
-                  "] (the point variance of variable 1), not " + number(v));
-    }
-    block.coefficient = model.support_coefficient(std::min(v, block.point_variance));
+    block.coefficient = coefficient_of(model, block.block_variance);
   }
   const support::BlockRow written =
       support::block_row(model, block.coefficient, block.block_variance);
@@ -219,6 +223,11 @@ void block_anamorphosis(const Table& point, double r, std::span<const double> y,
       values[i] = row.smoothed(r * y[i], spread, work);
     }
   }
+}
+
+double support_coefficient(const Table& point, double block_variance) {
+  const support::DiscreteGaussianModel model(first_row(point, "the table"));
+  return coefficient_of(model, block_variance);
 }
 
 std::optional<BlockSupportRecord> read_block_support(const std::string& path) {

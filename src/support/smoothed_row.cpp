@@ -27,7 +27,7 @@ TransformTable one_row_table(std::span<const float> row) {
 
 SmoothedRow::SmoothedRow(std::span<const float> row)
     : table_(one_row_table(row)),
-      integration_(std::make_unique<integration::ExactIntegration>(1, table_)) {}
+      integration_(std::make_unique<integration::ExactIntegration>(1, table_, true)) {}
 
 std::span<const float> SmoothedRow::values() const {
   return {table_.values.get(), static_cast<std::size_t>(table_.quantile_count)};

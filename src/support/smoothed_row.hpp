@@ -7,7 +7,9 @@
 // at y = -infinity, the last at +infinity). M(e, s) = E[T(e + s U)], U
 // standard normal, is the exact integration's conditional mean of one row:
 // within 1e-9 of the row's range (cell rule and segment moments; see
-// integration/cell_moments.hpp). Everything here is in 64 bits.
+// integration/cell_moments.hpp), the cell rule at every row length, since a
+// row smoothed this often repays its moments. Everything here is in 64
+// bits.
 #include <cstddef>
 #include <memory>
 #include <span>
