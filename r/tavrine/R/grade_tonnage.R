@@ -57,8 +57,8 @@ grade_tonnage <- function(results, cutoffs, tonnage = 1, variable = 1) {
   values <- cutoff_numbers(cutoffs, call)
   tonnes <- location_tonnages(results, frame, tonnage, call)
   columns <- lapply(values, function(cutoff) {
-    names <- cutoff_columns(names(frame), variable, cutoff, call)
-    numeric_columns(frame, names, "results", call)
+    numeric_columns(frame, cutoff_columns(names(frame), variable, cutoff, call), "results",
+                    call)
   })
   rejected <- Reduce(`|`, lapply(columns, function(pair) {
     is.na(pair[[1]]) | pair[[1]] == MISSING_VALUE
