@@ -21,6 +21,34 @@
     invisible(.Call(`_tavrine_write_geoeas_file`, path, title, names, columns, missing))
 }
 
+.make_block_support <- function(point, coefficient, block_variance, variogram, block, points, gauss, kriging_points, nugget_in, point_name) {
+    .Call(`_tavrine_make_block_support_facts`, point, coefficient, block_variance, variogram, block, points, gauss, kriging_points, nugget_in, point_name)
+}
+
+.write_block_table <- function(table, titles, path) {
+    invisible(.Call(`_tavrine_write_block_table`, table, titles, path))
+}
+
+.block_anamorphosis <- function(point, r, y) {
+    .Call(`_tavrine_block_anamorphosis_values`, point, r, y)
+}
+
+.read_block_support <- function(path) {
+    .Call(`_tavrine_read_block_support_file`, path)
+}
+
+.global_grade_tonnage <- function(table, cutoffs) {
+    .Call(`_tavrine_global_grade_tonnage_columns`, table, cutoffs)
+}
+
+.cutoff_texts <- function(cutoffs) {
+    .Call(`_tavrine_cutoff_texts`, cutoffs)
+}
+
+.block_gaussian <- function(r, covariance, estimates, variances) {
+    .Call(`_tavrine_block_gaussian_columns`, r, covariance, estimates, variances)
+}
+
 .read_table <- function(path) {
     .Call(`_tavrine_read_table_file`, path)
 }

@@ -19,6 +19,12 @@ percentiles. \code{\link{read_geoeas}}, \code{\link{write_geoeas}},
 \code{\link{read_table}} and \code{\link{write_table}} read and write the
 programs' files.
 
+For the blocks a mine selects rather than points, \code{\link{make_block_table}}
+makes a block table (the discrete Gaussian model of variable 1) and
+\code{\link{block_gaussian}} converts gstat's block kriging of the scores
+for it; \code{\link{global_grade_tonnage}} and \code{\link{grade_tonnage}}
+give tonnage, metal and mean grade above cut-offs over the deposit.
+
 Data frames, sf objects and sp objects (such as the
 \code{SpatialPixelsDataFrame} gstat's \code{krige} returns) come back as
 they went in, with columns added, rows in input order, \code{NA} for a

@@ -79,6 +79,99 @@ BEGIN_RCPP
     return R_NilValue;
 END_RCPP
 }
+// make_block_support_facts
+Rcpp::List make_block_support_facts(SEXP point, SEXP coefficient, SEXP block_variance, SEXP variogram, const Rcpp::NumericVector& block, const Rcpp::IntegerVector& points, bool gauss, const Rcpp::IntegerVector& kriging_points, bool nugget_in, const std::string& point_name);
+RcppExport SEXP _tavrine_make_block_support_facts(SEXP pointSEXP, SEXP coefficientSEXP, SEXP block_varianceSEXP, SEXP variogramSEXP, SEXP blockSEXP, SEXP pointsSEXP, SEXP gaussSEXP, SEXP kriging_pointsSEXP, SEXP nugget_inSEXP, SEXP point_nameSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< SEXP >::type point(pointSEXP);
+    Rcpp::traits::input_parameter< SEXP >::type coefficient(coefficientSEXP);
+    Rcpp::traits::input_parameter< SEXP >::type block_variance(block_varianceSEXP);
+    Rcpp::traits::input_parameter< SEXP >::type variogram(variogramSEXP);
+    Rcpp::traits::input_parameter< const Rcpp::NumericVector& >::type block(blockSEXP);
+    Rcpp::traits::input_parameter< const Rcpp::IntegerVector& >::type points(pointsSEXP);
+    Rcpp::traits::input_parameter< bool >::type gauss(gaussSEXP);
+    Rcpp::traits::input_parameter< const Rcpp::IntegerVector& >::type kriging_points(kriging_pointsSEXP);
+    Rcpp::traits::input_parameter< bool >::type nugget_in(nugget_inSEXP);
+    Rcpp::traits::input_parameter< const std::string& >::type point_name(point_nameSEXP);
+    rcpp_result_gen = Rcpp::wrap(make_block_support_facts(point, coefficient, block_variance, variogram, block, points, gauss, kriging_points, nugget_in, point_name));
+    return rcpp_result_gen;
+END_RCPP
+}
+// write_block_table
+void write_block_table(SEXP table, const std::vector<std::string>& titles, const std::string& path);
+RcppExport SEXP _tavrine_write_block_table(SEXP tableSEXP, SEXP titlesSEXP, SEXP pathSEXP) {
+BEGIN_RCPP
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< SEXP >::type table(tableSEXP);
+    Rcpp::traits::input_parameter< const std::vector<std::string>& >::type titles(titlesSEXP);
+    Rcpp::traits::input_parameter< const std::string& >::type path(pathSEXP);
+    write_block_table(table, titles, path);
+    return R_NilValue;
+END_RCPP
+}
+// block_anamorphosis_values
+Rcpp::NumericVector block_anamorphosis_values(SEXP point, double r, const Rcpp::NumericVector& y);
+RcppExport SEXP _tavrine_block_anamorphosis_values(SEXP pointSEXP, SEXP rSEXP, SEXP ySEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< SEXP >::type point(pointSEXP);
+    Rcpp::traits::input_parameter< double >::type r(rSEXP);
+    Rcpp::traits::input_parameter< const Rcpp::NumericVector& >::type y(ySEXP);
+    rcpp_result_gen = Rcpp::wrap(block_anamorphosis_values(point, r, y));
+    return rcpp_result_gen;
+END_RCPP
+}
+// read_block_support_file
+SEXP read_block_support_file(const std::string& path);
+RcppExport SEXP _tavrine_read_block_support_file(SEXP pathSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< const std::string& >::type path(pathSEXP);
+    rcpp_result_gen = Rcpp::wrap(read_block_support_file(path));
+    return rcpp_result_gen;
+END_RCPP
+}
+// global_grade_tonnage_columns
+Rcpp::List global_grade_tonnage_columns(SEXP table, const std::vector<double>& cutoffs);
+RcppExport SEXP _tavrine_global_grade_tonnage_columns(SEXP tableSEXP, SEXP cutoffsSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< SEXP >::type table(tableSEXP);
+    Rcpp::traits::input_parameter< const std::vector<double>& >::type cutoffs(cutoffsSEXP);
+    rcpp_result_gen = Rcpp::wrap(global_grade_tonnage_columns(table, cutoffs));
+    return rcpp_result_gen;
+END_RCPP
+}
+// cutoff_texts
+Rcpp::CharacterVector cutoff_texts(const Rcpp::NumericVector& cutoffs);
+RcppExport SEXP _tavrine_cutoff_texts(SEXP cutoffsSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< const Rcpp::NumericVector& >::type cutoffs(cutoffsSEXP);
+    rcpp_result_gen = Rcpp::wrap(cutoff_texts(cutoffs));
+    return rcpp_result_gen;
+END_RCPP
+}
+// block_gaussian_columns
+Rcpp::List block_gaussian_columns(double r, double covariance, const Rcpp::NumericVector& estimates, const Rcpp::NumericVector& variances);
+RcppExport SEXP _tavrine_block_gaussian_columns(SEXP rSEXP, SEXP covarianceSEXP, SEXP estimatesSEXP, SEXP variancesSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< double >::type r(rSEXP);
+    Rcpp::traits::input_parameter< double >::type covariance(covarianceSEXP);
+    Rcpp::traits::input_parameter< const Rcpp::NumericVector& >::type estimates(estimatesSEXP);
+    Rcpp::traits::input_parameter< const Rcpp::NumericVector& >::type variances(variancesSEXP);
+    rcpp_result_gen = Rcpp::wrap(block_gaussian_columns(r, covariance, estimates, variances));
+    return rcpp_result_gen;
+END_RCPP
+}
 // read_table_file
 SEXP read_table_file(const std::string& path);
 RcppExport SEXP _tavrine_read_table_file(SEXP pathSEXP) {
@@ -151,6 +244,13 @@ static const R_CallMethodDef CallEntries[] = {
     {"_tavrine_thread_count_of", (DL_FUNC) &_tavrine_thread_count_of, 1},
     {"_tavrine_read_geoeas_file", (DL_FUNC) &_tavrine_read_geoeas_file, 1},
     {"_tavrine_write_geoeas_file", (DL_FUNC) &_tavrine_write_geoeas_file, 5},
+    {"_tavrine_make_block_support_facts", (DL_FUNC) &_tavrine_make_block_support_facts, 10},
+    {"_tavrine_write_block_table", (DL_FUNC) &_tavrine_write_block_table, 3},
+    {"_tavrine_block_anamorphosis_values", (DL_FUNC) &_tavrine_block_anamorphosis_values, 3},
+    {"_tavrine_read_block_support_file", (DL_FUNC) &_tavrine_read_block_support_file, 1},
+    {"_tavrine_global_grade_tonnage_columns", (DL_FUNC) &_tavrine_global_grade_tonnage_columns, 2},
+    {"_tavrine_cutoff_texts", (DL_FUNC) &_tavrine_cutoff_texts, 1},
+    {"_tavrine_block_gaussian_columns", (DL_FUNC) &_tavrine_block_gaussian_columns, 4},
     {"_tavrine_read_table_file", (DL_FUNC) &_tavrine_read_table_file, 1},
     {"_tavrine_write_table_file", (DL_FUNC) &_tavrine_write_table_file, 3},
     {"_tavrine_table_summary", (DL_FUNC) &_tavrine_table_summary, 1},
