@@ -273,6 +273,18 @@ TEST(BlockSupport, BlockKrigingConvertedByHandAndRejectionsCounted) {
   EXPECT_EQ(conversion.rejected(), 2u);  // not the missing value, not rounding
 }
 
+TEST(BlockSupport, LibraryConversionMarksWhatTheProgramRejects) {
+  std::vector<float> e{0.4f, 0.1f, -999.0f, std::nanf(""), 0.2f};
+  std::vector<float> v{0.3f, 0.9f, 0.2f, 0.2f, 0.7000001f};
+  EXPECT_EQ(block_gaussian(0.8, 0.7, e, v), 1u);
+  EXPECT_EQ(e, (std::vector<float>{static_cast<float>(0.4f / 0.8), -999.0f, -999.0f, -999.0f,
+                                   static_cast<float>(0.2f / 0.8)}));
+  EXPECT_EQ(v, (std::vector<float>{static_cast<float>(1.0 - (0.7 - double{0.3f}) / 0.64), -999.0f,
+                                   -999.0f, -999.0f, 1.0f}));
+  std::vector<float> shorter(2);
+  EXPECT_THROW(block_gaussian(0.8, 0.7, e, shorter), Error);
+}
+
 const std::string kPointTable = "t\nt\nt\n1\n1\n5\n1\n2\n4\n7\n12\n";
 
 TEST(BlockSupportPrograms, OptionsThatCannotBeFollowedSayWhatToFix) {

@@ -128,6 +128,18 @@ void block_anamorphosis(const Table& point, double r, std::span<const double> y,
 // outside (0, the point variance].
 double support_coefficient(const Table& point, double block_variance);
 
+// Block kriging of the normal scores (the estimate ȳ and variance σ²_BK of
+// their block average, per location) turned in place into the block
+// Gaussian value's estimate ȳ / r and variance 1 - (C - σ²_BK) / r², each
+// rounded to 32 bits once, as tavrine --block-kriging converts them (r and
+// C from the block table's record). A location whose ȳ or σ²_BK is the
+// missing value or not a number gets -999.0 for both; so does one whose
+// σ²_BK lies beyond C, or leaves a variance below 0, beyond rounding (1e-6:
+// the kriging did not discretize the block as the table says), and the
+// return value counts those. Throws Error for spans of different lengths.
+std::size_t block_gaussian(double r, double block_covariance, std::span<float> estimates,
+                           std::span<float> variances);
+
 // What a block table records of its support: r and, when the table was made
 // from a variogram, the kriging's block covariance.
 struct BlockSupportRecord {

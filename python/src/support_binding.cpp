@@ -108,6 +108,16 @@ py::tuple global_grade_tonnage_arrays(const Table& table, const std::vector<doub
   return py::make_tuple(cutoff, tonnage, metal, grade);
 }
 
+// ȳ and σ²_BK converted in place (float32 arrays); the count rejected.
+std::size_t block_gaussian_arrays(double r, double covariance,
+                                  py::array_t<float, py::array::c_style> estimates,
+                                  py::array_t<float, py::array::c_style> variances) {
+  const std::span<float> e(estimates.mutable_data(), static_cast<std::size_t>(estimates.size()));
+  const std::span<float> v(variances.mutable_data(), static_cast<std::size_t>(variances.size()));
+  py::gil_scoped_release unlocked;
+  return block_gaussian(r, covariance, e, v);
+}
+
 }  // namespace
 
 void bind_support(py::module_& module) {
@@ -123,6 +133,10 @@ void bind_support(py::module_& module) {
              py::arg("y"), "T_v(y) over an array (see tavrine.block_anamorphosis).");
   module.def("read_block_support", &support_record, py::arg("path"),
              "(r, kriging covariance, line) or None (see tavrine.read_block_support).");
+  module.def("block_gaussian", &block_gaussian_arrays, py::arg("r"), py::arg("covariance"),
+             py::arg("estimates"), py::arg("variances"),
+             "Converts block kriging in place; the count rejected (see "
+             "tavrine.block_gaussian).");
   module.def("global_grade_tonnage", &global_grade_tonnage_arrays, py::arg("table"),
              py::arg("cutoffs"),
              "(cut-offs, tonnage, metal, grade) arrays (see "

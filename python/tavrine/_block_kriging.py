@@ -4,12 +4,9 @@ import warnings
 
 import numpy as np
 
+from . import _core
 from ._support import BlockSupport, BlockSupportRecord
 
-MISSING_VALUE = -999.0
-# Kriging programs write 7 or so digits: a variance this far beyond its
-# bounds is rounding.
-KRIGING_ROUNDING = 1e-6
 
 
 def block_gaussian(block, estimates, variances):
@@ -76,17 +73,9 @@ def block_gaussian(block, estimates, variances):
     if estimates.ndim != 1 or estimates.shape != variances.shape:
         raise ValueError("estimates and variances must have the same shape (n,); got "
                          f"{estimates.shape} and {variances.shape}")
-    explained = covariance - variances.astype(np.float64)  # the variance of ȳ
-    block_variance = 1.0 - explained / (r * r)
-    with np.errstate(invalid="ignore"):
-        beyond = ~(explained >= -KRIGING_ROUNDING) | ~(block_variance >= -KRIGING_ROUNDING)
-    missing = (estimates == MISSING_VALUE) | (variances == MISSING_VALUE)
-    converted = (estimates.astype(np.float64) / r).astype(np.float32)
-    converted_variances = np.clip(block_variance, 0.0, 1.0).astype(np.float32)
-    rejected = beyond | missing
-    converted[rejected] = MISSING_VALUE
-    converted_variances[rejected] = MISSING_VALUE
-    counted = int(np.count_nonzero(beyond & ~missing))
+    converted = np.array(estimates, dtype=np.float32, order="C")
+    converted_variances = np.array(variances, dtype=np.float32, order="C")
+    counted = _core.block_gaussian(r, covariance, converted, converted_variances)
     if counted:
         warnings.warn(f"{counted} locations were rejected (-999.0): their block kriging variance "
                       "lies beyond the block covariance the table records (or leaves a negative "

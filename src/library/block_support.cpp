@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 
+#include "location/block_kriging.hpp"
 #include "support/block_table.hpp"
 #include "support/block_variance.hpp"
 #include "support/discrete_gaussian.hpp"
@@ -223,6 +224,24 @@ void block_anamorphosis(const Table& point, double r, std::span<const double> y,
       values[i] = row.smoothed(r * y[i], spread, work);
     }
   }
+}
+
+std::size_t block_gaussian(double r, double block_covariance, std::span<float> estimates,
+                           std::span<float> variances) {
+  if (estimates.size() != variances.size()) {
+    throw Error("block_gaussian: " + std::to_string(estimates.size()) + " estimates but " +
+                std::to_string(variances.size()) + " variances");
+  }
+  const BlockKrigingConversion conversion(r, block_covariance);
+  for (std::size_t i = 0; i < estimates.size(); ++i) {
+    float& estimate = estimates[i];
+    float& variance = variances[i];
+    const bool missing = std::isnan(estimate) || std::isnan(variance) ||
+                         estimate == kMissingValue || variance == kMissingValue;
+    if (!missing) conversion.convert(estimate, variance);
+    if (missing || variance < 0.0f) estimate = variance = kMissingValue;
+  }
+  return conversion.rejected();
 }
 
 double support_coefficient(const Table& point, double block_variance) {

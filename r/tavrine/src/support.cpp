@@ -165,28 +165,19 @@ Rcpp::CharacterVector cutoff_texts(const Rcpp::NumericVector& cutoffs) {
 // [[Rcpp::export(.block_gaussian)]]
 Rcpp::List block_gaussian_columns(double r, double covariance, const Rcpp::NumericVector& estimates,
                                   const Rcpp::NumericVector& variances) {
-  // Kriging programs write 7 or so digits: a variance this far beyond its
-  // bounds is rounding.
-  constexpr double kRounding = 1e-6;
   const R_xlen_t count = estimates.size();
-  Rcpp::NumericVector means(Rcpp::no_init(count)), spreads(Rcpp::no_init(count));
-  int rejected = 0;
+  if (variances.size() != count) Rcpp::stop("estimates and variances differ in length");
+  std::vector<float> e(static_cast<std::size_t>(count)), v(e.size());
   for (R_xlen_t i = 0; i < count; ++i) {
-    const auto estimate = static_cast<float>(estimates[i]);
-    const auto variance = static_cast<float>(variances[i]);
-    means[i] = spreads[i] = NA_REAL;
-    if (std::isnan(estimate) || std::isnan(variance) || estimate == tavrine::kMissingValue ||
-        variance == tavrine::kMissingValue) {
-      continue;
-    }
-    const double explained = covariance - static_cast<double>(variance);  // Var(ȳ)
-    const double block_variance = 1.0 - explained / (r * r);
-    if (!(explained >= -kRounding) || !(block_variance >= -kRounding)) {
-      ++rejected;
-      continue;
-    }
-    means[i] = static_cast<float>(static_cast<double>(estimate) / r);
-    spreads[i] = static_cast<float>(std::min(std::max(block_variance, 0.0), 1.0));
+    e[static_cast<std::size_t>(i)] = static_cast<float>(estimates[i]);
+    v[static_cast<std::size_t>(i)] = static_cast<float>(variances[i]);
+  }
+  const int rejected = static_cast<int>(tavrine::block_gaussian(r, covariance, e, v));
+  Rcpp::NumericVector means(Rcpp::no_init(count)), spreads(Rcpp::no_init(count));
+  for (R_xlen_t i = 0; i < count; ++i) {
+    const float mean = e[static_cast<std::size_t>(i)];
+    means[i] = mean == tavrine::kMissingValue ? NA_REAL : mean;
+    spreads[i] = mean == tavrine::kMissingValue ? NA_REAL : v[static_cast<std::size_t>(i)];
   }
   return Rcpp::List::create(Rcpp::Named("estimates") = means, Rcpp::Named("variances") = spreads,
                             Rcpp::Named("rejected") = rejected);
