@@ -15,6 +15,7 @@
 #include "table/writetab.hpp"
 #include "tavrine/support.hpp"
 #include "text/run_failure.hpp"
+#include "text/significant_digits.hpp"
 
 namespace tavrine {
 
@@ -34,20 +35,9 @@ std::span<const float> first_row(const Table& table, std::string_view name) {
   return table.values().subspan(0, static_cast<std::size_t>(table.quantile_count()));
 }
 
-std::string number(double x) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.10g", x);
-  return text;
-}
-
-std::string triple(const std::array<double, 3>& values) {
-  return number(values[0]) + "," + number(values[1]) + "," + number(values[2]);
-}
-
-std::string triple(const std::array<int, 3>& values) {
-  return std::to_string(values[0]) + "," + std::to_string(values[1]) + "," +
-         std::to_string(values[2]);
-}
+std::string number(double x) { return text::with_digits(x, 10); }
+std::string triple(const std::array<double, 3>& values) { return text::joined(values, ",", 10); }
+std::string triple(const std::array<int, 3>& values) { return text::joined(values, ","); }
 
 std::array<int, 3> block_points(const BlockSupportOptions& options) {
   std::array<int, 3> points{};

@@ -2,15 +2,13 @@
 
 #include <cstdio>
 
+#include "text/significant_digits.hpp"
+
 namespace tavrine {
 
 namespace {
 
-std::string number(double x) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.8g", x);
-  return text;
-}
+std::string number(double x) { return text::with_digits(x, 8); }
 
 }  // namespace
 

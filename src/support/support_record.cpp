@@ -3,15 +3,14 @@
 #include <charconv>
 #include <cstdio>
 
+#include "text/significant_digits.hpp"
+
 namespace tavrine::support {
 
 namespace {
 
-std::string number(double x) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.17g", x);
-  return text;
-}
+// Every digit of a double, so that r and C read back to the same bits.
+std::string number(double x) { return text::with_digits(x, 17); }
 
 std::optional<double> field(std::string_view line, std::string_view key) {
   const std::string needle = " " + std::string(key) + "=";

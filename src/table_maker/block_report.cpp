@@ -2,24 +2,15 @@
 
 #include <cstdio>
 
+#include "text/significant_digits.hpp"
+
 namespace tavrine::table_maker {
 
 namespace {
 
-std::string number(double x) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.7g", x);
-  return text;
-}
-
-std::string axes(const std::array<double, 3>& sizes) {
-  return number(sizes[0]) + " x " + number(sizes[1]) + " x " + number(sizes[2]);
-}
-
-std::string axes(const std::array<int, 3>& counts) {
-  return std::to_string(counts[0]) + " x " + std::to_string(counts[1]) + " x " +
-         std::to_string(counts[2]);
-}
+std::string number(double x) { return text::with_digits(x, 7); }
+std::string axes(const std::array<double, 3>& sizes) { return text::joined(sizes, " x ", 7); }
+std::string axes(const std::array<int, 3>& counts) { return text::joined(counts, " x "); }
 
 std::string column(double x) {
   char text[32];
