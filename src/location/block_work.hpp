@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "location/coordinate_check.hpp"
 #include "location/estimation_files.hpp"
 #include "location/location.hpp"
 #include "location/location_engine.hpp"
+#include "location/location_tally.hpp"
 #include "location/record_block.hpp"
 
 namespace tavrine {
@@ -23,6 +25,10 @@ struct BlockContext {
   std::int32_t variable_count = 0;
   // Columns of variable 1's lines written in front of each output line.
   std::vector<std::int32_t> kept_columns;
+  // How far the density grid reaches, for the tally of the records.
+  GridReach reach;
+  // Coordinate columns whose values must agree from file to file.
+  std::vector<CoordinatePair> coordinates;
 
   BlockContext(const EstimationFiles& estimation, std::int32_t variables,
                std::vector<std::int32_t> kept = {});
@@ -44,6 +50,8 @@ class BlockWorker {
   char* write_kept_columns(std::string_view line, char* at) const;
   bool check_kept_columns(const RecordBlock& block, std::size_t record,
                           std::exception_ptr& stop) const;
+  bool check_coordinates(const RecordBlock& block, std::size_t record,
+                         std::exception_ptr& stop) const;
   std::exception_ptr with_detail(std::exception_ptr stop, const RecordBlock& block,
                                  std::size_t record) const;
 

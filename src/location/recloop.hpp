@@ -37,6 +37,9 @@ struct LoopOptions {
   // Columns (from 1) of variable 1's data lines written, as they stand, in
   // front of the results of every output line.
   std::vector<std::int32_t> kept_columns;
+  // Whether coordinate columns of the same name must agree from file to
+  // file (see coordinate_check.hpp).
+  bool check_coordinates = true;
   // Called from the thread that writes, now and then and once at the end.
   std::function<void(const LoopProgress&)> progress;
   // Called with each warning ("est2.dat: warning: ..."), from the thread

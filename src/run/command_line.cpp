@@ -24,7 +24,7 @@ constexpr LongOption kLongOptions[] = {
     {"--help", {}},   {"--version", {}},
     {"--threads", {}}, {"--weights", {}},
     {"--integration", {}}, {"--cutoffs", {}}, {"--percentiles", {}},
-    {"--keep-columns", {}},
+    {"--keep-columns", {}}, {"--no-coordinate-check", {}},
     // tavrine-table's spelling of its own weight option.
     {"--weight", "--weights"},
 };
@@ -248,6 +248,14 @@ bool read_option(std::string_view argument, ArgumentList& arguments, CommandLine
     }
     return true;
   }
+  if (name == "--no-coordinate-check") {
+    if (has_glued) {
+      line = usage_error("option '--no-coordinate-check' takes no value");
+      return false;
+    }
+    line.check_coordinates = false;
+    return true;
+  }
   line = usage_error(unknown_option(argument, name));
   return false;
 }
@@ -333,6 +341,9 @@ std::string help_text() {
          "      --keep-columns LIST  write these columns of variable 1's estimation file\n"
          "                           (numbers or names, such as 1,2,3 or X,Y,Z) in front\n"
          "                           of the results on every output line\n"
+         "      --no-coordinate-check  read estimation files whose coordinate columns\n"
+         "                           of the same name (x, y, z ...) differ, without\n"
+         "                           stopping\n"
          "      --weight             the same as --weights\n"
          "  -h, --help               show this help and end\n"
          "  -V, --version            show the version and end\n"

@@ -48,6 +48,7 @@ struct RunOptions {
   IntegrationMode integration = IntegrationMode::density;
   const integration::DistributionRequest* distribution = nullptr;
   std::vector<std::string> keep_columns;  // as --keep-columns gives them
+  bool check_coordinates = true;
 };
 
 // The three records of a banner: an empty line, the text with the version
@@ -98,6 +99,7 @@ void record_loop(const RunParameters& parameters, const TransformTable& table,
   loop_options.integration = options.integration;
   loop_options.distribution = options.distribution;
   loop_options.kept_columns = kept.columns;
+  loop_options.check_coordinates = options.check_coordinates;
   std::optional<ProgressDisplay> display;
   if (::isatty(STDERR_FILENO) == 1) {
     display.emplace(standard_error_progress());
@@ -292,7 +294,7 @@ int MAIN(int argc, char** argv) {
   const std::optional<int> threads = thread_count_of(command);
   if (!threads) return kErrorReport;
   const RunOptions options{*threads, command.integration, &command.distribution,
-                           command.keep_columns};
+                           command.keep_columns, command.check_coordinates};
 
   text::Console console(STDOUT_FILENO, ::isatty(STDOUT_FILENO) == 1);
   RecordLoopFiles files;
