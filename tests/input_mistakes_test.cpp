@@ -103,6 +103,13 @@ TEST(InputMistakes, EachIsCaughtAndACorrectRunStaysSilent) {
        {},
        {"3 locations have discretization points beyond -7 .. 7", "--integration exact"},
        0},
+      {"cut-offs beside grid means", parameters(1, "4 5", 10), {good},
+       {"--cutoffs", "1", "--percentiles", "50"},
+       {"integrated exactly, but the means and variances beside them over the density-weighted "
+        "grid", "add --integration exact"},
+       0},
+      {"cut-offs with the exact integration", parameters(1, "4 5", 10), {good},
+       {"--integration", "exact", "--cutoffs", "1"}, {}, 0},
       {"the exact integration there", parameters(1, "4 5", 10),
        {kHeader + located_lines(3, "6.5", "0.5")}, {"--integration", "exact"}, {}, 0},
   };

@@ -131,6 +131,20 @@ void check_cutoff_variables(const integration::DistributionRequest& request,
   }
 }
 
+// Cut-offs and percentiles always come from the exact integration: beside
+// the means and variances of a grid integration they belong to another
+// model, and the run says so.
+void warn_of_mixed_integrations(const RunOptions& options, text::Console& console) {
+  if (options.distribution->empty() || options.integration == IntegrationMode::exact) return;
+  const char* grid = options.integration == IntegrationMode::equal ? "equal" : "density";
+  console.flush();
+  text::diagnostic_line(std::string("warning: the --cutoffs and --percentiles columns are "
+                                    "integrated exactly, but the means and variances beside "
+                                    "them over the ") + grid +
+                        "-weighted grid, so the two do not agree; add --integration exact for "
+                        "means and variances of the same model");
+}
+
 // The phases after READPAR.
 void later_phases(const RunParameters& parameters, const RunOptions& options,
                   text::Console& console, RecordLoopFiles& files) {
@@ -178,6 +192,7 @@ void run_phases(const std::string& parameter_file, const RunOptions& options,
   READPAR(parameter_file, console, parameters);
   warn_of_cut_names(parameter_file, parameters, console);
   check_cutoff_variables(*options.distribution, parameters.variable_count);
+  warn_of_mixed_integrations(options, console);
   try {
     later_phases(parameters, options, console, files);
   } catch (text::FaultMessage& fault) {
