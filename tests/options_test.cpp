@@ -167,7 +167,7 @@ TEST(Options, KeptColumnsStandInFrontOfTheResults) {
        "tavrine: est1.dat:9: column 6 wanted, the line has 5 values\n", 1},
       {"a null value in the column", "2",
        "title\n5\nx\ny\nz\nestimate\nvariance\n0,,0,-6.5,0.5\n",
-       "tavrine: est1.dat:8: column 2 is a null value (nothing between commas)\n", 1},
+       "tavrine: est1.dat:8: column 2 is a null value (nothing between commas; write a missing value as -999)\n", 1},
   };
   for (const Fault& c : faults) {
     SCOPED_TRACE(c.title);

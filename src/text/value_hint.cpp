@@ -1,0 +1,66 @@
+#include "text/value_hint.hpp"
+
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace tavrine::text {
+
+namespace {
+
+constexpr std::array<std::string_view, 10> kMissingWords{
+    "nan", "na", "n/a", "null", "none", "missing", "-", "?", "#n/a", "nd"};
+
+std::string lower(std::string_view text) {
+  std::string low;
+  for (const char c : text) low += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return low;
+}
+
+bool beyond_float(std::string_view item) {
+  std::string spelled(item);
+  if (!spelled.empty() && spelled.front() == '+') spelled.erase(0, 1);
+  for (char& c : spelled) {
+    if (c == 'd' || c == 'D' || c == 'q' || c == 'Q') c = 'E';
+  }
+  double value = 0.0;
+  const char* end = spelled.data() + spelled.size();
+  const auto [stop, error] = std::from_chars(spelled.data(), end, value);
+  if (stop != end || spelled.empty()) return false;
+  // from_chars reports a value beyond the 64-bit range as out of range.
+  return error == std::errc::result_out_of_range ||
+         (error == std::errc() && std::fabs(value) > std::numeric_limits<float>::max());
+}
+
+}  // namespace
+
+ValueKind value_kind(std::string_view item) {
+  const std::string low = lower(item);
+  for (std::string_view word : kMissingWords) {
+    if (low == word) return ValueKind::missing_word;
+  }
+  if (item.find(';') != std::string_view::npos) return ValueKind::semicolons;
+  if (beyond_float(item)) return ValueKind::beyond_range;
+  return ValueKind::unknown;
+}
+
+std::string unreadable_value(std::string_view item) {
+  return value_kind(item) == ValueKind::beyond_range
+             ? "is beyond the 32-bit range (about -3.4e38 .. 3.4e38)"
+             : "is not a number";
+}
+
+std::string unreadable_hint(std::string_view item, std::string_view missing_code) {
+  switch (value_kind(item)) {
+    case ValueKind::missing_word:
+      return " (a missing value? write it as " + std::string(missing_code) + ")";
+    case ValueKind::semicolons:
+      return " (values are separated by blanks, tabs or commas, not semicolons)";
+    default:
+      return {};
+  }
+}
+
+}  // namespace tavrine::text
