@@ -123,13 +123,25 @@ TEST(TableMakerProgram, BadDataIsNamedWithItsFileAndLine) {
        "data.dat:6: column 6 wanted, the line has 3 values"},
       {header + lines({"1 2 1", "2 3 1", "3 4 x"}),
        {"--columns", "2", "--weight", "3", "data.dat"},
-       "data.dat:8: the weight in column 3 is not a number"},
+       "data.dat:8: the weight in column 3 is not a number: 'x'"},
       {header + lines({"1 2 1", "2 y 1"}),
-       {"--columns", "1", "--weight", "3", "data.dat"},
-       "data.dat:7: column 2 is not a number"},
+       {"--columns", "2", "--weight", "3", "data.dat"},
+       "data.dat:7: column 2 is not a number: 'y'"},
+      {header + lines({"1 2 1", "2 NaN 1"}),
+       {"--columns", "2", "data.dat"},
+       "data.dat:7: column 2 is not a number: 'NaN' (a missing value? write it as -999, which "
+       "the default --trim leaves out)"},
+      {header + lines({"1 2 1", "2 1e40 1"}),
+       {"--columns", "2", "data.dat"},
+       "data.dat:7: column 2 is beyond the 32-bit range (about -3.4e38 .. 3.4e38): '1e40'"},
+      {header + lines({"1;2;1", "2;3;1"}),
+       {"--columns", "2", "data.dat"},
+       "data.dat:6: column 2 wanted, the line has 1 values (values are separated by blanks, "
+       "tabs or commas, not semicolons)"},
       {header + lines({"1 2 1", "2 ,, 1"}),
        {"--columns", "2", "data.dat"},
-       "data.dat:7: column 2 has no value"},
+       "data.dat:7: column 2 has no value (write a missing sample as -999, which the default "
+       "--trim leaves out)"},
       {header + lines({"1 2 1", "2 -999 1"}),
        {"--columns", "2", "data.dat"},
        "data.dat: fewer than two used samples: 1 of 2 inside the trim limits with a weight above "
@@ -155,7 +167,8 @@ TEST(TableMakerProgram, BadDataIsNamedWithItsFileAndLine) {
        "data.dat: no column named 'c'; its columns are 'a', 'b', 'w'"},
       {lines({"a,b,w", "1,2,1", "2,,1"}),
        {"--columns", "b", "data.dat"},
-       "data.dat:3: column 2 has no value"},
+       "data.dat:3: column 2 has no value (write a missing sample as -999, which the default "
+       "--trim leaves out)"},
       {"", {"--columns", "1", "--format", "csv", "data.dat"},
        "data.dat:1: the file is empty: a header row wanted"},
       {lines({"title", "3", "a"}),
@@ -502,6 +515,8 @@ TEST(TableMakerProgram, TavrineReadsEveryTableItMakes) {
 TEST(TableMakerProgram, CsvAndHeaderRowFilesGiveTheGeoEasTable) {
   const std::string header = "x y zero v1 v2 v3 w";
   std::string blanks = header + "\n", commas = "x,y,zero,v1,v2,v3,w\n";
+  // A hole ID in front: text in a column that is not used is passed over.
+  std::string holes = "hole,x,y,zero,v1,v2,v3,w\n";
   std::string geoeas = lines({"samples", "7", "x", "y", "zero", "v1", "v2", "v3", "w"});
   for (const std::vector<float>& row : numbers_after(sample_data(300, true, 11), 9)) {
     std::string line;
@@ -510,6 +525,7 @@ TEST(TableMakerProgram, CsvAndHeaderRowFilesGiveTheGeoEasTable) {
     geoeas += line + "\r\n";
     std::replace(line.begin(), line.end(), ' ', ',');
     commas += line + "\n";
+    holes += "DH-07A," + line + "\n";
   }
   struct Case {
     const char* title;
@@ -524,6 +540,8 @@ TEST(TableMakerProgram, CsvAndHeaderRowFilesGiveTheGeoEasTable) {
       {"CSV", commas, {"--columns", "v1,v2,v3", "--weight", "w"}, read_as_csv},
       {"CSV by number", commas, {"--columns", "4,5,6", "--weight", "7"}, read_as_csv},
       {"blanks", blanks, {"--columns", "v1,v2,v3", "--weight", "w"}, read_as_csv},
+      {"a hole ID in front", holes, {"--columns", "v1,v2,v3", "--weight", "w"},
+       "samples: read as a table with a header row of 8 column names (CSV)"},
       {"CSV told", commas, {"--columns", "v1,v2,v3", "--weight", "w", "--format", "csv"},
        read_as_csv},
   };
