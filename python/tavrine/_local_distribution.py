@@ -71,7 +71,8 @@ def local_distribution(table, estimates, variances, cutoffs=None, percentiles=No
     Returns
     -------
     pandas.DataFrame
-        One row per location, float32 columns named as the program's output
+        One row per location, with the index of `estimates` when it is a
+        pandas DataFrame or Series (else 0 .. n-1), float32 columns named as the program's output
         file names them without "TAVRINE ": "Prob: K >= c", "Mean: j | K >=
         c" for each cut-off, then "P<p>: j" for each percentile; -999.0
         throughout for a rejected location.
@@ -79,7 +80,8 @@ def local_distribution(table, estimates, variances, cutoffs=None, percentiles=No
     Raises
     ------
     ValueError
-        When the shapes do not fit the table, a cut-off names a variable the
+        When the shapes do not fit the table, pandas estimates and variances
+        have different indexes, a cut-off names a variable the
         table lacks, a list is empty or holds something that is not a
         number, or a percentile lies outside (0, 100).
 
@@ -98,8 +100,22 @@ def local_distribution(table, estimates, variances, cutoffs=None, percentiles=No
         if not 0.0 < p < 100.0:
             raise ValueError(f"percentiles must lie strictly between 0 and 100; got {p:g}")
     threads = thread_argument(threads)
+    estimates_given, variances_given = estimates, variances
     estimates = _float32(estimates, "estimates")
     variances = _float32(variances, "variances")
     estimates, variances = _checked_shapes(table, estimates, variances)
+    index = _index_of(estimates_given, variances_given)
     names, values = _core.local_distribution(table, estimates, variances, lists, chosen, threads)
-    return pd.DataFrame({name[len(PREFIX):]: values[:, i] for i, name in enumerate(names)})
+    return pd.DataFrame({name[len(PREFIX):]: values[:, i] for i, name in enumerate(names)},
+                        index=index)
+
+
+def _index_of(estimates, variances):
+    """The index of the pandas input (pandas' convention: results line up
+    with the rows they come from, also after a filter); None for arrays."""
+    indexes = [values.index for values in (estimates, variances)
+               if isinstance(values, (pd.DataFrame, pd.Series))]
+    if len(indexes) == 2 and not indexes[0].equals(indexes[1]):
+        raise ValueError("estimates and variances have different indexes: give them for the same "
+                         "rows in the same order")
+    return indexes[0] if indexes else None

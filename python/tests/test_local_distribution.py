@@ -58,6 +58,27 @@ def test_a_list_is_variable_one_and_rejected_locations_are_missing():
     assert 0.0 <= frame.iloc[0, 0] <= 1.0
 
 
+def test_results_keep_the_index_of_a_filtered_frame():
+    table = random_table(np.random.default_rng(10), 2, 2, 11)
+    estimates, variances = random_locations(np.random.default_rng(11), 60, 2)
+    frame = pd.DataFrame({"e1": estimates[:, 0], "e2": estimates[:, 1], "v1": variances[:, 0],
+                          "v2": variances[:, 1]}, index=np.arange(1000, 1060))
+    kept = frame[frame["e1"] > 0.0]
+    assert 0 < len(kept) < len(frame)
+    result = tavrine.local_distribution(table, kept[["e1", "e2"]], kept[["v1", "v2"]],
+                                        cutoffs=[1.0], percentiles=[50])
+    assert result.index.equals(kept.index)
+    alone = tavrine.local_distribution(table, kept[["e1", "e2"]].to_numpy(),
+                                       kept[["v1", "v2"]].to_numpy(), cutoffs=[1.0],
+                                       percentiles=[50])
+    joined = frame.join(result)
+    assert np.array_equal(joined.loc[kept.index, "P50: 1"].to_numpy(), alone["P50: 1"].to_numpy())
+    assert joined.drop(index=kept.index)["P50: 1"].isna().all()
+    with pytest.raises(ValueError, match="different indexes"):
+        tavrine.local_distribution(table, kept[["e1", "e2"]],
+                                   kept[["v1", "v2"]].reset_index(drop=True), cutoffs=[1.0])
+
+
 BAD_CALLS = [
     ("a variable the table lacks", dict(cutoffs={3: [1.0]}), "the table has 2 variable(s)"),
     ("an empty list", dict(cutoffs=[]), "are an empty list"),
