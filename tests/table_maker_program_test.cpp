@@ -222,6 +222,8 @@ TEST(TableMakerProgram, SmallTableScoresAndReportByteForByte) {
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out,
             lines({"tavrine-table: 4 samples read from data.dat, 3 used",
+                   "  grade: 3 used, 1 .. 3, mean 2; left out: 1 at or below -998 (-999)",
+                   "  copper: 3 used, 10 .. 30, mean 20",
                    "variable 1 (grade): one row from all 3 samples",
                    "variable 2 (copper): 2 of 2 classes of variable 1 have a row of "
                    "their own",
@@ -242,6 +244,49 @@ TEST(TableMakerProgram, SmallTableScoresAndReportByteForByte) {
                         "4 -999 5 1 -999.00000     -999.00000    "}));
 }
 
+// Missing-value codes taken for grades and values far beyond the rest are
+// named, with the option that leaves them out; what the trim left out is
+// in the report.
+TEST(TableMakerProgram, MissingCodesAndOutliersAreNamed) {
+  struct Case {
+    const char* title;
+    std::string data;
+    std::vector<std::string> out;  // words of standard output
+    std::vector<std::string> err;  // words of standard error; none: it stays empty
+  };
+  std::string clean = "hole,cu,au\n";
+  std::string coded = clean;
+  std::string wild = clean;
+  for (int i = 1; i <= 40; ++i) {
+    const std::string cu = std::to_string(0.1 * i), au = std::to_string(0.02 * i);
+    clean += "DH1," + cu + "," + au + "\n";
+    coded += "DH1," + cu + "," + (i % 8 == 0 ? "-99" : au) + "\n";
+    wild += "DH1," + (i == 7 ? "1e20" : i == 9 ? "5e21" : cu) + "," + au + "\n";
+  }
+  const Case cases[] = {
+      {"clean samples", clean, {"  cu: 40 used, 0.1 .. 4, mean 2.05"}, {}},
+      {"a missing-value code as a grade", coded, {"  au: 40 used, -99 .. 0.78"},
+       {"variable 2 (au): 5 samples hold -99, the only negative values",
+        "leave it out with --trim -99,1e+21"}},
+      {"an outlier and a value beyond the trim", wild,
+       {"39 used", "left out: 1 at or above 1e+21 (5e+21)"},
+       {"variable 1 (cu): 1 sample more than 1e6 times the median size", "1e+20 (sample 7)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    TempFolder folder;
+    folder.write("data.csv", c.data);
+    const RunResult run =
+        folder.run_table_maker({"--columns", "cu,au", "--min-class", "1", "-o", "t.trn", "data.csv"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const std::string& word : c.out) EXPECT_NE(run.out.find(word), std::string::npos) << run.out;
+    if (c.err.empty()) {
+      EXPECT_EQ(run.err, "");
+    }
+    for (const std::string& word : c.err) EXPECT_NE(run.err.find(word), std::string::npos) << run.err;
+  }
+}
+
 TEST(TableMakerProgram, ReportNamesTheThinClasses) {
   TempFolder folder;
   std::string data = lines({"samples", "3", "a", "b", "c"});
@@ -255,6 +300,8 @@ TEST(TableMakerProgram, ReportNamesTheThinClasses) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out,
             lines({"tavrine-table: 12 samples read from data.dat, 12 used",
+                   "  a: 12 used, 1 .. 12, mean 6.5", "  b: 12 used, 0 .. 4, mean 1.91667",
+                   "  c: 12 used, 0 .. 4, mean 2.25",
                    "variable 1 (a): one row from all 12 samples",
                    "variable 2 (b): 2 of 2 classes of variable 1 have a row of their own",
                    "variable 3 (c): 0 of 4 pairs of classes of variables 1 and 2 have a row of "

@@ -10,6 +10,7 @@
 #include "table_maker/data_error.hpp"
 #include "table_maker/report.hpp"
 #include "table_maker/sample_file.hpp"
+#include "table_maker/sample_summary.hpp"
 #include "table_maker/scores_file.hpp"
 #include "table_maker/table_output.hpp"
 #include "text/run_failure.hpp"
@@ -74,6 +75,11 @@ int make(const CommandLine& command) {
       resolve_columns(command.columns, read_file_header(command.data_file, format),
                       command.data_file);
   SampleColumns samples = read_samples(command.data_file, chosen, format);
+  const std::vector<std::string> names = variable_names(chosen, samples.header);
+  const SampleSummary summary = summarize_samples(samples, command.options);
+  for (const std::string& warning : summary_warnings(samples, names, command.options)) {
+    print(stderr, "tavrine-table: " + warning + "\n");
+  }
   std::vector<std::span<const float>> columns(samples.variables.begin(), samples.variables.end());
   MadeTable made;
   try {
@@ -96,7 +102,6 @@ int make(const CommandLine& command) {
   const std::string options = describe_options(used);
   write_table(made, {made_by, made_from, options}, command.table_file);
 
-  const std::vector<std::string> names = variable_names(chosen, samples.header);
   if (!command.scores_file.empty()) {
     write_scores_file(command.data_file, format, command.scores_file, names, made.scores);
   }
@@ -106,7 +111,11 @@ int make(const CommandLine& command) {
     print(stdout, command.data_file + ": read as a table with a header row of " +
                       std::to_string(samples.header.names.size()) + " column names (CSV)\n");
   }
-  print(stdout, report_text(report, made));
+  const std::string report_lines = report_text(report, made);
+  const std::size_t first_line = report_lines.find('\n') + 1;
+  print(stdout, report_lines.substr(0, first_line) +
+                    summary_lines(summary, names, command.options) +
+                    report_lines.substr(first_line));
   return kDone;
 }
 
