@@ -586,6 +586,8 @@ TEST(TableMakerProgram, CsvAndHeaderRowFilesGiveTheGeoEasTable) {
       {"GEO-EAS by number", geoeas, {"--columns", "4,5,6", "--weight", "7"}, nullptr},
       {"CSV", commas, {"--columns", "v1,v2,v3", "--weight", "w"}, read_as_csv},
       {"CSV by number", commas, {"--columns", "4,5,6", "--weight", "7"}, read_as_csv},
+      {"blanks after the commas", commas, {"--columns", "v1, v2, v3", "--weight", "w"},
+       read_as_csv},
       {"blanks", blanks, {"--columns", "v1,v2,v3", "--weight", "w"}, read_as_csv},
       {"a hole ID in front", holes, {"--columns", "v1,v2,v3", "--weight", "w"},
        "samples: read as a table with a header row of 8 column names (CSV)"},

@@ -63,6 +63,13 @@ CommandLine usage_error(std::string error) {
 
 std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
+// An item of a list without the blanks around it ("10, 50" as "10,50").
+std::string_view without_blanks(std::string_view item) {
+  const std::size_t first = item.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return item.substr(first, item.find_last_not_of(" \t") - first + 1);
+}
+
 // The value of an option: after '=' in "--name=value", glued to a short
 // option ("-j4"), or the next argument. False when there is none.
 bool option_value(std::string_view glued, bool has_glued, ArgumentList& arguments,
@@ -87,7 +94,7 @@ std::optional<std::vector<float>> number_list(std::string_view text, std::string
   }
   while (true) {
     const std::size_t comma = text.find(',');
-    const std::string_view item = text.substr(0, comma);
+    const std::string_view item = without_blanks(text.substr(0, comma));
     float value = 0.0f;
     if (!text::parse_float(item, value)) {
       error = "option " + quoted(option) + ": " + quoted(item) + " is not a number";
@@ -105,7 +112,7 @@ bool read_cutoffs(std::string_view value, CommandLine& line) {
   integration::CutoffList list;
   const std::size_t colon = value.find(':');
   if (colon != std::string_view::npos) {
-    const std::string_view variable = value.substr(0, colon);
+    const std::string_view variable = without_blanks(value.substr(0, colon));
     if (variable != "1" && variable != "2" && variable != "3") {
       line = usage_error("option '--cutoffs': variable " + quoted(variable) +
                          " is not 1, 2 or 3");
@@ -151,7 +158,7 @@ bool column_list(std::string_view text, std::vector<std::string>& columns) {
   columns.clear();
   for (;;) {
     const std::size_t comma = text.find(',');
-    const std::string_view part = text.substr(0, comma);
+    const std::string_view part = without_blanks(text.substr(0, comma));
     if (part.empty()) return false;
     if (part.find_first_not_of("0123456789") == std::string_view::npos) {
       int column = 0;
