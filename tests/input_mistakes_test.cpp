@@ -103,6 +103,16 @@ TEST(InputMistakes, EachIsCaughtAndACorrectRunStaysSilent) {
         "holds a tab, which is part of a name: only two blanks set a remark off; write "
         "'est1.dat  copper'"},
        1},
+      {"a header count one too low", parameters(1, "4 5"),
+       {"title\n4\nx\ny\nz\nestimate\nvariance\n1 2 3 0.5 0.5\n"}, {},
+       {"est1.dat:7: value 1 is not a number: 'variance' (a column name among the data lines? "
+        "is the count of column names on the header's second line one too low?)"},
+       1},
+      {"a header count one too high", parameters(1, "4 5"),
+       {"title\n6\nx\ny\nz\nestimate\nvariance\n1 2 3 0.5 0.5\n2 2 3 0.5 0.5\n"}, {},
+       {"est1.dat:9: the first data line has 5 values, but the header announces 6 column names: "
+        "is the header's count right?"},
+       0},
       {"an estimation file without data lines",
        parameters(1, "4 5"),
        {kHeader},

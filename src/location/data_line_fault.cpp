@@ -16,11 +16,8 @@ constexpr std::string_view kMissingCode = "-999";
 
 // What a value that could not be read most likely is.
 std::string hint(std::string_view line, std::string_view item) {
-  const std::size_t first = line.find_first_not_of(" \t");
-  if (first != std::string_view::npos && line[first] == '#') {
-    return " (a comment line among the data lines?)";
-  }
-  return text::unreadable_hint(item, kMissingCode);
+  const std::string about_line = text::line_hint(line);
+  return about_line.empty() ? text::unreadable_hint(item, kMissingCode) : about_line;
 }
 
 std::string what_was_wrong(std::string_view line, int count, text::RecordStatus status,

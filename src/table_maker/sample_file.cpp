@@ -67,8 +67,10 @@ std::string record_fault(std::string_view line, const text::RecordStatus status,
                 : "");
   }
   const std::string_view item = text::item_text(line, fault.item);
+  const std::string about_line = text::line_hint(line);
   const std::string what = text::unreadable_value(item) + ": " + quoted_item(line, fault.item) +
-                           text::unreadable_hint(item, kMissingCode);
+                           (about_line.empty() ? text::unreadable_hint(item, kMissingCode)
+                                               : about_line);
   if (fault.item == columns.weight) {
     return "the weight in column " + std::to_string(fault.item) + " " + what;
   }

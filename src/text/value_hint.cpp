@@ -1,5 +1,6 @@
 #include "text/value_hint.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -61,6 +62,21 @@ std::string unreadable_hint(std::string_view item, std::string_view missing_code
     default:
       return {};
   }
+}
+
+std::string line_hint(std::string_view line) {
+  const std::size_t first = line.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  if (line[first] == '#') return " (a comment line among the data lines?)";
+  const std::size_t end = line.find_last_not_of(" \t\r");
+  const std::string_view word = line.substr(first, end - first + 1);
+  if (word.find_first_of(" \t,/") != std::string_view::npos) return {};
+  const bool letters_only = std::all_of(word.begin(), word.end(), [](char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-' || c == '.';
+  });
+  if (!letters_only || value_kind(word) != ValueKind::unknown) return {};
+  return " (a column name among the data lines? is the count of column names on the header's "
+         "second line one too low?)";
 }
 
 }  // namespace tavrine::text

@@ -25,4 +25,10 @@ std::string unreadable_value(std::string_view item);
 // is how a missing value is to be written.
 std::string unreadable_hint(std::string_view item, std::string_view missing_code);
 
+// What a data line whose value could not be read most likely is, to follow
+// the message: a comment line, or a lone word (a column name read as data,
+// when a header's count of names is one too low); empty when nothing is
+// known.
+std::string line_hint(std::string_view line);
+
 }  // namespace tavrine::text
