@@ -113,6 +113,12 @@ TEST(InputMistakes, EachIsCaughtAndACorrectRunStaysSilent) {
        {"est1.dat:9: the first data line has 5 values, but the header announces 6 column names: "
         "is the header's count right?"},
        0},
+      {"a semicolon-separated file with decimal commas", parameters(1, "4 5"),
+       {"x;y;z;estimate;variance\n1005;2005;205;0,5;0,3\n"}, {},
+       {"est1.dat:2: wanted the count of column-name lines",
+        "(values separated by semicolons; values are separated by blanks, tabs or commas, with a "
+        "decimal point: tr ';,' ' .' < est1.dat converts such a file)"},
+       1},
       {"an estimation file without data lines",
        parameters(1, "4 5"),
        {kHeader},

@@ -27,8 +27,15 @@ void require_header(text::ReadStatus status, const EstimationFile& input, std::s
                                  "cannot read " + std::string(wanted) + ": " +
                                  std::strerror(input.reader.error())};
   }
-  throw text::FaultMessage{kDataFileError.console_text,
-                           text::read_fault(status, input.file.name(), input.reader, wanted)};
+  std::string detail = text::read_fault(status, input.file.name(), input.reader, wanted);
+  if (status != text::ReadStatus::end_of_file &&
+      input.reader.last_line().find(';') != std::string_view::npos) {
+    // A semicolon-separated file, as spreadsheets with decimal commas write.
+    const std::string name = text::plain_name(input.file.name());
+    detail += " (values separated by semicolons; values are separated by blanks, tabs or commas, "
+              "with a decimal point: tr ';,' ' .' < " + name + " converts such a file)";
+  }
+  throw text::FaultMessage{kDataFileError.console_text, std::move(detail)};
 }
 
 // A CSV file given as an estimation file: its header row is taken for the
