@@ -127,5 +127,15 @@ def test_the_maps_show_the_probability_and_the_width(tmp_path):
     width = (frame["P90: 1"] - frame["P10: 1"]).to_numpy()[kept]
     assert np.allclose(right.collections[0].get_array(), width)
     figure.savefig(tmp_path / "risk.png")
+    # A 3-D block model: one level mapped, chosen with z= as in results().
+    levels = pd.DataFrame({"east": coords[:, 0], "north": coords[:, 1],
+                           "elev": np.where(np.arange(400) % 2 == 0, 5.0, 15.0)})
+    level = tavrine.plot.local_distribution(frame, levels, z=15.0)
+    at_level = kept & (levels["elev"].to_numpy() == 15.0)
+    left = [ax for ax in level.axes if ax.get_title().startswith("probability")][0]
+    assert np.allclose(left.collections[0].get_array(), frame["Prob: 1 >= 1"].to_numpy()[at_level])
+    assert left.get_title().endswith("at elev = 15") and left.get_xlabel() == "east"
+    with pytest.raises(ValueError, match="choose the level to map with z="):
+        tavrine.plot.local_distribution(frame, levels)
     with pytest.raises(ValueError, match="no columns"):
         tavrine.plot.local_distribution(frame.drop(columns=["P90: 1"]), coords)
