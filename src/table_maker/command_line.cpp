@@ -304,7 +304,9 @@ the normal scores of the samples.
   --weight COLUMN       a declustering weight column, by number or name
                         (default: every sample weighs 1)
   --format geoeas|csv   the layout of DATA_FILE (default: told from its first lines)
-  --classes C           classes of a conditioning variable's scores (default 5)
+  --classes C           classes of a conditioning variable's scores (default: about
+                        80 used samples per class, 5 to 20; for three variables
+                        80 per pair of classes, 5 to 10)
   --quantiles Q         values per row (default: two per used sample, at least
                         1001 and at most 200001)
   --min-class N         fewest samples for a class to have its own row (default 20)

@@ -96,9 +96,10 @@ int make(const CommandLine& command) {
   const std::string made_from = "from " + command.data_file + ": " +
                                 std::to_string(made.samples_used) + " of " +
                                 std::to_string(samples_read) + " samples used";
-  // The title names the quantile count used, also when it was the default.
+  // The title names the class and quantile counts used, also the defaults.
   CommandLine used = command;
   used.options.quantiles = made.quantile_count;
+  used.options.classes = made.class_count;
   const std::string options = describe_options(used);
   write_table(made, {made_by, made_from, options}, command.table_file);
 
