@@ -138,6 +138,11 @@ TEST(TableMakerProgram, BadDataIsNamedWithItsFileAndLine) {
        {"--columns", "2", "data.dat"},
        "data.dat:6: column 2 wanted, the line has 1 values (values are separated by blanks, "
        "tabs or commas, not semicolons)"},
+      {lines({"x;cu;au", "1;0,5;1,2", "2;0,7;1,5"}),
+       {"--columns", "2,3", "data.dat"},
+       "data.dat:2: the count of column names is not a whole number (values separated by "
+       "semicolons; values are separated by blanks, tabs or commas, with a decimal point: "
+       "tr ';,' ' .' < data.dat converts such a file)"},
       {header + lines({"1 2 1", "2 ,, 1"}),
        {"--columns", "2", "data.dat"},
        "data.dat:7: column 2 has no value (write a missing sample as -999, which the default "

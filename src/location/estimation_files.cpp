@@ -9,6 +9,7 @@
 #include "text/item_count.hpp"
 #include "text/read_fault.hpp"
 #include "text/run_failure.hpp"
+#include "text/value_hint.hpp"
 
 namespace tavrine {
 
@@ -28,12 +29,9 @@ void require_header(text::ReadStatus status, const EstimationFile& input, std::s
                                  std::strerror(input.reader.error())};
   }
   std::string detail = text::read_fault(status, input.file.name(), input.reader, wanted);
-  if (status != text::ReadStatus::end_of_file &&
-      input.reader.last_line().find(';') != std::string_view::npos) {
-    // A semicolon-separated file, as spreadsheets with decimal commas write.
-    const std::string name = text::plain_name(input.file.name());
-    detail += " (values separated by semicolons; values are separated by blanks, tabs or commas, "
-              "with a decimal point: tr ';,' ' .' < " + name + " converts such a file)";
+  if (status != text::ReadStatus::end_of_file) {
+    detail += text::semicolon_file_hint(input.reader.last_line(),
+                                        text::plain_name(input.file.name()));
   }
   throw text::FaultMessage{kDataFileError.console_text, std::move(detail)};
 }

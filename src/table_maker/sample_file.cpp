@@ -43,7 +43,9 @@ std::int32_t read_name_count(text::LineReader& reader, const std::string& file_n
     const text::ReadStatus status = text::read_integers(one_line, std::span(&count, 1));
     if (status == text::ReadStatus::ok) return count;
     if (status != text::ReadStatus::end_of_file) {
-      throw error_at(file_name, line_number, "the count of column names is not a whole number");
+      throw error_at(file_name, line_number,
+                     "the count of column names is not a whole number" +
+                         text::semicolon_file_hint(line, file_name));
     }
   }
 }
@@ -171,7 +173,7 @@ ColumnChoice resolve_columns(const ColumnRequest& request, const DataHeader& hea
       known += (k == 0 ? "'" : ", '") + column_name(header, static_cast<int>(k + 1)) + "'";
     }
     throw DataError{file_name + ": no column named '" + column.name + "'; its columns are " +
-                    (known.empty() ? "unnamed" : known)};
+                    (known.empty() ? "unnamed" : known) + text::semicolon_file_hint(header.title, file_name)};
   };
   ColumnChoice choice;
   for (const ColumnRef& column : request.variables) choice.variables.push_back(number_of(column));

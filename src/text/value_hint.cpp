@@ -79,4 +79,10 @@ std::string line_hint(std::string_view line) {
          "second line one too low?)";
 }
 
+std::string semicolon_file_hint(std::string_view line, std::string_view file) {
+  if (line.find(';') == std::string_view::npos) return {};
+  return " (values separated by semicolons; values are separated by blanks, tabs or commas, "
+         "with a decimal point: tr ';,' ' .' < " + std::string(file) + " converts such a file)";
+}
+
 }  // namespace tavrine::text

@@ -31,4 +31,9 @@ std::string unreadable_hint(std::string_view item, std::string_view missing_code
 // known.
 std::string line_hint(std::string_view line);
 
+// For a line of values separated by semicolons (as spreadsheets with
+// decimal commas write them): what the separator is, and the command that
+// converts `file`; empty for another line.
+std::string semicolon_file_hint(std::string_view line, std::string_view file);
+
 }  // namespace tavrine::text
