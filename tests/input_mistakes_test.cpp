@@ -181,3 +181,45 @@ TEST(InputMistakes, FilesInDifferentOrdersKeepTheLinesBeforeTheMismatch) {
 
 }  // namespace
 }  // namespace tavrine::testing
+
+namespace tavrine::testing {
+namespace {
+
+// A table made by tavrine-table records its variables' names; cut-offs may
+// name the variable. A name the table does not record is an error report
+// before the output file is touched.
+TEST(InputMistakes, CutoffsOnAVariablesName) {
+  TempFolder folder;
+  std::string samples = "hole,cu,au\n";
+  for (int i = 1; i <= 200; ++i) {
+    samples += "DH" + std::to_string(i % 7) + "," + std::to_string(0.01 * i) + "," +
+               std::to_string(0.003 * ((i * 37) % 200)) + "\n";
+  }
+  folder.write("samples.csv", samples);
+  ASSERT_EQ(folder.run_table_maker({"--columns", "cu,au", "-o", "table.trn", "samples.csv"}).status,
+            0);
+  EXPECT_NE(folder.read("table.trn").find("samples used; variables: cu, au\r\n"),
+            std::string::npos);
+  folder.write("run.par", parameters(2, "4 5"));
+  const std::string data = kHeader + located_lines(5, "0.2", "0.4");
+  folder.write("est1.dat", data);
+  folder.write("est2.dat", data);
+  ASSERT_EQ(folder.run({"--integration", "exact", "--cutoffs", "2:0.3", "run.par"}).status, 0);
+  const std::string by_number = folder.read("out.dat");
+  const RunResult named = folder.run({"--integration", "exact", "--cutoffs", "au:0.3", "run.par"});
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(folder.read("out.dat"), by_number);
+
+  const RunResult unknown = folder.run({"--integration=exact", "--cutoffs", "zn:1", "run.par"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_EQ(unknown.err, "tavrine: option '--cutoffs': table.trn names no variable 'zn' of the "
+                         "run; its variables are 'cu', 'au'\n");
+  EXPECT_EQ(folder.read("out.dat"), by_number);
+  folder.write("table.trn", one_class_table(2));
+  const RunResult unnamed = folder.run({"--integration=exact", "--cutoffs", "au:1", "run.par"});
+  EXPECT_EQ(unnamed.status, 2);
+  EXPECT_NE(unnamed.err.find("it records no names"), std::string::npos) << unnamed.err;
+}
+
+}  // namespace
+}  // namespace tavrine::testing

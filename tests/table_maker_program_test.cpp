@@ -236,7 +236,7 @@ TEST(TableMakerProgram, SmallTableScoresAndReportByteForByte) {
                    "table t.trn: 2 variables, 2 classes, 3 values per row", "scores s.dat"}));
   EXPECT_EQ(folder.read("t.trn"),
             crlf_lines({"tavrine-table 1.500: conditional normal-score transformation table",
-                        "from data.dat: 3 of 4 samples used",
+                        "from data.dat: 3 of 4 samples used; variables: grade, copper",
                         "--columns 2,3 --weight 4 --classes 2 --quantiles 3 --min-class 1 "
                         "--trim -998,1e+21",
                         "2", "2", "3", "0", "0", "1", "2", "3", "10", "16.666666", "20", "30", "30",
@@ -521,7 +521,7 @@ TEST(TableMakerProgram, SameTableAsTheLibraryBitForBit) {
                            }));
     EXPECT_EQ(table.class_limits[0], made.limits);
     const std::string titles = folder.read("t.trn").substr(0, 300);
-    EXPECT_NE(titles.find("\r\nfrom data.dat: 288 of 300 samples used\r\n" + c.title +
+    EXPECT_NE(titles.find("\r\nfrom data.dat: 288 of 300 samples used; variables: v1, v2, v3\r\n" + c.title +
                           "\r\n3\r\n4\r\n"),
               std::string::npos)
         << titles;

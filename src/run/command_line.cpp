@@ -107,18 +107,27 @@ std::optional<std::vector<float>> number_list(std::string_view text, std::string
 }
 
 // --cutoffs [K:]c1,c2,...: K a variable from 1 to 3 (the run's own count is
-// checked once the parameter file is read).
+// checked once the parameter file is read), or a variable's name.
 bool read_cutoffs(std::string_view value, CommandLine& line) {
   integration::CutoffList list;
+  std::string name;
   const std::size_t colon = value.find(':');
   if (colon != std::string_view::npos) {
     const std::string_view variable = without_blanks(value.substr(0, colon));
-    if (variable != "1" && variable != "2" && variable != "3") {
-      line = usage_error("option '--cutoffs': variable " + quoted(variable) +
-                         " is not 1, 2 or 3");
-      return false;
+    const bool number = !variable.empty() && variable.find_first_not_of("0123456789+-.") ==
+                                                 std::string_view::npos;
+    if (number || variable.empty()) {
+      if (variable != "1" && variable != "2" && variable != "3") {
+        line = usage_error("option '--cutoffs': variable " + quoted(variable) +
+                           " is not 1, 2 or 3");
+        return false;
+      }
+      list.variable = variable[0] - '0';
+    } else {
+      // A name, looked up among the table's variable names once it is read.
+      list.variable = 0;
+      name = std::string(variable);
     }
-    list.variable = variable[0] - '0';
     value = value.substr(colon + 1);
   }
   std::string error;
@@ -129,6 +138,7 @@ bool read_cutoffs(std::string_view value, CommandLine& line) {
   }
   list.values = std::move(*numbers);
   line.distribution.cutoffs.push_back(std::move(list));
+  line.cutoff_names.push_back(std::move(name));
   return true;
 }
 
@@ -341,7 +351,8 @@ std::string help_text() {
          "                           integrated without a grid (the discretization is\n"
          "                           not used); also --integration density|equal,\n"
          "                           the same as --weights\n"
-         "      --cutoffs [K:]C,...  add, per cut-off C on variable K (default 1), the\n"
+         "      --cutoffs [K:]C,...  add, per cut-off C on variable K (default 1; a\n"
+         "                           number, or a name the table records), the\n"
          "                           probability that it is reached and every\n"
          "                           variable's mean above it (repeatable)\n"
          "      --percentiles P,...  add every variable's P-th percentiles (0 < P < 100)\n"

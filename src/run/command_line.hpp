@@ -23,6 +23,10 @@ struct CommandLine {
   IntegrationMode integration = IntegrationMode::density;
   // --cutoffs (each in the order given) and --percentiles.
   integration::DistributionRequest distribution;
+  // Per list of cut-offs, the variable's name as given ("cu:0.5"), to be
+  // looked up among the table's names (its `variable` is 0 until then);
+  // empty for a list given on a number.
+  std::vector<std::string> cutoff_names;
   // --keep-columns: columns of variable 1's estimation file, each a number
   // (from 1) or a column name, written in front of the results.
   std::vector<std::string> keep_columns;

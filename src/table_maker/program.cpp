@@ -12,6 +12,7 @@
 #include "table_maker/sample_file.hpp"
 #include "table_maker/sample_summary.hpp"
 #include "table_maker/scores_file.hpp"
+#include "table/variable_names.hpp"
 #include "table_maker/table_output.hpp"
 #include "text/run_failure.hpp"
 
@@ -95,7 +96,8 @@ int make(const CommandLine& command) {
       "tavrine-table " + std::string(kVersion) + ": conditional normal-score transformation table";
   const std::string made_from = "from " + command.data_file + ": " +
                                 std::to_string(made.samples_used) + " of " +
-                                std::to_string(samples_read) + " samples used";
+                                std::to_string(samples_read) + " samples used" +
+                                variable_names_text(names);
   // The title names the class and quantile counts used, also the defaults.
   CommandLine used = command;
   used.options.quantiles = made.quantile_count;
