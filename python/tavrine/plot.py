@@ -363,6 +363,12 @@ def local_distribution(frame, coords, cutoff=None, variable=1, z=None):
         raise ValueError(f"the frame has no columns {missing}")
     coord_names = _names_of(coords) or ["x", "y"]
     coords, mapped = _checked_coords(coords, len(frame), z)
+    names = frame.attrs.get("variable_names") or []
+    reached = cutoff[len("Prob: "):]
+    number, _, value = reached.partition(" >= ")
+    if number.isdigit() and 1 <= int(number) <= len(names):
+        reached = f"{names[int(number) - 1]} >= {value}"
+    width_of = (names[variable - 1] if 1 <= variable <= len(names) else f"variable {variable}")
     probability = frame[cutoff].to_numpy()
     low = frame[f"P10: {variable}"].to_numpy()
     high = frame[f"P90: {variable}"].to_numpy()
@@ -372,12 +378,12 @@ def local_distribution(frame, coords, cutoff=None, variable=1, z=None):
     left, right = figure.subplots(1, 2)
     points = left.scatter(coords[kept, 0], coords[kept, 1], c=probability[kept], s=6,
                           cmap="magma", vmin=0.0, vmax=1.0)
-    figure.colorbar(points, ax=left, label=f"P({cutoff[len('Prob: '):]})")
-    left.set_title(f"probability: {cutoff[len('Prob: '):]}")
+    figure.colorbar(points, ax=left, label=f"P({reached})")
+    left.set_title(f"probability: {reached}")
     width = right.scatter(coords[kept, 0], coords[kept, 1], c=(high - low)[kept], s=6,
                           cmap="viridis")
-    figure.colorbar(width, ax=right, label=f"P90 - P10 of variable {variable}")
-    right.set_title(f"uncertainty of variable {variable}: P90 - P10")
+    figure.colorbar(width, ax=right, label=f"P90 - P10 of {width_of}")
+    right.set_title(f"uncertainty of {width_of}: P90 - P10")
     level = "" if z is None else f" at {coord_names[2] if len(coord_names) > 2 else 'z'} = {z:g}"
     for ax in (left, right):
         ax.set_title(ax.get_title() + level)

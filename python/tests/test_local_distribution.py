@@ -1,5 +1,7 @@
 """local_distribution against the program's own columns, its Dask and
 picture doors, and its bad calls."""
+import subprocess
+
 import dask.dataframe as dd
 import numpy as np
 import pandas as pd
@@ -9,8 +11,9 @@ import tavrine
 import tavrine.dask
 import tavrine.plot
 from generated import random_locations, random_table
-from program import (eight_digits, g14_8_digits, read_output_fields, run_program,
-                     write_estimation_files, write_parameter_file)
+from program import (TABLE_PROGRAM, eight_digits, g14_8_digits, read_output_fields,
+                     require_program, run_program, write_estimation_files,
+                     write_parameter_file)
 
 
 def program_columns(folder, table, estimates, variances, options):
@@ -77,6 +80,34 @@ def test_results_keep_the_index_of_a_filtered_frame():
     with pytest.raises(ValueError, match="different indexes"):
         tavrine.local_distribution(table, kept[["e1", "e2"]],
                                    kept[["v1", "v2"]].reset_index(drop=True), cutoffs=[1.0])
+
+
+def test_the_names_a_table_records_name_the_cutoffs_and_the_maps(tmp_path):
+    rows = ["hole,cu,au"] + [f"DH{i % 7},{0.01 * i:.2f},{0.003 * (i * 37 % 200):.3f}"
+                             for i in range(1, 201)]
+    (tmp_path / "samples.csv").write_text("\n".join(rows) + "\n")
+    made = subprocess.run([require_program(TABLE_PROGRAM), "--columns", "cu,au", "-o",
+                           "table.trn", "samples.csv"], cwd=tmp_path, capture_output=True,
+                          text=True, timeout=120)
+    assert made.returncode == 0, made.stderr
+    table = tavrine.read_table(tmp_path / "table.trn")
+    assert table.names == ("cu", "au")
+    estimates = np.array([[0.2, 0.1], [0.5, -0.3]] * 10, np.float32)
+    variances = np.full((20, 2), 0.4, np.float32)
+    named = tavrine.local_distribution(table, estimates, variances, cutoffs={"au": [0.3]},
+                                       percentiles=[10, 90])
+    numbered = tavrine.local_distribution(table, estimates, variances, cutoffs={2: [0.3]},
+                                          percentiles=[10, 90])
+    pd.testing.assert_frame_equal(named, numbered)
+    assert named.attrs["variable_names"] == ["cu", "au"]
+    coords = np.column_stack([np.arange(20) % 5, np.arange(20) // 5]).astype(float)
+    figure = tavrine.plot.local_distribution(named, coords)
+    titles = [ax.get_title() for ax in figure.axes]
+    assert "probability: au >= 0.3" in titles and "uncertainty of cu: P90 - P10" in titles
+    with pytest.raises(ValueError, match="its variables 'cu', 'au'"):
+        tavrine.local_distribution(table, estimates, variances, cutoffs={"zn": [1.0]})
+    table.write(tmp_path / "again.trn")
+    assert tavrine.read_table(tmp_path / "again.trn").names == ("cu", "au")
 
 
 BAD_CALLS = [
