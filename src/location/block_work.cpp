@@ -96,6 +96,14 @@ bool BlockWorker::check_kept_columns(const RecordBlock& block, std::size_t recor
 // the fault in `stop`, when they do not.
 bool BlockWorker::check_coordinates(const RecordBlock& block, std::size_t record,
                                     std::exception_ptr& stop) const {
+  // Most often the later files' lines begin with the very bytes of
+  // variable 1's line up to its last coordinate: nothing more to compare.
+  bool all_same = !context_.coordinate_prefixes.empty();
+  for (const CoordinatePrefix& prefix : context_.coordinate_prefixes) {
+    all_same = all_same && same_prefix(block.files[0].line(record),
+                                       block.files[prefix.file].line(record), prefix.last_column);
+  }
+  if (all_same) return true;
   for (const CoordinatePair& pair : context_.coordinates) {
     const RecordBlock::Lines& first = block.files[0];
     const RecordBlock::Lines& other = block.files[pair.file];

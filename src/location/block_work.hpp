@@ -27,8 +27,11 @@ struct BlockContext {
   std::vector<std::int32_t> kept_columns;
   // How far the density grid reaches, for the tally of the records.
   GridReach reach;
-  // Coordinate columns whose values must agree from file to file.
+  // Coordinate columns whose values must agree from file to file, and
+  // per later file whose pairs sit in the same columns on both sides, the
+  // last of them (see coordinate_prefixes).
   std::vector<CoordinatePair> coordinates;
+  std::vector<CoordinatePrefix> coordinate_prefixes;
 
   BlockContext(const EstimationFiles& estimation, std::int32_t variables,
                std::vector<std::int32_t> kept = {});

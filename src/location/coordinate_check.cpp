@@ -5,6 +5,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "text/item_count.hpp"
+
 namespace tavrine {
 
 namespace {
@@ -77,6 +79,31 @@ std::vector<CoordinatePair> coordinate_pairs(const EstimationFiles& files,
     }
   }
   return pairs;
+}
+
+std::vector<CoordinatePrefix> coordinate_prefixes(const std::vector<CoordinatePair>& pairs) {
+  std::vector<CoordinatePrefix> prefixes;
+  for (const CoordinatePair& pair : pairs) {
+    if (pair.first_column != pair.column) return {};
+    auto at = std::find_if(prefixes.begin(), prefixes.end(),
+                           [&pair](const CoordinatePrefix& p) { return p.file == pair.file; });
+    if (at == prefixes.end()) {
+      prefixes.push_back({pair.file, pair.column});
+    } else {
+      at->last_column = std::max(at->last_column, pair.column);
+    }
+  }
+  return prefixes;
+}
+
+bool same_prefix(std::string_view first, std::string_view other, std::int32_t last_column) {
+  const std::string_view item = text::item_text(first, last_column);
+  if (item.empty()) return false;
+  const auto end = static_cast<std::size_t>(item.data() + item.size() - first.data());
+  if (other.size() < end || other.substr(0, end) != first.substr(0, end)) return false;
+  // The other line's item must end there too: "1005.0" is not "1005.01".
+  return other.size() == end || other[end] == ' ' || other[end] == '\t' || other[end] == ',' ||
+         other[end] == '/' || other[end] == '\r';
 }
 
 bool same_coordinate(std::string_view first, std::string_view other) {

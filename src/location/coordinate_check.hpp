@@ -32,6 +32,23 @@ struct CoordinatePair {
 std::vector<CoordinatePair> coordinate_pairs(const EstimationFiles& files,
                                              std::span<const std::int32_t> kept_columns);
 
+// A later file whose coordinate columns are those of variable 1's file, at
+// the same places: its lines agree where they begin with the same bytes up
+// to the end of the last of them.
+struct CoordinatePrefix {
+  std::size_t file = 0;
+  std::int32_t last_column = 0;
+};
+
+// The prefixes of the pairs' files, for those files whose every pair has
+// the same column on both sides; empty when some file's pairs do not.
+std::vector<CoordinatePrefix> coordinate_prefixes(const std::vector<CoordinatePair>& pairs);
+
+// Whether `other` begins with the bytes of `first` up to the end of its
+// item `last_column`, followed by a separator or the end of the line. False
+// says nothing: the items are then compared one by one.
+bool same_prefix(std::string_view first, std::string_view other, std::int32_t last_column);
+
 // Whether two values of a coordinate column are the same number (1005 and
 // 1005.000 are); values that are not numbers must be the same text.
 bool same_coordinate(std::string_view first, std::string_view other);

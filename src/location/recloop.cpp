@@ -183,6 +183,7 @@ void RECLOOP(std::int32_t variable_count, const DiscretisationCounts& counts,
   context.reach = grid_reach(counts, options.integration, table.first_variable_passthrough);
   if (options.check_coordinates) {
     context.coordinates = coordinate_pairs(files.estimation, options.kept_columns);
+    context.coordinate_prefixes = coordinate_prefixes(context.coordinates);
   }
   RecordSplitter splitter(files.estimation);
   BlockWriter writer(files, options);
