@@ -154,3 +154,25 @@ TEST(CommandLine, ThreadCounts) {
 
 }  // namespace
 }  // namespace tavrine
+
+namespace tavrine {
+namespace {
+
+// Lists take blanks after (and around) their commas.
+TEST(CommandLine, ListsTakeBlanksAroundTheirCommas) {
+  const std::vector<const char*> arguments{"--percentiles", "10, 50 ,90", "--cutoffs", " 2 : 0.5, 1",
+                                           "--keep-columns", "x, y", "--no-coordinate-check",
+                                           "run.par"};
+  const CommandLine line =
+      parse_command_line(std::span<const char* const>(arguments.data(), arguments.size()));
+  ASSERT_EQ(line.action, CommandLine::Action::run) << line.error;
+  EXPECT_EQ(line.distribution.percentiles, (std::vector<float>{10.0f, 50.0f, 90.0f}));
+  ASSERT_EQ(line.distribution.cutoffs.size(), 1u);
+  EXPECT_EQ(line.distribution.cutoffs[0].variable, 2);
+  EXPECT_EQ(line.distribution.cutoffs[0].values, (std::vector<float>{0.5f, 1.0f}));
+  EXPECT_EQ(line.keep_columns, (std::vector<std::string>{"x", "y"}));
+  EXPECT_FALSE(line.check_coordinates);
+}
+
+}  // namespace
+}  // namespace tavrine

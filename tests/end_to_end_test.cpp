@@ -166,16 +166,21 @@ TEST(WholeRun, CutNamesAreUsedWithAWarning) {
   EXPECT_EQ(folder.read("blocks-"), output_header(1) + crlf_lines({pair(" 10.000000    ")}));
 }
 
-// A CSV file with a header row is read as an estimation file, as always,
-// with a warning that names it and gives the conversion; the converted file
-// gives what the estimation file of the same data gives.
-TEST(EstimationFiles, CsvFileWithAHeaderRowIsNamed) {
-  // The first data line's 3.0 is taken for the count of column names.
+// A CSV file with a header row is read as one: the header row names the
+// columns, the data start on line 2, and the results are those of the
+// estimation file of the same data. A file that only looks like one (a
+// header row of another length, names that are numbers) is read as an
+// estimation file, with a warning that names it and gives the conversion.
+TEST(EstimationFiles, CsvFileWithAHeaderRowIsReadAsOne) {
   const std::vector<std::string> data = {"3.0,20,5,-6.5,0.5", "4.0,21,5,6.5,0.5",
                                          "5.0,22,5,-6.5,0.5", "6.0,23,5,6.5,0.5",
                                          "7.0,24,5,6.5,0.5"};
   std::string csv = "X,Y,Z,estimate,variance\n";
-  for (const std::string& line : data) csv += line + "\n";
+  std::string short_row = "X,Y,Z,\"estimate\"\n";
+  for (const std::string& line : data) {
+    csv += line + "\n";
+    short_row += line + "\n";
+  }
   struct Case {
     const char* title;
     std::string est1;
@@ -185,7 +190,10 @@ TEST(EstimationFiles, CsvFileWithAHeaderRowIsNamed) {
                               "convert it with: awk -F, 'NR == 1 { print \"title\"; print NF; "
                               "for (i = 1; i <= NF; i++) print $i; next } 1' est1.dat > est1.dat.geoeas";
   const Case cases[] = {
-      {"CSV with a header row", csv,
+      {"CSV with a header row", csv, ""},
+      {"CSV with a header row, CR LF line ends", "\"X\", \"Y\", Z, estimate, variance\r\n"
+       "3.0,20,5,-6.5,0.5\r\n", ""},
+      {"a header row of fewer names than values", short_row,
        "tavrine: warning: est1.dat: this looks like a CSV file with a header row, not a GEO-EAS "
        "file (line 2 holds 5 values, not the count of column-name lines)" + convert + "\n"},
       {"names that are numbers", "title\n3\n1 2 3 -6.5 0.5\n4 5 6 6.5 0.5\nz\n0 0 0 1 1\n",
@@ -207,17 +215,21 @@ TEST(EstimationFiles, CsvFileWithAHeaderRowIsNamed) {
   TempFolder folder;
   folder.write("run.par", parameters(1, 1, "csv.out"));
   folder.write("table.trn", one_class_table(1));
+  folder.write("est1.dat", csv);
+  ASSERT_EQ(folder.run({"--keep-columns", "X,Z", "run.par"}).err, "");
+  const std::string kept = folder.read("csv.out");
+  ASSERT_EQ(folder.run({"run.par"}).err, "");
   folder.write("est1.csv", csv);
   const std::string command = "awk -F, 'NR == 1 { print \"title\"; print NF; for (i = 1; "
                               "i <= NF; i++) print $i; next } 1' est1.csv > est1.dat";
   ASSERT_EQ(folder.run_executable("/bin/sh", {"-c", command}, std::nullopt).status, 0);
-  ASSERT_EQ(folder.run({"run.par"}).err, "");
-  folder.write("est1.dat", estimates(data));
   folder.write("run.par", parameters(1, 1));
   ASSERT_EQ(folder.run({"run.par"}).status, 0);
   EXPECT_EQ(folder.read("csv.out"), folder.read("out.dat"));
   const std::string low = pair(" 10.000000    "), high = pair(" 20.000000    ");
   EXPECT_EQ(folder.read("out.dat"), output_header(1) + crlf_lines({low, high, low, high, high}));
+  ASSERT_EQ(folder.run({"--keep-columns", "X,Z", "run.par"}).status, 0);
+  EXPECT_EQ(kept, folder.read("out.dat"));
 }
 
 TEST(EstimationFiles, HeaderFaultsLeaveTheOutputFileAlone) {

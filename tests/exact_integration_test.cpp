@@ -273,6 +273,26 @@ std::vector<float> lognormal_row() {
   return row;
 }
 
+// A passed-through variable 1 keeps its estimate and variance as read, a
+// tiny variance far from the row's centre included.
+TEST(ExactIntegration, PassThroughKeepsTheEstimateAndVarianceAsRead) {
+  const int classes = 4;
+  const int q = 21;
+  std::vector<float> values;
+  for (int row = 0; row < 1 + classes; ++row) {
+    for (int i = 0; i < q; ++i) values.push_back(static_cast<float>(100 * row + 50 * i));
+  }
+  const TransformTable table =
+      memory_table(2, classes, q, {-0.5f, 0.0f, 0.5f}, values, {}, true);
+  const float cases[][2] = {{1.7215397f, 1e-7f}, {-8.9f, 2.0f}, {0.0f, 0.0f}, {3.25f, 0.3f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c[0]);
+    const Result r = integrate(table, 2, {c[0], 0.1f}, {c[1], 0.5f});
+    EXPECT_EQ(r.mean[0], c[0]);
+    EXPECT_EQ(r.variance[0], c[1]);
+  }
+}
+
 TEST(ExactIntegration, LognormalRowAndTheGridsThatConvergeToIt) {
   const std::vector<float> row = lognormal_row();
   double mean = 0.0, square = 0.0;

@@ -50,7 +50,10 @@ TEST(NameCut, NotesSayWhichRuleCutTheName) {
        "'x_fi.dat'"},
       {std::string(300, 'n'),
        "the name line '" + std::string(300, 'n') + "' counts only up to its 256th character"},
-      {"tab\there", ""},  // a tab is no blank
+      // A tab is no blank: the name keeps it, and the note says so.
+      {"tab\there",
+       "the name line 'tab\\x09here' holds a tab, which is part of a name: only two blanks set "
+       "a remark off; write 'tab  here'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

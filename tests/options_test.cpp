@@ -167,7 +167,7 @@ TEST(Options, KeptColumnsStandInFrontOfTheResults) {
        "tavrine: est1.dat:9: column 6 wanted, the line has 5 values\n", 1},
       {"a null value in the column", "2",
        "title\n5\nx\ny\nz\nestimate\nvariance\n0,,0,-6.5,0.5\n",
-       "tavrine: est1.dat:8: column 2 is a null value (nothing between commas)\n", 1},
+       "tavrine: est1.dat:8: column 2 is a null value (nothing between commas; write a missing value as -999)\n", 1},
   };
   for (const Fault& c : faults) {
     SCOPED_TRACE(c.title);
@@ -217,7 +217,8 @@ TEST(Options, UsageErrorsTouchNoFile) {
        "tavrine: option '--weights': 'exact' is neither 'density' nor 'equal'"},
       {{"--integration"}, "tavrine: option '--integration' needs 'density', 'equal' or 'exact'"},
       {{"--cutoffs", "4:1", "run.par"}, "tavrine: option '--cutoffs': variable '4' is not 1, 2 or 3"},
-      {{"--cutoffs", "x:1"}, "tavrine: option '--cutoffs': variable 'x' is not 1, 2 or 3"},
+      {{"--cutoffs", "0:1"}, "tavrine: option '--cutoffs': variable '0' is not 1, 2 or 3"},
+      {{"--cutoffs", ":1"}, "tavrine: option '--cutoffs': variable '' is not 1, 2 or 3"},
       {{"--cutoffs", "1,abc", "run.par"}, "tavrine: option '--cutoffs': 'abc' is not a number"},
       {{"--cutoffs", "2:"}, "tavrine: option '--cutoffs' needs a list of numbers separated by commas"},
       {{"--cutoffs=0.5,,1"}, "tavrine: option '--cutoffs': '' is not a number"},

@@ -125,13 +125,30 @@ TEST(TableMakerProgram, BadDataIsNamedWithItsFileAndLine) {
        "data.dat:6: column 6 wanted, the line has 3 values"},
       {header + lines({"1 2 1", "2 3 1", "3 4 x"}),
        {"--columns", "2", "--weight", "3", "data.dat"},
-       "data.dat:8: the weight in column 3 is not a number"},
+       "data.dat:8: the weight in column 3 is not a number: 'x'"},
       {header + lines({"1 2 1", "2 y 1"}),
-       {"--columns", "1", "--weight", "3", "data.dat"},
-       "data.dat:7: column 2 is not a number"},
+       {"--columns", "2", "--weight", "3", "data.dat"},
+       "data.dat:7: column 2 is not a number: 'y'"},
+      {header + lines({"1 2 1", "2 NaN 1"}),
+       {"--columns", "2", "data.dat"},
+       "data.dat:7: column 2 is not a number: 'NaN' (a missing value? write it as -999, which "
+       "the default --trim leaves out)"},
+      {header + lines({"1 2 1", "2 1e40 1"}),
+       {"--columns", "2", "data.dat"},
+       "data.dat:7: column 2 is beyond the 32-bit range (about -3.4e38 .. 3.4e38): '1e40'"},
+      {header + lines({"1;2;1", "2;3;1"}),
+       {"--columns", "2", "data.dat"},
+       "data.dat:6: column 2 wanted, the line has 1 values (values are separated by blanks, "
+       "tabs or commas, not semicolons)"},
+      {lines({"x;cu;au", "1;0,5;1,2", "2;0,7;1,5"}),
+       {"--columns", "2,3", "data.dat"},
+       "data.dat:2: the count of column names is not a whole number (values separated by "
+       "semicolons; values are separated by blanks, tabs or commas, with a decimal point: "
+       "tr ';,' ' .' < data.dat converts such a file)"},
       {header + lines({"1 2 1", "2 ,, 1"}),
        {"--columns", "2", "data.dat"},
-       "data.dat:7: column 2 has no value"},
+       "data.dat:7: column 2 has no value (write a missing sample as -999, which the default "
+       "--trim leaves out)"},
       {header + lines({"1 2 1", "2 -999 1"}),
        {"--columns", "2", "data.dat"},
        "data.dat: fewer than two used samples: 1 of 2 inside the trim limits with a weight above "
@@ -157,7 +174,8 @@ TEST(TableMakerProgram, BadDataIsNamedWithItsFileAndLine) {
        "data.dat: no column named 'c'; its columns are 'a', 'b', 'w'"},
       {lines({"a,b,w", "1,2,1", "2,,1"}),
        {"--columns", "b", "data.dat"},
-       "data.dat:3: column 2 has no value"},
+       "data.dat:3: column 2 has no value (write a missing sample as -999, which the default "
+       "--trim leaves out)"},
       {"", {"--columns", "1", "--format", "csv", "data.dat"},
        "data.dat:1: the file is empty: a header row wanted"},
       {lines({"title", "3", "a"}),
@@ -211,6 +229,8 @@ TEST(TableMakerProgram, SmallTableScoresAndReportByteForByte) {
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out,
             lines({"tavrine-table: 4 samples read from data.dat, 3 used",
+                   "  grade: 3 used, 1 .. 3, mean 2; left out: 1 at or below -998 (-999)",
+                   "  copper: 3 used, 10 .. 30, mean 20",
                    "variable 1 (grade): one row from all 3 samples",
                    "variable 2 (copper): 2 of 2 classes of variable 1 have a row of "
                    "their own",
@@ -218,7 +238,7 @@ TEST(TableMakerProgram, SmallTableScoresAndReportByteForByte) {
                    "table t.trn: 2 variables, 2 classes, 3 values per row", "scores s.dat"}));
   EXPECT_EQ(folder.read("t.trn"),
             crlf_lines({"tavrine-table 1.500: conditional normal-score transformation table",
-                        "from data.dat: 3 of 4 samples used",
+                        "from data.dat: 3 of 4 samples used; variables: grade, copper",
                         "--columns 2,3 --weight 4 --classes 2 --quantiles 3 --min-class 1 "
                         "--trim -998,1e+21",
                         "2", "2", "3", "0", "0", "1", "2", "3", "10", "16.666666", "20", "30", "30",
@@ -229,6 +249,49 @@ TEST(TableMakerProgram, SmallTableScoresAndReportByteForByte) {
                         "2 1.0 10 1 -1.1503494     -.96742159    ", "",
                         "3 2.0 20 2     0.00000000 0.43072730    ",
                         "4 -999 5 1 -999.00000     -999.00000    "}));
+}
+
+// Missing-value codes taken for grades and values far beyond the rest are
+// named, with the option that leaves them out; what the trim left out is
+// in the report.
+TEST(TableMakerProgram, MissingCodesAndOutliersAreNamed) {
+  struct Case {
+    const char* title;
+    std::string data;
+    std::vector<std::string> out;  // words of standard output
+    std::vector<std::string> err;  // words of standard error; none: it stays empty
+  };
+  std::string clean = "hole,cu,au\n";
+  std::string coded = clean;
+  std::string wild = clean;
+  for (int i = 1; i <= 40; ++i) {
+    const std::string cu = std::to_string(0.1 * i), au = std::to_string(0.02 * i);
+    clean += "DH1," + cu + "," + au + "\n";
+    coded += "DH1," + cu + "," + (i % 8 == 0 ? "-99" : au) + "\n";
+    wild += "DH1," + (i == 7 ? "1e20" : i == 9 ? "5e21" : cu) + "," + au + "\n";
+  }
+  const Case cases[] = {
+      {"clean samples", clean, {"  cu: 40 used, 0.1 .. 4, mean 2.05"}, {}},
+      {"a missing-value code as a grade", coded, {"  au: 40 used, -99 .. 0.78"},
+       {"variable 2 (au): 5 samples hold -99, the only negative values",
+        "leave it out with --trim -99,1e+21"}},
+      {"an outlier and a value beyond the trim", wild,
+       {"39 used", "left out: 1 at or above 1e+21 (5e+21)"},
+       {"variable 1 (cu): 1 sample more than 1e6 times the median size", "1e+20 (sample 7)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    TempFolder folder;
+    folder.write("data.csv", c.data);
+    const RunResult run =
+        folder.run_table_maker({"--columns", "cu,au", "--min-class", "1", "-o", "t.trn", "data.csv"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const std::string& word : c.out) EXPECT_NE(run.out.find(word), std::string::npos) << run.out;
+    if (c.err.empty()) {
+      EXPECT_EQ(run.err, "");
+    }
+    for (const std::string& word : c.err) EXPECT_NE(run.err.find(word), std::string::npos) << run.err;
+  }
 }
 
 TEST(TableMakerProgram, ReportNamesTheThinClasses) {
@@ -244,6 +307,8 @@ TEST(TableMakerProgram, ReportNamesTheThinClasses) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out,
             lines({"tavrine-table: 12 samples read from data.dat, 12 used",
+                   "  a: 12 used, 1 .. 12, mean 6.5", "  b: 12 used, 0 .. 4, mean 1.91667",
+                   "  c: 12 used, 0 .. 4, mean 2.25",
                    "variable 1 (a): one row from all 12 samples",
                    "variable 2 (b): 2 of 2 classes of variable 1 have a row of their own",
                    "variable 3 (c): 0 of 4 pairs of classes of variables 1 and 2 have a row of "
@@ -458,7 +523,7 @@ TEST(TableMakerProgram, SameTableAsTheLibraryBitForBit) {
                            }));
     EXPECT_EQ(table.class_limits[0], made.limits);
     const std::string titles = folder.read("t.trn").substr(0, 300);
-    EXPECT_NE(titles.find("\r\nfrom data.dat: 288 of 300 samples used\r\n" + c.title +
+    EXPECT_NE(titles.find("\r\nfrom data.dat: 288 of 300 samples used; variables: v1, v2, v3\r\n" + c.title +
                           "\r\n3\r\n4\r\n"),
               std::string::npos)
         << titles;
@@ -504,6 +569,8 @@ TEST(TableMakerProgram, TavrineReadsEveryTableItMakes) {
 TEST(TableMakerProgram, CsvAndHeaderRowFilesGiveTheGeoEasTable) {
   const std::string header = "x y zero v1 v2 v3 w";
   std::string blanks = header + "\n", commas = "x,y,zero,v1,v2,v3,w\n";
+  // A hole ID in front: text in a column that is not used is passed over.
+  std::string holes = "hole,x,y,zero,v1,v2,v3,w\n";
   std::string geoeas = lines({"samples", "7", "x", "y", "zero", "v1", "v2", "v3", "w"});
   for (const std::vector<float>& row : numbers_after(sample_data(300, true, 11), 9)) {
     std::string line;
@@ -512,6 +579,7 @@ TEST(TableMakerProgram, CsvAndHeaderRowFilesGiveTheGeoEasTable) {
     geoeas += line + "\r\n";
     std::replace(line.begin(), line.end(), ' ', ',');
     commas += line + "\n";
+    holes += "DH-07A," + line + "\n";
   }
   struct Case {
     const char* title;
@@ -525,7 +593,11 @@ TEST(TableMakerProgram, CsvAndHeaderRowFilesGiveTheGeoEasTable) {
       {"GEO-EAS by number", geoeas, {"--columns", "4,5,6", "--weight", "7"}, nullptr},
       {"CSV", commas, {"--columns", "v1,v2,v3", "--weight", "w"}, read_as_csv},
       {"CSV by number", commas, {"--columns", "4,5,6", "--weight", "7"}, read_as_csv},
+      {"blanks after the commas", commas, {"--columns", "v1, v2, v3", "--weight", "w"},
+       read_as_csv},
       {"blanks", blanks, {"--columns", "v1,v2,v3", "--weight", "w"}, read_as_csv},
+      {"a hole ID in front", holes, {"--columns", "v1,v2,v3", "--weight", "w"},
+       "samples: read as a table with a header row of 8 column names (CSV)"},
       {"CSV told", commas, {"--columns", "v1,v2,v3", "--weight", "w", "--format", "csv"},
        read_as_csv},
   };

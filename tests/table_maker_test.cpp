@@ -76,6 +76,39 @@ TEST(MakeTable, DefaultQuantileCountIsTwoPerUsedSample) {
   }
 }
 
+// About 80 used samples per class of variable 1 (two variables) or per pair
+// of classes (three), within 5 .. 20 and 5 .. 10; 5 for one variable.
+TEST(MakeTable, DefaultClassCountFollowsTheUsedSamples) {
+  struct Case {
+    std::int64_t samples;
+    int variables;
+    int classes;
+  };
+  const Case cases[] = {{100000, 1, 5}, {2, 2, 5},     {479, 2, 5},     {480, 2, 6},
+                        {1000, 2, 12},  {1599, 2, 19}, {1600, 2, 20},   {100000, 2, 20},
+                        {2, 3, 5},      {2879, 3, 5},  {2880, 3, 6},    {7999, 3, 9},
+                        {8000, 3, 10},  {100000, 3, 10}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(default_class_count(c.samples, c.variables), c.classes)
+        << c.samples << " samples, " << c.variables << " variables";
+  }
+  // The default is the count made with: the same table as when given.
+  std::vector<float> first, second;
+  for (int i = 0; i < 1000; ++i) {
+    first.push_back(static_cast<float>(i % 97) + 0.5f * static_cast<float>(i % 13));
+    second.push_back(static_cast<float>((i * 7) % 101));
+  }
+  const std::vector<std::span<const float>> columns{first, second};
+  TableMakerOptions options;
+  options.quantiles = 101;
+  const MadeTable by_default = make_table(columns, {}, options);
+  options.classes = 12;
+  const MadeTable given = make_table(columns, {}, options);
+  EXPECT_EQ(by_default.class_count, 12);
+  EXPECT_EQ(by_default.values, given.values);
+  EXPECT_EQ(by_default.limits, given.limits);
+}
+
 // Skewed samples: with the default count the row gives back the data's mean
 // and variance as closely as the method can (ever more values change them by
 // less than 0.1 %); 101 values let the last step, straight up to the largest
@@ -461,8 +494,10 @@ TEST(MakeTable, MisuseIsRefusedWithAClearMessage) {
       {call({ten, nine}, {}, {}),
        "every variable needs the same number of samples: variable 1 has 10, variable 2 has 9"},
       {call({ten}, nine, {}), "one weight per sample wanted (10), got 9"},
-      {call({ten}, {}, with(0, 101, 20)), "classes must lie in 1 .. 512, got 0"},
-      {call({ten}, {}, with(513, 101, 20)), "classes must lie in 1 .. 512, got 513"},
+      {call({ten}, {}, with(-1, 101, 20)),
+       "classes must lie in 1 .. 512 (or be 0 for the default), got -1"},
+      {call({ten}, {}, with(513, 101, 20)),
+       "classes must lie in 1 .. 512 (or be 0 for the default), got 513"},
       {call({ten}, {}, with(5, 1, 20)), "quantiles must be 2 or more (or 0 for the default), got 1"},
       {call({ten}, {}, with(5, -3, 20)),
        "quantiles must be 2 or more (or 0 for the default), got -3"},

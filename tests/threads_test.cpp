@@ -237,7 +237,7 @@ TEST(Threads, DataLineDetailsSayWhereAndWhat) {
                     "separated by blanks, tabs or commas, not semicolons)\n"},
       {"# a remark", "tavrine: est1.dat:10: value 1 is not a number: '#' (a comment line among "
                      "the data lines?)\n"},
-      {"1,2,3,,5", "tavrine: est1.dat:10: column 4 is a null value (nothing between commas)\n"},
+      {"1,2,3,,5", "tavrine: est1.dat:10: column 4 is a null value (nothing between commas; write a missing value as -999)\n"},
   };
   for (const Detail& d : details) {
     SCOPED_TRACE(d.line);

@@ -53,6 +53,23 @@ inline constexpr int kFewestDefaultQuantiles = 1001;
 inline constexpr int kMostDefaultQuantiles = 200001;
 int default_quantile_count(std::int64_t samples_used);
 
+// The class count used when none is given. A conditioning variable's class
+// stands for all its Gaussian values in one row of the next variable, so
+// too few classes bias a variable's mean above a cut-off on another (the
+// mean of variable 2 where variable 1 reaches its percentiles 51 to 97,
+// from 100,000 lognormal samples of correlation 0.5 to 0.9, is off by 7 to
+// 11 % on average with 5 classes, 2.6 to 4.3 % with 10 and 0.9 to 2.2 %
+// with 20: bench/class_count.py); too many leave classes too thin for rows
+// of their own. So: about 80 used
+// samples per class of variable 1 for two variables, from 5 to 20 classes;
+// about 80 per pair of classes for three (their rows number C * C), from 5
+// to 10; 5 for one variable, which has no classes to use.
+inline constexpr int kFewestDefaultClasses = 5;
+inline constexpr int kMostDefaultClasses2 = 20;
+inline constexpr int kMostDefaultClasses3 = 10;
+inline constexpr std::int64_t kSamplesPerDefaultClass = 80;
+int default_class_count(std::int64_t samples_used, int variables);
+
 // A tail model: how a row goes on beyond its set's smallest value x_1 at
 // position P_1 (lower) or largest value x_m at P_m (upper), up to `bound`,
 // the row's value at probability 0 or 1 (outside every variable's used
@@ -72,7 +89,7 @@ struct TailModel {
 };
 
 struct TableMakerOptions {
-  int classes = 5;    // class_count, 1 or more
+  int classes = 0;    // class_count, 1 or more; 0: default_class_count of the used samples
   int quantiles = 0;  // quantile_count, 2 or more; 0: default_quantile_count of the used samples
   int min_class = 20;   // fewest samples of a set with a row of its own, 1 or more
   // A value is used only when trim_low < value < trim_high.

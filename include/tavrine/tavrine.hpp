@@ -73,6 +73,9 @@ class Table {
   std::span<const float> values() const;
   // Set when variable 1's Gaussian values are averaged as they stand.
   bool first_variable_passthrough() const;
+  // The variables' names a table made by tavrine-table records (its second
+  // free line); empty for a table without them.
+  const std::vector<std::string>& variable_names() const;
 
   // Writes the table as a file the program reads back to the same bits;
   // `title` is its first line. Throws Error when the file cannot be written.

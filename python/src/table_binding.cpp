@@ -133,6 +133,17 @@ tavrine.Error
       .def_property_readonly("limits", &limits_of)
       .def_property_readonly("rows", &rows_of)
       .def_property_readonly("passthrough", &Table::first_variable_passthrough)
+      .def_property_readonly(
+          "names",
+          [](const Table& table) {
+            py::tuple names(table.variable_names().size());
+            for (std::size_t k = 0; k < table.variable_names().size(); ++k) {
+              names[k] = py::str(table.variable_names()[k]);
+            }
+            return names;
+          },
+          "The variables' names a table made by tavrine-table records; () for a table "
+          "without them.")
       .def("write",
            [](const Table& table, const py::object& path, const std::string& title) {
              const auto name = py::module_::import("os").attr("fspath")(path).cast<std::string>();

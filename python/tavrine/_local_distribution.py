@@ -10,8 +10,9 @@ from ._back_transform import _checked_shapes, _float32, thread_argument
 PREFIX = "TAVRINE "
 
 
-def cutoff_lists(cutoffs, variables):
-    """[(variable, [numbers])] from a list (variable 1) or a dict {K: list}."""
+def cutoff_lists(cutoffs, variables, names=()):
+    """[(variable, [numbers])] from a list (variable 1) or a dict {K: list},
+    K a variable's number or one of the table's `names`."""
     if cutoffs is None:
         return []
     if isinstance(cutoffs, dict):
@@ -20,6 +21,13 @@ def cutoff_lists(cutoffs, variables):
         items = [(1, cutoffs)]
     lists = []
     for variable, values in items:
+        if isinstance(variable, str):
+            if variable not in names[:variables]:
+                known = ", ".join(repr(name) for name in names[:variables])
+                raise ValueError(f"cut-offs on {variable!r}: the table names "
+                                 + (f"its variables {known}" if known else
+                                    "no variables (a table made by tavrine-table names them)"))
+            variable = list(names).index(variable) + 1
         if isinstance(variable, bool) or not isinstance(variable, numbers.Integral):
             raise ValueError(f"cut-off variables must be whole numbers; got {variable!r}")
         if not 1 <= variable <= variables:
@@ -60,8 +68,9 @@ def local_distribution(table, estimates, variances, cutoffs=None, percentiles=No
     estimates, variances : array_like
         Estimates and estimation variances in Gaussian units, shape (n, k)
         or (n,) for a table of one variable.
-    cutoffs : list of float or dict of int to list of float, optional
-        Cut-offs on variable 1, or {K: cut-offs on variable K}.
+    cutoffs : list of float or dict of int or str to list of float, optional
+        Cut-offs on variable 1, or {K: cut-offs on variable K}, K a number
+        or one of the names the table records (``table.names``).
     percentiles : list of float, optional
         Percentiles strictly between 0 and 100.
     threads : int, optional
@@ -71,15 +80,18 @@ def local_distribution(table, estimates, variances, cutoffs=None, percentiles=No
     Returns
     -------
     pandas.DataFrame
-        One row per location, float32 columns named as the program's output
+        One row per location, with the index of `estimates` when it is a
+        pandas DataFrame or Series (else 0 .. n-1), float32 columns named as the program's output
         file names them without "TAVRINE ": "Prob: K >= c", "Mean: j | K >=
         c" for each cut-off, then "P<p>: j" for each percentile; -999.0
-        throughout for a rejected location.
+        throughout for a rejected location. ``attrs["variable_names"]``
+        holds the table's names of the variables (empty when it has none).
 
     Raises
     ------
     ValueError
-        When the shapes do not fit the table, a cut-off names a variable the
+        When the shapes do not fit the table, pandas estimates and variances
+        have different indexes, a cut-off names a variable the
         table lacks, a list is empty or holds something that is not a
         number, or a percentile lies outside (0, 100).
 
@@ -92,14 +104,31 @@ def local_distribution(table, estimates, variances, cutoffs=None, percentiles=No
     if not isinstance(table, _core.Table):
         raise ValueError(f"table must be a tavrine.Table; got {type(table).__name__}")
     variables = table.counts[0]
-    lists = cutoff_lists(cutoffs, variables)
+    lists = cutoff_lists(cutoffs, variables, table.names)
     chosen = [] if percentiles is None else _numbers(percentiles, "the percentiles")
     for p in chosen:
         if not 0.0 < p < 100.0:
             raise ValueError(f"percentiles must lie strictly between 0 and 100; got {p:g}")
     threads = thread_argument(threads)
+    estimates_given, variances_given = estimates, variances
     estimates = _float32(estimates, "estimates")
     variances = _float32(variances, "variances")
     estimates, variances = _checked_shapes(table, estimates, variances)
+    index = _index_of(estimates_given, variances_given)
     names, values = _core.local_distribution(table, estimates, variances, lists, chosen, threads)
-    return pd.DataFrame({name[len(PREFIX):]: values[:, i] for i, name in enumerate(names)})
+    frame = pd.DataFrame({name[len(PREFIX):]: values[:, i] for i, name in enumerate(names)},
+                         index=index)
+    # The pictures name the variables by these.
+    frame.attrs["variable_names"] = list(table.names)
+    return frame
+
+
+def _index_of(estimates, variances):
+    """The index of the pandas input (pandas' convention: results line up
+    with the rows they come from, also after a filter); None for arrays."""
+    indexes = [values.index for values in (estimates, variances)
+               if isinstance(values, (pd.DataFrame, pd.Series))]
+    if len(indexes) == 2 and not indexes[0].equals(indexes[1]):
+        raise ValueError("estimates and variances have different indexes: give them for the same "
+                         "rows in the same order")
+    return indexes[0] if indexes else None

@@ -70,7 +70,7 @@ def _tail(model, name, curved):
                      f"got {model!r}")
 
 
-def make_table(data, columns=None, weights=None, classes=5, quantiles=None, min_class=20,
+def make_table(data, columns=None, weights=None, classes=None, quantiles=None, min_class=20,
                trim=(-998.0, 1e21), tails=None, lower_tail=None, upper_tail=None):
     """Make a conditional transformation table and the samples' normal scores.
 
@@ -89,7 +89,10 @@ def make_table(data, columns=None, weights=None, classes=5, quantiles=None, min_
         Declustering weights: a column of the DataFrame or n values. By
         default every sample weighs 1.
     classes : int, optional
-        Classes of a conditioning variable's Gaussian value (1 or more).
+        Classes of a conditioning variable's Gaussian value (1 or more). By
+        default about 80 used samples per class of variable 1, from 5 to 20
+        (for three variables about 80 per pair of classes, from 5 to 10):
+        fewer classes bias a variable's mean above a cut-off on another.
     quantiles : int, optional
         Values per row (2 or more). By default two per used sample, at
         least 1001 and at most 200001: fewer let a skewed variable's last
@@ -130,7 +133,7 @@ def make_table(data, columns=None, weights=None, classes=5, quantiles=None, min_
     """
     values = _variables(data, columns)
     weight_values = _weights(data, weights, values.shape[1])
-    classes = _count(classes, "classes", 1)
+    classes = 0 if classes is None else _count(classes, "classes", 1)
     quantiles = 0 if quantiles is None else _count(quantiles, "quantiles", 2)
     min_class = _count(min_class, "min_class", 1)
     low, high = (float(limit) for limit in trim)

@@ -170,6 +170,9 @@ def local_distribution(ddf, table, estimates, variances, cutoffs=None, percentil
     ...     ddf, table, ["e1"], ["v1"], cutoffs=[0.5, 1.0], percentiles=[10, 90])
     """
     estimates, variances, variables = _checked_columns(ddf, table, estimates, variances)
+    # Names resolved to numbers here: a table sent to the workers keeps no names.
+    if isinstance(cutoffs, dict):
+        cutoffs = dict(_local_distribution.cutoff_lists(cutoffs, variables, table.names))
     # The checks and the column names of the in-process call, made once here.
     empty = np.zeros((0, variables), np.float32)
     added = _local_distribution.local_distribution(table, empty, empty, cutoffs=cutoffs,

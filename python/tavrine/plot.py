@@ -198,7 +198,8 @@ def _some(levels, most=8):
     return text + (", ..." if len(levels) > most else "")
 
 
-def results(means, variances, coords=None, data=None, z=None, log=False, note=True):
+def results(means, variances, coords=None, data=None, z=None, log=False, note=True,
+            integration=None):
     """Pictures of back-transformed results, one row of panels per variable.
 
     Per variable: the histogram of the means (beside the data's histogram,
@@ -210,7 +211,8 @@ def results(means, variances, coords=None, data=None, z=None, log=False, note=Tr
 
     The default density weighting underestimates the spread; use the exact
     integration (``--integration exact``). The figure says so in a note
-    below its panels unless `note` is False.
+    below its panels, unless `note` is False or `integration` says that the
+    results come from another integration.
 
     Parameters
     ----------
@@ -230,6 +232,9 @@ def results(means, variances, coords=None, data=None, z=None, log=False, note=Tr
         are left off the map).
     note : bool, optional
         Whether to write the note on the default integration below the panels.
+    integration : {"density", "equal", "exact"}, optional
+        The integration the results come from; the note is written only for
+        "density" (the default integration) or when it is not given.
 
     Returns
     -------
@@ -240,7 +245,8 @@ def results(means, variances, coords=None, data=None, z=None, log=False, note=Tr
     Raises
     ------
     ValueError
-        When the shapes do not match, or `z` does not fit `coords`.
+        When the shapes do not match, `z` does not fit `coords`, or
+        `integration` is unknown.
 
     Examples
     --------
@@ -248,6 +254,9 @@ def results(means, variances, coords=None, data=None, z=None, log=False, note=Tr
     ...                               log=True)
     >>> figure.savefig("results.png")
     """
+    if integration not in (None, "density", "equal", "exact"):
+        raise ValueError(f'integration must be "density", "equal" or "exact"; got {integration!r}')
+    note = note and integration in (None, "density")
     names = _names_of(means) or _names_of(data)
     coord_names = _names_of(coords) if coords is not None else None
     means = _as_columns(means, "means")
@@ -315,7 +324,7 @@ def _map(figure, ax, coords, mean, shown, name, coord_names, z, log):
     ax.set_aspect("equal", adjustable="datalim")
 
 
-def local_distribution(frame, coords, cutoff=None, variable=1):
+def local_distribution(frame, coords, cutoff=None, variable=1, z=None):
     """Maps of a local distribution: the probability of reaching a cut-off,
     and the width between the 10th and 90th percentiles.
 
@@ -324,13 +333,17 @@ def local_distribution(frame, coords, cutoff=None, variable=1):
     frame : pandas.DataFrame
         What ``tavrine.local_distribution`` returns, with a "Prob: K >= c"
         column and the "P10: j" and "P90: j" columns of `variable`.
-    coords : array_like
-        (n, 2) x and y of the locations.
+    coords : array_like or DataFrame
+        (n, 2) x and y of the locations, or (n, 3) x, y and z of a 3-D block
+        model, of which `z` chooses the level to map (as in ``results``).
     cutoff : str, optional
         The probability column to map ("Prob: 1 >= 0.5"); the first one
         when not given.
     variable : int, optional
         The variable whose P90 - P10 width is mapped.
+    z : float, optional
+        The level of 3-D `coords` to map. Required with 3-D coords, refused
+        with 2-D ones.
 
     Returns
     -------
@@ -351,26 +364,34 @@ def local_distribution(frame, coords, cutoff=None, variable=1):
     missing = [name for name in wanted if name not in frame.columns]
     if missing:
         raise ValueError(f"the frame has no columns {missing}")
-    coords = np.asarray(coords, dtype=np.float64)
-    if coords.shape != (len(frame), 2):
-        raise ValueError(f"coords must have shape ({len(frame)}, 2); got shape {coords.shape}")
+    coord_names = _names_of(coords) or ["x", "y"]
+    coords, mapped = _checked_coords(coords, len(frame), z)
+    names = frame.attrs.get("variable_names") or []
+    reached = cutoff[len("Prob: "):]
+    number, _, value = reached.partition(" >= ")
+    if number.isdigit() and 1 <= int(number) <= len(names):
+        reached = f"{names[int(number) - 1]} >= {value}"
+    width_of = (names[variable - 1] if 1 <= variable <= len(names) else f"variable {variable}")
     probability = frame[cutoff].to_numpy()
     low = frame[f"P10: {variable}"].to_numpy()
     high = frame[f"P90: {variable}"].to_numpy()
-    kept = (probability != MISSING_VALUE) & (low != MISSING_VALUE) & ~np.isnan(probability)
+    kept = ((probability != MISSING_VALUE) & (low != MISSING_VALUE) & ~np.isnan(probability)
+            & mapped)
     figure = Figure(figsize=(10, 4.2), layout="constrained")
     left, right = figure.subplots(1, 2)
     points = left.scatter(coords[kept, 0], coords[kept, 1], c=probability[kept], s=6,
                           cmap="magma", vmin=0.0, vmax=1.0)
-    figure.colorbar(points, ax=left, label=f"P({cutoff[len('Prob: '):]})")
-    left.set_title(f"probability: {cutoff[len('Prob: '):]}")
+    figure.colorbar(points, ax=left, label=f"P({reached})")
+    left.set_title(f"probability: {reached}")
     width = right.scatter(coords[kept, 0], coords[kept, 1], c=(high - low)[kept], s=6,
                           cmap="viridis")
-    figure.colorbar(width, ax=right, label=f"P90 - P10 of variable {variable}")
-    right.set_title(f"uncertainty of variable {variable}: P90 - P10")
+    figure.colorbar(width, ax=right, label=f"P90 - P10 of {width_of}")
+    right.set_title(f"uncertainty of {width_of}: P90 - P10")
+    level = "" if z is None else f" at {coord_names[2] if len(coord_names) > 2 else 'z'} = {z:g}"
     for ax in (left, right):
-        ax.set_xlabel("x")
-        ax.set_ylabel("y")
+        ax.set_title(ax.get_title() + level)
+        ax.set_xlabel(coord_names[0])
+        ax.set_ylabel(coord_names[1])
         ax.set_aspect("equal", adjustable="datalim")
     return figure
 

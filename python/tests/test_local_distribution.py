@@ -1,5 +1,7 @@
 """local_distribution against the program's own columns, its Dask and
 picture doors, and its bad calls."""
+import subprocess
+
 import dask.dataframe as dd
 import numpy as np
 import pandas as pd
@@ -9,8 +11,9 @@ import tavrine
 import tavrine.dask
 import tavrine.plot
 from generated import random_locations, random_table
-from program import (eight_digits, g14_8_digits, read_output_fields, run_program,
-                     write_estimation_files, write_parameter_file)
+from program import (TABLE_PROGRAM, eight_digits, g14_8_digits, read_output_fields,
+                     require_program, run_program, write_estimation_files,
+                     write_parameter_file)
 
 
 def program_columns(folder, table, estimates, variances, options):
@@ -56,6 +59,55 @@ def test_a_list_is_variable_one_and_rejected_locations_are_missing():
                                    "P50: 1", "P50: 2"]
     assert np.all(frame.iloc[1].to_numpy() == tavrine.MISSING_VALUE)
     assert 0.0 <= frame.iloc[0, 0] <= 1.0
+
+
+def test_results_keep_the_index_of_a_filtered_frame():
+    table = random_table(np.random.default_rng(10), 2, 2, 11)
+    estimates, variances = random_locations(np.random.default_rng(11), 60, 2)
+    frame = pd.DataFrame({"e1": estimates[:, 0], "e2": estimates[:, 1], "v1": variances[:, 0],
+                          "v2": variances[:, 1]}, index=np.arange(1000, 1060))
+    kept = frame[frame["e1"] > 0.0]
+    assert 0 < len(kept) < len(frame)
+    result = tavrine.local_distribution(table, kept[["e1", "e2"]], kept[["v1", "v2"]],
+                                        cutoffs=[1.0], percentiles=[50])
+    assert result.index.equals(kept.index)
+    alone = tavrine.local_distribution(table, kept[["e1", "e2"]].to_numpy(),
+                                       kept[["v1", "v2"]].to_numpy(), cutoffs=[1.0],
+                                       percentiles=[50])
+    joined = frame.join(result)
+    assert np.array_equal(joined.loc[kept.index, "P50: 1"].to_numpy(), alone["P50: 1"].to_numpy())
+    assert joined.drop(index=kept.index)["P50: 1"].isna().all()
+    with pytest.raises(ValueError, match="different indexes"):
+        tavrine.local_distribution(table, kept[["e1", "e2"]],
+                                   kept[["v1", "v2"]].reset_index(drop=True), cutoffs=[1.0])
+
+
+def test_the_names_a_table_records_name_the_cutoffs_and_the_maps(tmp_path):
+    rows = ["hole,cu,au"] + [f"DH{i % 7},{0.01 * i:.2f},{0.003 * (i * 37 % 200):.3f}"
+                             for i in range(1, 201)]
+    (tmp_path / "samples.csv").write_text("\n".join(rows) + "\n")
+    made = subprocess.run([require_program(TABLE_PROGRAM), "--columns", "cu,au", "-o",
+                           "table.trn", "samples.csv"], cwd=tmp_path, capture_output=True,
+                          text=True, timeout=120)
+    assert made.returncode == 0, made.stderr
+    table = tavrine.read_table(tmp_path / "table.trn")
+    assert table.names == ("cu", "au")
+    estimates = np.array([[0.2, 0.1], [0.5, -0.3]] * 10, np.float32)
+    variances = np.full((20, 2), 0.4, np.float32)
+    named = tavrine.local_distribution(table, estimates, variances, cutoffs={"au": [0.3]},
+                                       percentiles=[10, 90])
+    numbered = tavrine.local_distribution(table, estimates, variances, cutoffs={2: [0.3]},
+                                          percentiles=[10, 90])
+    pd.testing.assert_frame_equal(named, numbered)
+    assert named.attrs["variable_names"] == ["cu", "au"]
+    coords = np.column_stack([np.arange(20) % 5, np.arange(20) // 5]).astype(float)
+    figure = tavrine.plot.local_distribution(named, coords)
+    titles = [ax.get_title() for ax in figure.axes]
+    assert "probability: au >= 0.3" in titles and "uncertainty of cu: P90 - P10" in titles
+    with pytest.raises(ValueError, match="its variables 'cu', 'au'"):
+        tavrine.local_distribution(table, estimates, variances, cutoffs={"zn": [1.0]})
+    table.write(tmp_path / "again.trn")
+    assert tavrine.read_table(tmp_path / "again.trn").names == ("cu", "au")
 
 
 BAD_CALLS = [
@@ -106,5 +158,15 @@ def test_the_maps_show_the_probability_and_the_width(tmp_path):
     width = (frame["P90: 1"] - frame["P10: 1"]).to_numpy()[kept]
     assert np.allclose(right.collections[0].get_array(), width)
     figure.savefig(tmp_path / "risk.png")
+    # A 3-D block model: one level mapped, chosen with z= as in results().
+    levels = pd.DataFrame({"east": coords[:, 0], "north": coords[:, 1],
+                           "elev": np.where(np.arange(400) % 2 == 0, 5.0, 15.0)})
+    level = tavrine.plot.local_distribution(frame, levels, z=15.0)
+    at_level = kept & (levels["elev"].to_numpy() == 15.0)
+    left = [ax for ax in level.axes if ax.get_title().startswith("probability")][0]
+    assert np.allclose(left.collections[0].get_array(), frame["Prob: 1 >= 1"].to_numpy()[at_level])
+    assert left.get_title().endswith("at elev = 15") and left.get_xlabel() == "east"
+    with pytest.raises(ValueError, match="choose the level to map with z="):
+        tavrine.plot.local_distribution(frame, levels)
     with pytest.raises(ValueError, match="no columns"):
         tavrine.plot.local_distribution(frame.drop(columns=["P90: 1"]), coords)

@@ -126,6 +126,13 @@ def test_results_say_what_the_default_integration_misses():
     assert [text.get_text() for text in tavrine.plot.results(np.ones(3), np.ones(3)).texts] == \
         [note]
     assert tavrine.plot.results(np.ones(3), np.ones(3), note=False).texts == []
+    # Only results of the default integration get it.
+    assert [text.get_text() for text in tavrine.plot.results(
+        np.ones(3), np.ones(3), integration="density").texts] == [note]
+    for other in ("exact", "equal"):
+        assert tavrine.plot.results(np.ones(3), np.ones(3), integration=other).texts == []
+    with pytest.raises(ValueError, match="integration must be"):
+        tavrine.plot.results(np.ones(3), np.ones(3), integration="grid")
     for function in (tavrine.back_transform, tavrine.dask.back_transform, tavrine.plot.results):
         words = " ".join(function.__doc__.split())
         assert ("default density weighting underestimates the spread; use the exact "

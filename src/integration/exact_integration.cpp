@@ -106,9 +106,17 @@ void ExactIntegration::results(Workspace& work, std::span<float> mean,
   for (std::int32_t k = 0; k < variable_count_; ++k) {
     work.row_first[k].assign(rows_[static_cast<std::size_t>(k)].row_count(), 0.0);
   }
-  const RowMoments one = variable_one(work);
-  if (!table_.first_variable_passthrough) work.row_first[0][0] = one.first;
-  write(rows_[0].centre(), one, mean[0], result_variance[0]);
+  if (table_.first_variable_passthrough) {
+    // Y(1) itself: the estimate and the variance as read, not moments
+    // formed about the row's centre and taken apart again (which would
+    // lose digits of a small variance).
+    mean[0] = static_cast<float>(work.e[0]);
+    result_variance[0] = static_cast<float>(work.v[0]);
+  } else {
+    const RowMoments one = variable_one(work);
+    work.row_first[0][0] = one.first;
+    write(rows_[0].centre(), one, mean[0], result_variance[0]);
+  }
   if (variable_count_ < 2) return;
 
   write(rows_[1].centre(),

@@ -11,6 +11,7 @@
 #include "table/transform_table.hpp"
 #include "tavrine/tavrine.hpp"
 #include "text/file_access.hpp"
+#include "table/variable_names.hpp"
 #include "text/free_format.hpp"
 #include "text/line_reader.hpp"
 #include "text/run_failure.hpp"
@@ -127,9 +128,13 @@ std::span<const float> Table::values() const {
 
 bool Table::first_variable_passthrough() const { return table_->first_variable_passthrough; }
 
+const std::vector<std::string>& Table::variable_names() const { return table_->variable_names; }
+
 void Table::write(const std::string& path, std::string_view title) const {
   try {
-    WRITETAB(*table_, {title, "written by the tavrine library", "-"}, path);
+    const std::string made_by =
+        "written by the tavrine library" + variable_names_text(table_->variable_names);
+    WRITETAB(*table_, {title, made_by, "-"}, path);
   } catch (const text::ErrorReport& failure) {
     throw Error(failure.text);
   }

@@ -95,6 +95,34 @@ bool BlockWorker::check_kept_columns(const RecordBlock& block, std::size_t recor
   return true;
 }
 
+// Whether the record's lines agree in every coordinate column; false, with
+// the fault in `stop`, when they do not.
+bool BlockWorker::check_coordinates(const RecordBlock& block, std::size_t record,
+                                    std::exception_ptr& stop) const {
+  // Most often the later files' lines begin with the very bytes of
+  // variable 1's line up to its last coordinate: nothing more to compare.
+  bool all_same = !context_.coordinate_prefixes.empty();
+  for (const CoordinatePrefix& prefix : context_.coordinate_prefixes) {
+    all_same = all_same && same_prefix(block.files[0].line(record),
+                                       block.files[prefix.file].line(record), prefix.last_column);
+  }
+  if (all_same) return true;
+  for (const CoordinatePair& pair : context_.coordinates) {
+    const RecordBlock::Lines& first = block.files[0];
+    const RecordBlock::Lines& other = block.files[pair.file];
+    const std::string_view first_value = text::item_text(first.line(record), pair.first_column);
+    const std::string_view other_value = text::item_text(other.line(record), pair.column);
+    // A line without the column has nothing to compare.
+    if (first_value.empty() || other_value.empty()) continue;
+    if (same_coordinate(first_value, other_value)) continue;
+    stop = std::make_exception_ptr(coordinate_mismatch(
+        context_.files[0].name, first.numbers[record], context_.files[pair.file].name,
+        other.numbers[record], pair, first_value, other_value));
+    return false;
+  }
+  return true;
+}
+
 // The kept columns' text as written, each right-aligned in 14 characters
 // (a longer one whole) and followed by a blank.
 char* BlockWorker::write_kept_columns(std::string_view line, char* at) const {
@@ -114,7 +142,7 @@ void BlockWorker::work(RecordBlock& block) {
   std::exception_ptr stop;
   std::size_t parsed = 0;
   while (parsed < block.records && parse_record(block, parsed, files, locations_[parsed], stop) &&
-         check_kept_columns(block, parsed, stop)) {
+         check_kept_columns(block, parsed, stop) && check_coordinates(block, parsed, stop)) {
     ++parsed;
   }
   // The unfinished last record: the lines of the files read before the one
@@ -161,8 +189,9 @@ void BlockWorker::work(RecordBlock& block) {
     at = join_fields(fields_.data() + i * per_line * kFieldWidth, per_line, at);
     *at++ = '\r';
     *at++ = '\n';
-    block.rejected += !internal::location_in_range(variables, locations_[i]);
+    block.tally.add(variables, locations_[i], context_.reach);
   }
+  block.rejected = block.tally.rejected;
   block.output_size = static_cast<std::size_t>(at - start);
   block.written = done;
   block.stop = stop;

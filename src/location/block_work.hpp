@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "location/block_kriging.hpp"
+#include "location/coordinate_check.hpp"
 #include "location/estimation_files.hpp"
 #include "location/location.hpp"
 #include "location/location_engine.hpp"
+#include "location/location_tally.hpp"
 #include "location/record_block.hpp"
 
 namespace tavrine {
@@ -27,6 +29,13 @@ struct BlockContext {
   // Variable 1's block kriging (estimate and variance of the normal scores'
   // block average) turned into the block Gaussian value's, when set.
   const BlockKrigingConversion* block_kriging = nullptr;
+  // How far the density grid reaches, for the tally of the records.
+  GridReach reach;
+  // Coordinate columns whose values must agree from file to file, and
+  // per later file whose pairs sit in the same columns on both sides, the
+  // last of them (see coordinate_prefixes).
+  std::vector<CoordinatePair> coordinates;
+  std::vector<CoordinatePrefix> coordinate_prefixes;
 
   BlockContext(const EstimationFiles& estimation, std::int32_t variables,
                std::vector<std::int32_t> kept = {});
@@ -48,6 +57,8 @@ class BlockWorker {
   char* write_kept_columns(std::string_view line, char* at) const;
   bool check_kept_columns(const RecordBlock& block, std::size_t record,
                           std::exception_ptr& stop) const;
+  bool check_coordinates(const RecordBlock& block, std::size_t record,
+                         std::exception_ptr& stop) const;
   std::exception_ptr with_detail(std::exception_ptr stop, const RecordBlock& block,
                                  std::size_t record) const;
 

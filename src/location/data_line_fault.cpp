@@ -1,6 +1,7 @@
 #include "location/data_line_fault.hpp"
 
 #include "text/item_count.hpp"
+#include "text/value_hint.hpp"
 
 namespace tavrine {
 
@@ -10,22 +11,21 @@ std::string values(std::int64_t count) {
   return std::to_string(count) + (count == 1 ? " value" : " values");
 }
 
-// What a value that is not a number most likely is.
+// A missing value, as the back-transformation rejects it.
+constexpr std::string_view kMissingCode = "-999";
+
+// What a value that could not be read most likely is.
 std::string hint(std::string_view line, std::string_view item) {
-  const std::size_t first = line.find_first_not_of(" \t");
-  if (first != std::string_view::npos && line[first] == '#') {
-    return " (a comment line among the data lines?)";
-  }
-  if (item.find(';') != std::string_view::npos) {
-    return " (values are separated by blanks, tabs or commas, not semicolons)";
-  }
-  return {};
+  const std::string about_line = text::line_hint(line);
+  return about_line.empty() ? text::unreadable_hint(item, kMissingCode) : about_line;
 }
 
 std::string what_was_wrong(std::string_view line, int count, text::RecordStatus status,
                            const text::RecordFault& fault) {
   if (status == text::RecordStatus::null_value) {
-    return "column " + std::to_string(fault.item) + " is a null value (nothing between commas)";
+    return "column " + std::to_string(fault.item) +
+           " is a null value (nothing between commas; write a missing value as " +
+           std::string(kMissingCode) + ")";
   }
   if (status == text::RecordStatus::short_line) {
     const text::LineItems items = text::count_items(line, count);
@@ -39,7 +39,8 @@ std::string what_was_wrong(std::string_view line, int count, text::RecordStatus 
   const std::string_view item = text::item_text(line, fault.item);
   const std::string shown = text::quoted_name(item.substr(0, kShown)) +
                             (item.size() > kShown ? "..." : "");
-  return "value " + std::to_string(fault.item) + " is not a number: " + shown + hint(line, item);
+  return "value " + std::to_string(fault.item) + " " + text::unreadable_value(item) + ": " +
+         shown + hint(line, item);
 }
 
 }  // namespace

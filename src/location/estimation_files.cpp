@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "text/free_format.hpp"
 #include "text/item_count.hpp"
 #include "text/read_fault.hpp"
 #include "text/run_failure.hpp"
+#include "text/value_hint.hpp"
 
 namespace tavrine {
 
@@ -26,8 +28,12 @@ void require_header(text::ReadStatus status, const EstimationFile& input, std::s
                                  "cannot read " + std::string(wanted) + ": " +
                                  std::strerror(input.reader.error())};
   }
-  throw text::FaultMessage{kDataFileError.console_text,
-                           text::read_fault(status, input.file.name(), input.reader, wanted)};
+  std::string detail = text::read_fault(status, input.file.name(), input.reader, wanted);
+  if (status != text::ReadStatus::end_of_file) {
+    detail += text::semicolon_file_hint(input.reader.last_line(),
+                                        text::plain_name(input.file.name()));
+  }
+  throw text::FaultMessage{kDataFileError.console_text, std::move(detail)};
 }
 
 // A CSV file given as an estimation file: its header row is taken for the
@@ -46,8 +52,64 @@ std::string csv_sign_of(std::int64_t count_line_numbers, std::int32_t names,
   return {};
 }
 
+std::string_view trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The names of a CSV header row, without the blanks and double quotes
+// around them.
+std::vector<std::string> header_row_names(std::string_view line) {
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = line.find(',', start);
+    std::string_view name = trimmed(line.substr(start, comma - start));
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') {
+      name = trimmed(name.substr(1, name.size() - 2));
+    }
+    names.emplace_back(name);
+    if (comma == std::string_view::npos) return names;
+    start = comma + 1;
+  }
+}
+
+// The line after the one the reader handed out last, when it has already
+// been read into the reader's buffer; nothing is consumed.
+std::optional<std::string_view> next_line_read(const text::LineReader& reader) {
+  const std::string_view ahead = reader.unread();
+  const std::size_t end = ahead.find('\n');
+  if (end == std::string_view::npos && !reader.reads_ended()) return std::nullopt;
+  std::string_view line = ahead.substr(0, end);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+// Takes the title line just read as a CSV header row when it is one (see
+// OPENEST); false, with nothing changed, when it is not.
+bool take_header_row(EstimationFile& input) {
+  const std::vector<std::string> names = header_row_names(input.reader.last_line());
+  if (names.size() < 2) return false;
+  for (const std::string& name : names) {
+    if (name.empty() || text::count_numbers(name, 1) == 1) return false;
+  }
+  const std::optional<std::string_view> first_data = next_line_read(input.reader);
+  if (!first_data) return false;
+  const auto count = static_cast<std::int64_t>(names.size());
+  if (text::count_items(*first_data, count + 1).count != count ||
+      text::count_numbers(*first_data, count) < 2) {
+    return false;
+  }
+  input.names = names;
+  input.header_names = static_cast<std::int32_t>(names.size());
+  input.csv = true;
+  return true;
+}
+
 void pass_over_header(EstimationFile& input) {
   require_header(text::skip_line(input.reader), input, "a title line, then the header count");
+  if (take_header_row(input)) return;
   std::int32_t names = 0;
   const std::string_view count_wanted = "the count of column-name lines (line 2 of the header)";
   require_header(text::read_integers(input.reader, std::span(&names, 1)), input, count_wanted);

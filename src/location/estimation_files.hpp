@@ -43,6 +43,9 @@ struct EstimationFile {
   // What made the header look like a CSV file's header row and data rather
   // than a title, a count and names; empty when nothing did.
   std::string csv_sign;
+  // Whether the file was read as a CSV file: a header row of names, then
+  // the data lines (see OPENEST).
+  bool csv = false;
 };
 
 // The warning for a file whose header looks like a CSV file's (a header row
@@ -54,7 +57,11 @@ using EstimationFiles = std::vector<std::unique_ptr<EstimationFile>>;
 
 // Opens every variable's file, in variable order, and passes over its
 // header: a title line, a line that starts with the count n of column-name
-// lines, and those n lines. Throws FaultMessage " you need some data " when
+// lines, and those n lines. A CSV file is read as one: a first line of
+// two or more names separated by commas, none of them a number, followed
+// by a line of as many values, two or more of them numbers, is a header row
+// of column names; the data lines start right after it, and the parameter
+// file's column numbers count its columns. Throws FaultMessage " you need some data " when
 // variable 1's file does not exist, " error in data file " when a later
 // variable's file does not exist or a header is short or malformed, each
 // with a detail that names the file (and the line where there is one); a

@@ -58,6 +58,7 @@ class BlockWriter {
     files_.output->lines(std::string_view(block.output.data(), block.output_size));
     progress_.written += block.written;
     progress_.rejected += block.rejected;
+    tally_.merge(block.tally);
     progress_.bytes_read = block.bytes_read;
     report_progress();
     if (block.stop) std::rethrow_exception(block.stop);
@@ -65,6 +66,7 @@ class BlockWriter {
   }
 
   std::uint64_t written() const { return progress_.written; }
+  const LocationTally& tally() const { return tally_; }
 
  private:
   void report_progress() {
@@ -74,6 +76,7 @@ class BlockWriter {
   RecordLoopFiles& files_;
   const LoopOptions& options_;
   LoopProgress progress_;
+  LocationTally tally_;
 };
 
 // Warnings are for runs that go to their end: a faulty run has its detail
@@ -84,16 +87,34 @@ void warn(const LoopOptions& options, RecordSplitter& splitter) {
   }
 }
 
-// The warning for estimation files of different lengths.
+// The warning for estimation files of different lengths, or without data.
 void check_lengths(const RecordBlock& last, const RecordLoopFiles& files,
                    const LoopOptions& options, std::uint64_t written) {
   const std::size_t ended = last.ending_file;
   const int more = RecordSplitter::file_with_more_data(ended, last);
-  if (more < 0 || !options.warning) return;
+  if (!options.warning) return;
+  if (more < 0 && written == 0) {
+    options.warning("warning: " + files.estimation[ended]->file.name() +
+                    ": no data line after its header; no location written, the output file "
+                    "holds its header only");
+  }
+  if (more < 0) return;
   const std::string locations = std::to_string(written) + (written == 1 ? " location" : " locations");
   options.warning("warning: " + files.estimation[ended]->file.name() + ": its data lines end after " +
                   locations + ", but " + files.estimation[static_cast<std::size_t>(more)]->file.name() +
                   " has more; " + locations + " written");
+}
+
+// The warnings about the locations written: rejections, grid points past
+// the table's rows.
+void warn_of_tally(const LocationTally& tally, const RecordLoopFiles& files,
+                   const LoopOptions& options) {
+  if (!options.warning) return;
+  std::vector<TalliedFile> named;
+  for (const auto& input : files.estimation) {
+    named.push_back({input->file.name(), input->estimate_column, input->variance_column});
+  }
+  for (const std::string& warning : tally_warnings(tally, named)) options.warning(warning);
 }
 
 // Every block read, worked on and written by the calling thread.
@@ -160,6 +181,11 @@ void RECLOOP(std::int32_t variable_count, const DiscretisationCounts& counts,
                               options.distribution);
   BlockContext context(files.estimation, variable_count, options.kept_columns);
   context.block_kriging = options.block_kriging;
+  context.reach = grid_reach(counts, options.integration, table.first_variable_passthrough);
+  if (options.check_coordinates) {
+    context.coordinates = coordinate_pairs(files.estimation, options.kept_columns);
+    context.coordinate_prefixes = coordinate_prefixes(context.coordinates);
+  }
   RecordSplitter splitter(files.estimation);
   BlockWriter writer(files, options);
   const std::size_t records = block_records(counts);
@@ -175,6 +201,7 @@ void RECLOOP(std::int32_t variable_count, const DiscretisationCounts& counts,
   }
   warn(options, splitter);
   check_lengths(*last, files, options, writer.written());
+  warn_of_tally(writer.tally(), files, options);
 
   files.output->close();
   files.output.reset();

@@ -40,6 +40,9 @@ struct LoopOptions {
   std::vector<std::int32_t> kept_columns;
   // Variable 1's block kriging converted, when set (block support).
   const BlockKrigingConversion* block_kriging = nullptr;
+  // Whether coordinate columns of the same name must agree from file to
+  // file (see coordinate_check.hpp).
+  bool check_coordinates = true;
   // Called from the thread that writes, now and then and once at the end.
   std::function<void(const LoopProgress&)> progress;
   // Called with each warning ("est2.dat: warning: ..."), from the thread

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "location/location_tally.hpp"
 #include "text/line_chunks.hpp"
 
 namespace tavrine {
@@ -57,6 +58,7 @@ struct RecordBlock {
   std::size_t output_size = 0;
   std::size_t written = 0;
   std::uint64_t rejected = 0;
+  LocationTally tally;  // of the records written
   std::exception_ptr stop;
 
   // Lists the data lines of every file's chunk; a single file's block then
@@ -80,6 +82,7 @@ struct RecordBlock {
     output_size = 0;
     written = 0;
     rejected = 0;
+    tally = LocationTally{};
     stop = nullptr;
   }
 };

@@ -28,7 +28,7 @@ void RecordSplitter::check_first_line(std::size_t file, std::string_view line,
   first_line_seen_[file] = true;
   const EstimationFile& input = *files_[file];
   // A file that looks like a CSV file has had its own warning.
-  if (input.header_names <= 0 || !input.csv_sign.empty()) return;
+  if (input.header_names <= 0 || !input.csv_sign.empty() || input.csv) return;
   const text::LineItems items = text::count_items(line, input.header_names);
   if (items.count >= input.header_names) return;
   warnings_.push_back("warning: " + input.file.name() + ":" + std::to_string(number) +

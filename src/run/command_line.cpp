@@ -25,6 +25,7 @@ constexpr LongOption kLongOptions[] = {
     {"--threads", {}}, {"--weights", {}},
     {"--integration", {}}, {"--cutoffs", {}}, {"--percentiles", {}},
     {"--keep-columns", {}}, {"--block-gaussian", {}}, {"--block-kriging", {}},
+    {"--no-coordinate-check", {}},
     // tavrine-table's spelling of its own weight option.
     {"--weight", "--weights"},
 };
@@ -63,6 +64,13 @@ CommandLine usage_error(std::string error) {
 
 std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
+// An item of a list without the blanks around it ("10, 50" as "10,50").
+std::string_view without_blanks(std::string_view item) {
+  const std::size_t first = item.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return item.substr(first, item.find_last_not_of(" \t") - first + 1);
+}
+
 // The value of an option: after '=' in "--name=value", glued to a short
 // option ("-j4"), or the next argument. False when there is none.
 bool option_value(std::string_view glued, bool has_glued, ArgumentList& arguments,
@@ -87,7 +95,7 @@ std::optional<std::vector<float>> number_list(std::string_view text, std::string
   }
   while (true) {
     const std::size_t comma = text.find(',');
-    const std::string_view item = text.substr(0, comma);
+    const std::string_view item = without_blanks(text.substr(0, comma));
     float value = 0.0f;
     if (!text::parse_float(item, value)) {
       error = "option " + quoted(option) + ": " + quoted(item) + " is not a number";
@@ -100,18 +108,27 @@ std::optional<std::vector<float>> number_list(std::string_view text, std::string
 }
 
 // --cutoffs [K:]c1,c2,...: K a variable from 1 to 3 (the run's own count is
-// checked once the parameter file is read).
+// checked once the parameter file is read), or a variable's name.
 bool read_cutoffs(std::string_view value, CommandLine& line) {
   integration::CutoffList list;
+  std::string name;
   const std::size_t colon = value.find(':');
   if (colon != std::string_view::npos) {
-    const std::string_view variable = value.substr(0, colon);
-    if (variable != "1" && variable != "2" && variable != "3") {
-      line = usage_error("option '--cutoffs': variable " + quoted(variable) +
-                         " is not 1, 2 or 3");
-      return false;
+    const std::string_view variable = without_blanks(value.substr(0, colon));
+    const bool number = !variable.empty() && variable.find_first_not_of("0123456789+-.") ==
+                                                 std::string_view::npos;
+    if (number || variable.empty()) {
+      if (variable != "1" && variable != "2" && variable != "3") {
+        line = usage_error("option '--cutoffs': variable " + quoted(variable) +
+                           " is not 1, 2 or 3");
+        return false;
+      }
+      list.variable = variable[0] - '0';
+    } else {
+      // A name, looked up among the table's variable names once it is read.
+      list.variable = 0;
+      name = std::string(variable);
     }
-    list.variable = variable[0] - '0';
     value = value.substr(colon + 1);
   }
   std::string error;
@@ -122,6 +139,7 @@ bool read_cutoffs(std::string_view value, CommandLine& line) {
   }
   list.values = std::move(*numbers);
   line.distribution.cutoffs.push_back(std::move(list));
+  line.cutoff_names.push_back(std::move(name));
   return true;
 }
 
@@ -151,7 +169,7 @@ bool column_list(std::string_view text, std::vector<std::string>& columns) {
   columns.clear();
   for (;;) {
     const std::size_t comma = text.find(',');
-    const std::string_view part = text.substr(0, comma);
+    const std::string_view part = without_blanks(text.substr(0, comma));
     if (part.empty()) return false;
     if (part.find_first_not_of("0123456789") == std::string_view::npos) {
       int column = 0;
@@ -261,6 +279,14 @@ bool read_option(std::string_view argument, ArgumentList& arguments, CommandLine
     }
     return true;
   }
+  if (name == "--no-coordinate-check") {
+    if (has_glued) {
+      line = usage_error("option '--no-coordinate-check' takes no value");
+      return false;
+    }
+    line.check_coordinates = false;
+    return true;
+  }
   line = usage_error(unknown_option(argument, name));
   return false;
 }
@@ -339,13 +365,17 @@ std::string help_text() {
          "                           integrated without a grid (the discretization is\n"
          "                           not used); also --integration density|equal,\n"
          "                           the same as --weights\n"
-         "      --cutoffs [K:]C,...  add, per cut-off C on variable K (default 1), the\n"
+         "      --cutoffs [K:]C,...  add, per cut-off C on variable K (default 1; a\n"
+         "                           number, or a name the table records), the\n"
          "                           probability that it is reached and every\n"
          "                           variable's mean above it (repeatable)\n"
          "      --percentiles P,...  add every variable's P-th percentiles (0 < P < 100)\n"
          "      --keep-columns LIST  write these columns of variable 1's estimation file\n"
          "                           (numbers or names, such as 1,2,3 or X,Y,Z) in front\n"
          "                           of the results on every output line\n"
+         "      --no-coordinate-check  read estimation files whose coordinate columns\n"
+         "                           of the same name (x, y, z ...) differ, without\n"
+         "                           stopping\n"
          "      --weight             the same as --weights\n"
          "      --block-gaussian     with a block table (tavrine-table --support): the\n"
          "                           estimation files hold the estimate and variance\n"

@@ -25,12 +25,19 @@ struct CommandLine {
   IntegrationMode integration = IntegrationMode::density;
   // --cutoffs (each in the order given) and --percentiles.
   integration::DistributionRequest distribution;
+  // Per list of cut-offs, the variable's name as given ("cu:0.5"), to be
+  // looked up among the table's names (its `variable` is 0 until then);
+  // empty for a list given on a number.
+  std::vector<std::string> cutoff_names;
   // --keep-columns: columns of variable 1's estimation file, each a number
   // (from 1) or a column name, written in front of the results.
   std::vector<std::string> keep_columns;
   // --block-gaussian or --block-kriging: what the estimation files hold
   // for a block table's variable 1.
   BlockInput block_input = BlockInput::none;
+  // --no-coordinate-check: estimation files whose coordinate columns differ
+  // are read all the same.
+  bool check_coordinates = true;
   // What is wrong, for a usage error ("unknown option '-x'").
   std::string error;
 };
@@ -39,7 +46,7 @@ struct CommandLine {
 // parameter file's name: -h/--help, -V/--version, -j N/-jN/--threads N/
 // --threads=N, --weights density|equal, --integration density|equal|exact
 // (each also as --name=value), --cutoffs [K:]c1,c2,... (repeatable),
-// --percentiles p1,p2,..., --keep-columns LIST; "--" ends them.
+// --percentiles p1,p2,..., --keep-columns LIST, --no-coordinate-check; "--" ends them.
 // Any other argument that begins with '-' before the name, and any
 // argument after the name that begins with '-' (an option out of place),
 // is a usage error; other arguments after the name are ignored. The first

@@ -125,16 +125,29 @@ std::string warning_part(const Cut& cut, bool written_file) {
 
 }  // namespace
 
+// A tab is no blank to the name rule: "est1.dat<tab>cu" names a file of
+// that whole text. What to write instead: the remark behind two blanks.
+std::string tab_part(const std::string& name) {
+  const std::size_t tab = name.find('\t');
+  if (tab == std::string::npos) return {};
+  const std::size_t after = name.find_first_not_of(" \t", tab);
+  const std::string remark = after == std::string::npos ? "" : "  " + name.substr(after);
+  return "holds a tab, which is part of a name: only two blanks set a remark off; write " +
+         text::quoted_name(name.substr(0, tab) + remark);
+}
+
 std::string name_cut_note(const text::NameField& line) {
   text::NameField field;
   const std::vector<Cut> cuts = cuts_of(line, field);
-  if (cuts.empty()) return {};
+  const std::string tab = tab_part(name_of(field));
+  if (cuts.empty() && tab.empty()) return {};
   std::string note = "the name line " +
                      text::quoted_name(without_trailing_blanks(std::string_view(line.data(), line.size())));
   for (std::size_t k = 0; k < cuts.size(); ++k) {
     note += k == 0 ? " " : "; and it ";
     note += note_part(cuts[k]);
   }
+  if (!tab.empty()) note += (cuts.empty() ? " " : "; and it ") + tab;
   return note;
 }
 

@@ -50,8 +50,11 @@ struct RunOptions {
   int threads = 1;
   IntegrationMode integration = IntegrationMode::density;
   const integration::DistributionRequest* distribution = nullptr;
+  // Per list of cut-offs, the variable's name when it was given by name.
+  const std::vector<std::string>* cutoff_names = nullptr;
   std::vector<std::string> keep_columns;  // as --keep-columns gives them
   BlockInput block_input = BlockInput::none;
+  bool check_coordinates = true;
 };
 
 // The three records of a banner: an empty line, the text with the version
@@ -103,6 +106,7 @@ void record_loop(const RunParameters& parameters, const TransformTable& table,
   loop_options.integration = options.integration;
   loop_options.distribution = options.distribution;
   loop_options.kept_columns = kept.columns;
+  loop_options.check_coordinates = options.check_coordinates;
   std::optional<ProgressDisplay> display;
   if (::isatty(STDERR_FILENO) == 1) {
     display.emplace(standard_error_progress());
@@ -126,6 +130,7 @@ void record_loop(const RunParameters& parameters, const TransformTable& table,
 void check_cutoff_variables(const integration::DistributionRequest& request,
                             std::int32_t variable_count) {
   for (const integration::CutoffList& list : request.cutoffs) {
+    if (list.variable == 0) continue;  // a name, checked once the table's names are read
     if (list.variable > variable_count) {
       throw text::ErrorReport{"option '--cutoffs': variable " + std::to_string(list.variable) +
                               " is not one of the run's " + std::to_string(variable_count) +
@@ -155,6 +160,53 @@ std::unique_ptr<BlockKrigingConversion> block_support(const std::string& table_f
                                                   *record->kriging_covariance);
 }
 
+// Cut-offs and percentiles always come from the exact integration: beside
+// the means and variances of a grid integration they belong to another
+// model, and the run says so.
+void warn_of_mixed_integrations(const RunOptions& options, text::Console& console) {
+  if (options.distribution->empty() || options.integration == IntegrationMode::exact) return;
+  const char* grid = options.integration == IntegrationMode::equal ? "equal" : "density";
+  console.flush();
+  text::diagnostic_line(std::string("warning: the --cutoffs and --percentiles columns are "
+                                    "integrated exactly, but the means and variances beside "
+                                    "them over the ") + grid +
+                        "-weighted grid, so the two do not agree; add --integration exact for "
+                        "means and variances of the same model");
+}
+
+// Cut-offs given on a variable's name ("cu:0.5"): its number among the
+// names the table records. An error report before the output file is
+// opened when the table does not name it.
+integration::DistributionRequest with_named_cutoffs(const integration::DistributionRequest& given,
+                                                    const std::vector<std::string>& given_names,
+                                                    const TransformTable& table,
+                                                    const std::string& table_file,
+                                                    std::int32_t variable_count) {
+  integration::DistributionRequest request = given;
+  for (std::size_t k = 0; k < request.cutoffs.size() && k < given_names.size(); ++k) {
+    integration::CutoffList& list = request.cutoffs[k];
+    const std::string& name = given_names[k];
+    if (name.empty()) continue;
+    const auto& names = table.variable_names;
+    const auto found = std::find(names.begin(), names.end(), name);
+    const auto used = static_cast<std::ptrdiff_t>(std::max(variable_count, 0));
+    if (found == names.end() || found - names.begin() >= used) {
+      std::string known;
+      for (std::ptrdiff_t k = 0; k < std::min<std::ptrdiff_t>(used, std::ssize(names)); ++k) {
+        known += (known.empty() ? "" : ", ") + text::quoted_name(names[static_cast<std::size_t>(k)]);
+      }
+      throw text::ErrorReport{
+          "option '--cutoffs': " + text::plain_name(table_file) + " names no variable " +
+          text::quoted_name(name) + " of the run; " +
+          (known.empty() ? "it records no names (a table made by tavrine-table records them): "
+                           "give the variable's number, 1 to 3"
+                         : "its variables are " + known)};
+    }
+    list.variable = static_cast<int>(found - names.begin()) + 1;
+  }
+  return request;
+}
+
 // The phases after READPAR.
 void later_phases(const RunParameters& parameters, const RunOptions& options,
                   text::Console& console, RecordLoopFiles& files) {
@@ -167,6 +219,12 @@ void later_phases(const RunParameters& parameters, const RunOptions& options,
     console.flush();  // the warning after the table's lines on a terminal
     text::diagnostic_line(passthrough_warning(table_file, table));
   }
+
+  const integration::DistributionRequest request =
+      with_named_cutoffs(*options.distribution, *options.cutoff_names, table, table_file,
+                         variable_count);
+  RunOptions resolved = options;
+  resolved.distribution = &request;
 
   const std::unique_ptr<BlockKrigingConversion> block_kriging =
       block_support(table_file, options.block_input, console);
@@ -188,12 +246,11 @@ void later_phases(const RunParameters& parameters, const RunOptions& options,
   if (!options.keep_columns.empty() && !files.estimation.empty()) {
     kept = resolve_kept_columns(options.keep_columns, *files.estimation.front());
   }
-  const std::vector<std::string> further =
-      integration::column_names(*options.distribution, variable_count);
+  const std::vector<std::string> further = integration::column_names(request, variable_count);
   files.output = OPENOUT(text::file_name_of(parameters.output_file), variable_count, inputs,
                          kept.names, further);
 
-  record_loop(parameters, table, options, kept, console, files,
+  record_loop(parameters, table, resolved, kept, console, files,
               block_kriging.get());
   if (block_kriging && block_kriging->rejected() > 0) {
     console.flush();
@@ -210,6 +267,7 @@ void run_phases(const std::string& parameter_file, const RunOptions& options,
   READPAR(parameter_file, console, parameters);
   warn_of_cut_names(parameter_file, parameters, console);
   check_cutoff_variables(*options.distribution, parameters.variable_count);
+  warn_of_mixed_integrations(options, console);
   try {
     later_phases(parameters, options, console, files);
   } catch (text::FaultMessage& fault) {
@@ -326,7 +384,8 @@ int MAIN(int argc, char** argv) {
   const std::optional<int> threads = thread_count_of(command);
   if (!threads) return kErrorReport;
   const RunOptions options{*threads, command.integration, &command.distribution,
-                           command.keep_columns, command.block_input};
+                           &command.cutoff_names, command.keep_columns, command.block_input,
+                           command.check_coordinates};
 
   text::Console console(STDOUT_FILENO, ::isatty(STDOUT_FILENO) == 1);
   RecordLoopFiles files;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "table/table_shape.hpp"
+#include "table/variable_names.hpp"
 #include "text/free_format.hpp"
 #include "text/line_reader.hpp"
 #include "text/read_fault.hpp"
@@ -70,7 +71,9 @@ CountLines first_pass(std::int32_t variable_count, const std::string& name, Tran
   text::InputFile file(name);
   text::LineReader reader(file.fd());
   CountLines lines;
-  skip_lines(reader, file, 3, "three title lines, then the counts");
+  skip_lines(reader, file, 2, "three title lines, then the counts");
+  table.variable_names = variable_names_of(reader.last_line());
+  skip_lines(reader, file, 1, "three title lines, then the counts");
   table.table_variable_count =
       read_count(reader, file, "the number of variables the table was made for");
   table.class_count = read_count(reader, file, "the class count");

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tavrine {
@@ -23,6 +24,9 @@ struct TransformTable {
   // Set when the two lists differ at their ends: variable 1's Gaussian
   // value is then its own back-transformed value.
   bool first_variable_passthrough = false;
+  // The variables' names, when the table's second free line records them
+  // (see variable_names.hpp); empty otherwise.
+  std::vector<std::string> variable_names;
 
   struct FreeBlock {
     void operator()(float* block) const { std::free(block); }

@@ -23,12 +23,18 @@ std::string shortest(double x) {
   return std::string(text, std::to_chars(text, text + sizeof text, x).ptr);
 }
 
-// The comma-separated parts of a value.
+// The comma-separated parts of a value, without the blanks around each
+// ("10, 50" as "10,50").
 std::vector<std::string_view> split(std::string_view value) {
   std::vector<std::string_view> parts;
   for (;;) {
     const std::size_t comma = value.find(',');
-    parts.push_back(value.substr(0, comma));
+    std::string_view part = value.substr(0, comma);
+    const std::size_t first = part.find_first_not_of(" \t");
+    part = first == std::string_view::npos
+               ? std::string_view{}
+               : part.substr(first, part.find_last_not_of(" \t") - first + 1);
+    parts.push_back(part);
     if (comma == std::string_view::npos) return parts;
     value.remove_prefix(comma + 1);
   }
@@ -432,7 +438,9 @@ the normal scores of the samples.
   --weight COLUMN       a declustering weight column, by number or name
                         (default: every sample weighs 1)
   --format geoeas|csv   the layout of DATA_FILE (default: told from its first lines)
-  --classes C           classes of a conditioning variable's scores (default 5)
+  --classes C           classes of a conditioning variable's scores (default: about
+                        80 used samples per class, 5 to 20; for three variables
+                        80 per pair of classes, 5 to 10)
   --quantiles Q         values per row (default: two per used sample, at least
                         1001 and at most 200001)
   --min-class N         fewest samples for a class to have its own row (default 20)

@@ -34,9 +34,14 @@ DataFormat detect_format(const std::vector<std::string_view>& lines) {
   }
   std::int32_t count = 0;
   text::LineReader one_line(second);
-  if (text::read_integers(one_line, std::span(&count, 1)) != text::ReadStatus::ok || count <= 0) {
-    return DataFormat::geoeas;
+  if (text::read_integers(one_line, std::span(&count, 1)) != text::ReadStatus::ok) {
+    // No count, but numbers after a word: a data line that starts with an
+    // ID (a hole's name) under a header row.
+    constexpr std::int64_t kItemsLookedAt = 64;
+    return text::count_numbers(second, kItemsLookedAt) >= 2 ? DataFormat::header_row
+                                                            : DataFormat::geoeas;
   }
+  if (count <= 0) return DataFormat::geoeas;
   std::size_t names = 0, numbers = 0;
   for (std::size_t k = at + 1; k < lines.size() && names < static_cast<std::size_t>(count); ++k) {
     ++names;

@@ -62,9 +62,9 @@ std::int64_t value_count_of(int variables, int classes, int quantiles) {
 }
 
 void check_options(int variables, const TableMakerOptions& options) {
-  if (options.classes < 1 || options.classes > kMostClasses) {
-    throw Error("classes must lie in 1 .. " + std::to_string(kMostClasses) + ", got " +
-                std::to_string(options.classes));
+  if ((options.classes < 1 && options.classes != 0) || options.classes > kMostClasses) {
+    throw Error("classes must lie in 1 .. " + std::to_string(kMostClasses) +
+                " (or be 0 for the default), got " + std::to_string(options.classes));
   }
   if (options.quantiles < 2 && options.quantiles != 0) {
     throw Error("quantiles must be 2 or more (or 0 for the default), got " +
@@ -73,7 +73,8 @@ void check_options(int variables, const TableMakerOptions& options) {
   if (options.min_class < 1) {
     throw Error("min_class must be 1 or more, got " + std::to_string(options.min_class));
   }
-  if (options.quantiles != 0 && value_count_of(variables, options.classes, options.quantiles) < 0) {
+  if (options.quantiles != 0 &&
+      value_count_of(variables, std::max(options.classes, 1), options.quantiles) < 0) {
     throw Error("the table would hold more than 2,147,483,647 values");
   }
   if (options.tails && (options.lower_tail || options.upper_tail)) {
@@ -288,22 +289,42 @@ void make_variable3(RowMaker maker, std::span<const std::uint32_t> used, const G
 
 }  // namespace
 
+int default_class_count(std::int64_t samples_used, int variables) {
+  if (variables < 2) return kFewestDefaultClasses;
+  const std::int64_t per_class = samples_used / kSamplesPerDefaultClass;
+  if (variables == 2) {
+    return static_cast<int>(
+        std::clamp<std::int64_t>(per_class, kFewestDefaultClasses, kMostDefaultClasses2));
+  }
+  // The largest C with C * C pairs of about 80 samples each.
+  std::int64_t classes = kFewestDefaultClasses;
+  while (classes < kMostDefaultClasses3 && (classes + 1) * (classes + 1) <= per_class) ++classes;
+  return static_cast<int>(classes);
+}
+
 int default_quantile_count(std::int64_t samples_used) {
   return static_cast<int>(std::clamp<std::int64_t>(2 * samples_used + 1, kFewestDefaultQuantiles,
                                                    kMostDefaultQuantiles));
 }
 
 MadeTable make_table(std::span<const std::span<const float>> variables,
-                     std::span<const float> weights, const TableMakerOptions& options) {
+                     std::span<const float> weights, const TableMakerOptions& given) {
   check_shape(variables, weights);
   const int k = static_cast<int>(variables.size());
-  check_options(k, options);
+  check_options(k, given);
   const std::size_t n = variables[0].size();
 
-  const std::vector<std::uint32_t> used = used_samples(variables, weights, options);
+  const std::vector<std::uint32_t> used = used_samples(variables, weights, given);
   if (used.size() < 2) {
     throw Error("fewer than two used samples: " + std::to_string(used.size()) + " of " +
                 std::to_string(n) + " inside the trim limits with a weight above zero");
+  }
+  TableMakerOptions options = given;
+  if (options.classes == 0) {
+    options.classes = default_class_count(static_cast<std::int64_t>(used.size()), k);
+    if (options.quantiles != 0 && value_count_of(k, options.classes, options.quantiles) < 0) {
+      throw Error("the table would hold more than 2,147,483,647 values");
+    }
   }
   const std::optional<Tails> tails = tails_of(options);
   if (tails) check_tails(variables, used, *tails);

@@ -11,7 +11,9 @@
 #include "table_maker/data_error.hpp"
 #include "table_maker/report.hpp"
 #include "table_maker/sample_file.hpp"
+#include "table_maker/sample_summary.hpp"
 #include "table_maker/scores_file.hpp"
+#include "table/variable_names.hpp"
 #include "table_maker/table_output.hpp"
 #include "text/run_failure.hpp"
 
@@ -75,6 +77,11 @@ int make(const CommandLine& command) {
       resolve_columns(command.columns, read_file_header(command.data_file, format),
                       command.data_file);
   SampleColumns samples = read_samples(command.data_file, chosen, format);
+  const std::vector<std::string> names = variable_names(chosen, samples.header);
+  const SampleSummary summary = summarize_samples(samples, command.options);
+  for (const std::string& warning : summary_warnings(samples, names, command.options)) {
+    print(stderr, "tavrine-table: " + warning + "\n");
+  }
   std::vector<std::span<const float>> columns(samples.variables.begin(), samples.variables.end());
   MadeTable made;
   try {
@@ -90,14 +97,15 @@ int make(const CommandLine& command) {
       "tavrine-table " + std::string(kVersion) + ": conditional normal-score transformation table";
   const std::string made_from = "from " + command.data_file + ": " +
                                 std::to_string(made.samples_used) + " of " +
-                                std::to_string(samples_read) + " samples used";
-  // The title names the quantile count used, also when it was the default.
+                                std::to_string(samples_read) + " samples used" +
+                                variable_names_text(names);
+  // The title names the class and quantile counts used, also the defaults.
   CommandLine used = command;
   used.options.quantiles = made.quantile_count;
+  used.options.classes = made.class_count;
   const std::string options = describe_options(used);
   write_table(made, {made_by, made_from, options}, command.table_file);
 
-  const std::vector<std::string> names = variable_names(chosen, samples.header);
   if (!command.scores_file.empty()) {
     write_scores_file(command.data_file, format, command.scores_file, names, made.scores);
   }
@@ -107,7 +115,11 @@ int make(const CommandLine& command) {
     print(stdout, command.data_file + ": read as a table with a header row of " +
                       std::to_string(samples.header.names.size()) + " column names (CSV)\n");
   }
-  print(stdout, report_text(report, made));
+  const std::string report_lines = report_text(report, made);
+  const std::size_t first_line = report_lines.find('\n') + 1;
+  print(stdout, report_lines.substr(0, first_line) +
+                    summary_lines(summary, names, command.options) +
+                    report_lines.substr(first_line));
   return kDone;
 }
 

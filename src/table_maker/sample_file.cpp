@@ -5,6 +5,9 @@
 #include "table_maker/data_error.hpp"
 #include "text/file_access.hpp"
 #include "text/free_format.hpp"
+#include "text/item_count.hpp"
+#include "text/number_parse.hpp"
+#include "text/value_hint.hpp"
 #include "text/run_failure.hpp"
 
 namespace tavrine::table_maker {
@@ -40,21 +43,75 @@ std::int32_t read_name_count(text::LineReader& reader, const std::string& file_n
     const text::ReadStatus status = text::read_integers(one_line, std::span(&count, 1));
     if (status == text::ReadStatus::ok) return count;
     if (status != text::ReadStatus::end_of_file) {
-      throw error_at(file_name, line_number, "the count of column names is not a whole number");
+      throw error_at(file_name, line_number,
+                     "the count of column names is not a whole number" +
+                         text::semicolon_file_hint(line, file_name));
     }
   }
 }
 
-std::string record_fault(const text::RecordStatus status, const text::RecordFault& fault,
-                         const ColumnChoice& columns, int wanted) {
+// How a missing sample is to be written: below the default trim's low limit.
+constexpr std::string_view kMissingCode = "-999, which the default --trim leaves out";
+
+std::string quoted_item(std::string_view line, int item) {
+  constexpr std::size_t kShown = 40;
+  const std::string_view text = text::item_text(line, item);
+  return text::quoted_name(text.substr(0, kShown)) + (text.size() > kShown ? "..." : "");
+}
+
+std::string record_fault(std::string_view line, const text::RecordStatus status,
+                         const text::RecordFault& fault, const ColumnChoice& columns, int wanted) {
   if (status == text::RecordStatus::short_line) {
     return "column " + std::to_string(wanted) + " wanted, the line has " +
-           std::to_string(fault.item - 1) + " values";
+           std::to_string(fault.item - 1) + " values" +
+           (line.find(';') != std::string_view::npos
+                ? " (values are separated by blanks, tabs or commas, not semicolons)"
+                : "");
   }
+  const std::string_view item = text::item_text(line, fault.item);
+  const std::string about_line = text::line_hint(line);
+  const std::string what = text::unreadable_value(item) + ": " + quoted_item(line, fault.item) +
+                           (about_line.empty() ? text::unreadable_hint(item, kMissingCode)
+                                               : about_line);
   if (fault.item == columns.weight) {
-    return "the weight in column " + std::to_string(fault.item) + " is not a number";
+    return "the weight in column " + std::to_string(fault.item) + " " + what;
   }
-  return "column " + std::to_string(fault.item) + " is not a number";
+  return "column " + std::to_string(fault.item) + " " + what;
+}
+
+bool chosen(const ColumnChoice& columns, int column) {
+  return column == columns.weight ||
+         std::find(columns.variables.begin(), columns.variables.end(), column) !=
+             columns.variables.end();
+}
+
+// A line with text in a column that is not used (a hole ID before the
+// grades): only the chosen columns are read, each on its own. Returns the
+// fault of the first chosen column that is not a number, if any.
+text::RecordStatus read_chosen_columns(std::string_view line, const ColumnChoice& columns,
+                                       std::span<float> values, std::span<bool> filled,
+                                       text::RecordFault& fault) {
+  const int wanted = static_cast<int>(values.size());
+  for (int column = 1; column <= wanted; ++column) {
+    if (!chosen(columns, column)) continue;
+    const std::string_view item = text::item_text(line, column);
+    if (item.empty()) {
+      const std::int64_t count = text::count_items(line, column).count;
+      if (count < column) {
+        fault.item = static_cast<int>(count) + 1;  // as the line reader says where it ended
+        return text::RecordStatus::short_line;
+      }
+      continue;  // a null value: the column has no value
+    }
+    float value = 0.0f;
+    if (!text::parse_float(item, value)) {
+      fault.item = column;
+      return text::RecordStatus::bad_value;
+    }
+    values[static_cast<std::size_t>(column - 1)] = value;
+    filled[static_cast<std::size_t>(column - 1)] = true;
+  }
+  return text::RecordStatus::ok;
 }
 
 }  // namespace
@@ -116,7 +173,7 @@ ColumnChoice resolve_columns(const ColumnRequest& request, const DataHeader& hea
       known += (k == 0 ? "'" : ", '") + column_name(header, static_cast<int>(k + 1)) + "'";
     }
     throw DataError{file_name + ": no column named '" + column.name + "'; its columns are " +
-                    (known.empty() ? "unnamed" : known)};
+                    (known.empty() ? "unnamed" : known) + text::semicolon_file_hint(header.title, file_name)};
   };
   ColumnChoice choice;
   for (const ColumnRef& column : request.variables) choice.variables.push_back(number_of(column));
@@ -143,15 +200,20 @@ SampleColumns read_samples(const std::string& file_name, const ColumnChoice& col
     if (text::is_blank_line(line)) continue;
     std::fill(filled_span.begin(), filled_span.end(), false);
     text::RecordFault fault;
-    const text::RecordStatus status =
-        text::parse_record_line(line, wanted, values, filled_span, fault);
+    text::RecordStatus status = text::parse_record_line(line, wanted, values, filled_span, fault);
+    if (status == text::RecordStatus::bad_value && !chosen(columns, fault.item)) {
+      std::fill(filled_span.begin(), filled_span.end(), false);
+      status = read_chosen_columns(line, columns, values, filled_span, fault);
+    }
     if (status != text::RecordStatus::ok) {
-      throw error_at(file_name, line_number, record_fault(status, fault, columns, wanted));
+      throw error_at(file_name, line_number, record_fault(line, status, fault, columns, wanted));
     }
     auto take = [&](int column) {
       if (!filled_span[static_cast<std::size_t>(column - 1)]) {
         throw error_at(file_name, line_number,
-                       "column " + std::to_string(column) + " has no value");
+                       "column " + std::to_string(column) +
+                           " has no value (write a missing sample as " +
+                           std::string(kMissingCode) + ")");
       }
       return values[static_cast<std::size_t>(column - 1)];
     };
