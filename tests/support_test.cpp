@@ -285,7 +285,7 @@ TEST(BlockSupport, LibraryConversionMarksWhatTheProgramRejects) {
   EXPECT_THROW(block_gaussian(0.8, 0.7, e, shorter), Error);
 }
 
-const std::string kPointTable = "t\nt\nt\n1\n1\n5\n1\n2\n4\n7\n12\n";
+const std::string kPointTable = "t\nt; variables: zn\nt\n1\n1\n5\n1\n2\n4\n7\n12\n";
 
 TEST(BlockSupportPrograms, OptionsThatCannotBeFollowedSayWhatToFix) {
   TempFolder folder;
@@ -327,6 +327,9 @@ TEST(BlockSupportPrograms, BlockKrigingRunIsTheBlockGaussianRunOfTheConvertedVal
   ASSERT_EQ(made.status, 0) << made.err;
   EXPECT_NE(made.out.find("support coefficient r "), std::string::npos);
   EXPECT_NE(made.out.find("T block"), std::string::npos);
+  // The block table keeps variable 1's name.
+  EXPECT_EQ(Table::read((folder.path() / "block.trn").string()).variable_names(),
+            std::vector<std::string>{"zn"});
   const std::optional<BlockSupportRecord> record =
       read_block_support((folder.path() / "block.trn").string());
   ASSERT_TRUE(record && record->kriging_covariance);

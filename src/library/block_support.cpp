@@ -12,6 +12,7 @@
 #include "support/grade_tonnage.hpp"
 #include "support/support_record.hpp"
 #include "table/transform_table.hpp"
+#include "table/variable_names.hpp"
 #include "table/writetab.hpp"
 #include "tavrine/support.hpp"
 #include "text/run_failure.hpp"
@@ -36,6 +37,13 @@ std::span<const float> first_row(const Table& table, std::string_view name) {
 }
 
 std::string number(double x) { return text::with_digits(x, 10); }
+
+// Variable 1's name, as the point table records it, for the block table's
+// second free line.
+std::string first_name(const Table& point) {
+  if (point.variable_names().empty()) return {};
+  return variable_names_text({point.variable_names().front()});
+}
 std::string triple(const std::array<double, 3>& values) { return text::joined(values, ",", 10); }
 std::string triple(const std::array<int, 3>& values) { return text::joined(values, ","); }
 
@@ -178,7 +186,7 @@ BlockSupport make_block_support(const Table& point, const BlockSupportOptions& o
   std::array<std::string, 3> titles = {"tavrine-table: block-support transformation table of variable 1",
                   "from " + std::string(point_name) + ": r " + number(block.coefficient) +
                       ", point variance " + number(block.point_variance) + ", block variance " +
-                      number(block.block_variance),
+                      number(block.block_variance) + first_name(point),
                   support::support_line(fields)};
   return BlockSupport{block, std::move(table), std::move(titles)};
 }
