@@ -40,12 +40,16 @@ bool coordinate_name(const std::string& key) {
   return std::find(kCoordinateNames.begin(), kCoordinateNames.end(), key) != kCoordinateNames.end();
 }
 
-// The column (from 1) of `file` whose name has this key; 0 when none has.
+// The column (from 1) of `file` whose name has this key; 0 when none has,
+// or when two have (which of them matches is not known).
 std::int32_t column_named(const EstimationFile& file, const std::string& key) {
+  std::int32_t found = 0;
   for (std::size_t k = 0; k < file.names.size(); ++k) {
-    if (key_of(file.names[k]) == key) return static_cast<std::int32_t>(k + 1);
+    if (key_of(file.names[k]) != key) continue;
+    if (found > 0) return 0;
+    found = static_cast<std::int32_t>(k + 1);
   }
-  return 0;
+  return found;
 }
 
 // A value as a 64-bit number: a Fortran exponent letter (D, Q) reads as E.
@@ -73,6 +77,7 @@ std::vector<CoordinatePair> coordinate_pairs(const EstimationFiles& files,
     const bool kept =
         std::find(kept_columns.begin(), kept_columns.end(), column) != kept_columns.end();
     if (key.empty() || (!kept && !coordinate_name(key))) continue;
+    if (column_named(first, key) != column) continue;  // a name the file repeats
     for (std::size_t k = 1; k < files.size(); ++k) {
       const std::int32_t other = column_named(*files[k], key);
       if (other > 0) pairs.push_back({k, column, other, std::string(trimmed(first.names[c]))});
