@@ -213,14 +213,9 @@ void block_anamorphosis(const Table& point, double r, std::span<const double> y,
                 " Gaussian values but room for " + std::to_string(values.size()) + " results");
   }
   const support::SmoothedRow row(first_row(point, "the table"));
-  const double spread = std::sqrt((1.0 - r) * (1.0 + r));
   integration::ExactIntegration::Workspace work;
   for (std::size_t i = 0; i < y.size(); ++i) {
-    if (std::isinf(y[i])) {
-      values[i] = y[i] < 0 ? row.values().front() : row.values().back();
-    } else {
-      values[i] = row.smoothed(r * y[i], spread, work);
-    }
+    values[i] = support::block_anamorphosis(row, r, y[i], work);
   }
 }
 

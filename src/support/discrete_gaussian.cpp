@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "integration/normal_distribution.hpp"
+
 
 namespace tavrine::support {
 
@@ -58,9 +60,9 @@ double DiscreteGaussianModel::support_coefficient(double variance) const {
   double r = 0.5;
   while (high - low > kCoefficientTolerance) {
     r = (low * f_high - high * f_low) / (f_high - f_low);
-    // Far from both ends of the bracket, or halve it.
-    const double margin = 0.01 * (high - low);
-    if (!(r > low + margin * 1e-3 && r < high - margin * 1e-3)) r = 0.5 * (low + high);
+    // Clear of both ends of the bracket, or halve it.
+    const double guard = 1e-5 * (high - low);
+    if (!(r > low + guard && r < high - guard)) r = 0.5 * (low + high);
     const double f = block_variance(r) - variance;
     if (f == 0.0) return r;
     if ((f < 0.0) == (f_low < 0.0)) {
@@ -78,11 +80,16 @@ double DiscreteGaussianModel::support_coefficient(double variance) const {
   return 0.5 * (low + high);
 }
 
-double DiscreteGaussianModel::block_anamorphosis(double r, double y) const {
-  const auto values = row_.values();
+double block_anamorphosis(const SmoothedRow& row, double r, double y,
+                          integration::ExactIntegration::Workspace& work) {
+  const auto values = row.values();
   if (std::isinf(y)) return y < 0 ? values.front() : values.back();
-  if (r >= 1.0) return row_.at(0.5 * std::erfc(-y * M_SQRT1_2), 0.5 * std::erfc(y * M_SQRT1_2));
-  return row_.smoothed(r * y, std::sqrt((1.0 - r) * (1.0 + r)), work_);
+  if (r >= 1.0) return row.at(integration::normal_cdf(y), integration::normal_cdf(-y));
+  return row.smoothed(r * y, std::sqrt((1.0 - r) * (1.0 + r)), work);
+}
+
+double DiscreteGaussianModel::block_anamorphosis(double r, double y) const {
+  return support::block_anamorphosis(row_, r, y, work_);
 }
 
 double DiscreteGaussianModel::block_mean(double r) const {

@@ -26,6 +26,11 @@
 
 namespace tavrine::support {
 
+// T_v(y) = M(r y, sqrt(1 - r^2)) of `row`; y infinite gives the row's end,
+// r = 1 the row itself.
+double block_anamorphosis(const SmoothedRow& row, double r, double y,
+                          integration::ExactIntegration::Workspace& work);
+
 class DiscreteGaussianModel {
  public:
   explicit DiscreteGaussianModel(std::span<const float> row);

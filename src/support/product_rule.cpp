@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "integration/gauss_legendre.hpp"
+#include "integration/normal_distribution.hpp"
 #include "normal/normal_quantile.hpp"
 
 namespace tavrine::support {
@@ -35,7 +36,7 @@ class RuleBuilder {
     const double parts = std::ceil(wide / widest_);
     double from = a;
     for (double k = 1.0; k <= parts; k += 1.0) {
-      const double to = k == parts ? b : 0.5 * std::erfc(-(ya + wide * k / parts) * M_SQRT1_2);
+      const double to = k == parts ? b : integration::normal_cdf(ya + wide * k / parts);
       add_part(from, to, from_top);
       from = to;
     }

@@ -93,11 +93,4 @@ double SmoothedRow::smoothed(double e, double s,
   return integration_->rows(0).centre() + moments.first;
 }
 
-double SmoothedRow::smoothed_square(double e, double s,
-                                    integration::ExactIntegration::Workspace& work) const {
-  const integration::RowMoments moments = integration_->row_one_moments(e, s, work);
-  const double c = integration_->rows(0).centre();
-  return c * c + 2.0 * c * moments.first + moments.second;
-}
-
 }  // namespace tavrine::support

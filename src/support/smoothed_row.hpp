@@ -42,9 +42,6 @@ class SmoothedRow {
   // M(e, s) = E[T(e + s U)]; s = 0 gives T(e). Uses `work` as scratch: one
   // per thread.
   double smoothed(double e, double s, integration::ExactIntegration::Workspace& work) const;
-  // E[T(e + s U)^2] likewise.
-  double smoothed_square(double e, double s,
-                         integration::ExactIntegration::Workspace& work) const;
 
  private:
   TransformTable table_;

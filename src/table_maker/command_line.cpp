@@ -156,14 +156,22 @@ double real(std::string_view option, std::string_view text) {
   return *value;
 }
 
-// "DX,DY[,DZ]" or "NX,NY[,NZ]": two or three values, the third 0 (sizes) or
-// 1 (points) when left out.
-std::array<double, 3> block_sizes(std::string_view option, std::string_view text) {
-  const std::vector<std::string_view> parts = split(text);
-  if (parts.size() < 1 || parts.size() > 3) {
-    throw usage_error(std::string(option) + ": DX[,DY[,DZ]] wanted, got '" + std::string(text) +
-                      "'");
+// The values of a per-axis option, x first: one to three (`form` says how
+// they are written, for the message).
+std::vector<std::string_view> axis_parts(std::string_view option, std::string_view text,
+                                         std::string_view form) {
+  std::vector<std::string_view> parts = split(text);
+  if (parts.size() > 3) {
+    throw usage_error(std::string(option) + ": " + std::string(form) + " wanted, got '" +
+                      std::string(text) + "'");
   }
+  return parts;
+}
+
+// "DX,DY[,DZ]" or "NX,NY[,NZ]": the axes left out have size 0 (sizes) or
+// 1 point (points).
+std::array<double, 3> block_sizes(std::string_view option, std::string_view text) {
+  const std::vector<std::string_view> parts = axis_parts(option, text, "DX[,DY[,DZ]]");
   std::array<double, 3> sizes{0.0, 0.0, 0.0};
   for (std::size_t k = 0; k < parts.size(); ++k) {
     sizes[k] = real(option, parts[k]);
@@ -176,11 +184,7 @@ std::array<double, 3> block_sizes(std::string_view option, std::string_view text
 }
 
 std::array<int, 3> point_counts(std::string_view option, std::string_view text) {
-  const std::vector<std::string_view> parts = split(text);
-  if (parts.size() < 1 || parts.size() > 3) {
-    throw usage_error(std::string(option) + ": NX[,NY[,NZ]] wanted, got '" + std::string(text) +
-                      "'");
-  }
+  const std::vector<std::string_view> parts = axis_parts(option, text, "NX[,NY[,NZ]]");
   std::array<int, 3> counts{1, 1, 1};
   for (std::size_t k = 0; k < parts.size(); ++k) counts[k] = in_range(option, parts[k], 1, 100);
   return counts;
