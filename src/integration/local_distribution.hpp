@@ -32,7 +32,7 @@
 #include "integration/cell_partials.hpp"
 #include "integration/exact_integration.hpp"
 #include "integration/intervals.hpp"
-#include "integration/row_buckets.hpp"
+#include "integration/row_search.hpp"
 #include "integration/segment_quantiles.hpp"
 
 namespace tavrine::integration {
@@ -179,7 +179,7 @@ class LocalDistribution {
   bool reference_percentiles_ = false;
   // Per variable, where its rows pass a value (for the fast percentile
   // search; none without percentiles).
-  std::vector<RowBuckets> row_buckets_;
+  std::vector<RowSearch> row_search_;
 };
 
 }  // namespace tavrine::integration

@@ -143,7 +143,7 @@ struct Smooth {
 
 // Finds the segment a cursor's row passes q in (or that q lies beyond
 // the row), and where q may go without leaving it.
-void relocate(LocalDistribution::RowCursor& cursor, const RowBuckets& buckets, int count,
+void relocate(LocalDistribution::RowCursor& cursor, const RowSearch& search, int count,
               double q) {
   const float* row = cursor.values;
   const bool up = cursor.direction > 0.0;
@@ -156,15 +156,7 @@ void relocate(LocalDistribution::RowCursor& cursor, const RowBuckets& buckets, i
     cursor.hi = q < first ? first : kInfinity;
     return;
   }
-  // From the segment the row was in when q was near, else from the buckets.
-  int j = cursor.segment >= 0 ? cursor.segment : buckets.near(cursor.row, q);
-  if (up) {  // row[j] <= q < row[j + 1]
-    while (j > 0 && row[j] > q) --j;
-    while (j + 2 < count && row[j + 1] <= q) ++j;
-  } else {  // row[j] > q >= row[j + 1]
-    while (j > 0 && row[j] <= q) --j;
-    while (j + 2 < count && row[j + 1] > q) ++j;
-  }
+  const int j = search.crossing(cursor.row, row, up, q, cursor.segment);
   const double v0 = row[j], v1 = row[j + 1];
   cursor.segment = j;
   cursor.v0 = v0;
@@ -191,11 +183,11 @@ void relocate(LocalDistribution::RowCursor& cursor, const RowBuckets& buckets, i
 // alone.
 class Mixture {
  public:
-  Mixture(std::vector<RowCursor>& cursors, const RowBuckets& buckets,
+  Mixture(std::vector<RowCursor>& cursors, const RowSearch& search,
           std::vector<std::size_t>& inside, std::vector<double>& lanes,
           const SegmentQuantiles& quantiles, int count, double e, double s, double tolerance)
       : cursors_(cursors),
-        buckets_(buckets),
+        search_(search),
         inside_(inside),
         lanes_(lanes),
         quantiles_(quantiles),
@@ -219,7 +211,7 @@ class Mixture {
   };
 
   void follow(RowCursor& cursor, double q, Smooth& at) const {
-    if (!(q >= cursor.lo && q < cursor.hi)) relocate(cursor, buckets_, count_, q);
+    if (!(q >= cursor.lo && q < cursor.hi)) relocate(cursor, search_, count_, q);
     at.lo = std::max(at.lo, cursor.lo);
     at.hi = std::min(at.hi, cursor.hi);
   }
@@ -230,7 +222,7 @@ class Mixture {
   Parts alone(const RowCursor& cursor, double q) const;
 
   std::vector<RowCursor>& cursors_;
-  const RowBuckets& buckets_;
+  const RowSearch& search_;
   std::vector<std::size_t>& inside_;
   std::vector<double>& lanes_;
   const SegmentQuantiles& quantiles_;
@@ -508,7 +500,7 @@ double LocalDistribution::percentile(std::size_t k, std::size_t which, Location&
   if (b - a <= tolerance) return std::clamp(start, a, b);
   const double from = std::max(low, a - tolerance), to = std::min(high, b + tolerance);
   if (!reference_percentiles_) {
-    Mixture mixture(cursors, row_buckets_[k], at.scratch.inside, at.scratch.lanes, *quantiles_,
+    Mixture mixture(cursors, row_search_[k], at.scratch.inside, at.scratch.lanes, *quantiles_,
                     count, e, s, tolerance);
     return halley_search(mixture, p, from, to, modelled_start(cursors, z, p, a, b, start),
                          tolerance);
