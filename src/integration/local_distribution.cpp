@@ -99,7 +99,7 @@ LocalDistribution::LocalDistribution(const ExactIntegration& exact,
   }
   // What only the percentile searches read.
   if (!request.percentiles.empty()) {
-    if (exact.pieces()) quantiles_.emplace(*exact.pieces());
+    if (exact.pieces()) quantiles_.emplace(q);
     for (std::size_t k = 0; k < variables_; ++k) row_search_.emplace_back(exact.rows(k), q, monotone_[k]);
   }
   for (float p : request.percentiles) {

@@ -32,6 +32,7 @@
 #include "integration/cell_partials.hpp"
 #include "integration/exact_integration.hpp"
 #include "integration/intervals.hpp"
+#include "integration/quantile_grid.hpp"
 #include "integration/row_search.hpp"
 #include "integration/segment_quantiles.hpp"
 
@@ -102,6 +103,12 @@ class LocalDistribution {
     double lo = 0.0, hi = -1.0;
     double v0 = 0.0, per_step = 0.0, beyond = 0.0;
     int segment = -1;
+    // Where the row was last found inside (at first, its own percentile's
+    // segment): the search for the next q starts there.
+    int hint = -1;
+    // Set between aim() and relocate(): where the search will look.
+    bool aimed = false;
+    RowSearch::Start aim;
     // Where the row's parts of the last full evaluation lie (-1: the row
     // was beyond q then), and its segment there.
     int lane = -1;
@@ -175,7 +182,7 @@ class LocalDistribution {
   std::vector<int> monotone_[3];
   std::vector<std::pair<float, float>> row_range_[3];  // least and greatest value per row
   // None without percentiles or for rows of one value.
-  std::optional<SegmentQuantiles> quantiles_;
+  std::optional<QuantileGrid> quantiles_;
   bool reference_percentiles_ = false;
   // Per variable, where its rows pass a value (for the fast percentile
   // search; none without percentiles).

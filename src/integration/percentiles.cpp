@@ -156,13 +156,33 @@ void relocate(LocalDistribution::RowCursor& cursor, const RowSearch& search, int
     cursor.hi = q < first ? first : kInfinity;
     return;
   }
-  const int j = search.crossing(cursor.row, row, up, q, cursor.segment);
+  const int j = cursor.aimed ? search.finish(row, up, q, cursor.aim)
+                             : search.crossing(cursor.row, row, up, q, cursor.hint);
+  cursor.aimed = false;
+  cursor.hint = j;
   const double v0 = row[j], v1 = row[j + 1];
   cursor.segment = j;
   cursor.v0 = v0;
   cursor.per_step = 1.0 / (v1 - v0);
   cursor.lo = up ? v0 : v1;
   cursor.hi = up ? v1 : v0;
+}
+
+// Where relocate() will search for every cursor q has moved out of, its
+// row's values there asked for: the rows' cache misses overlap instead of
+// following one another.
+void aim(std::vector<RowCursor>& cursors, const RowSearch& search, int count, double q) {
+  for (RowCursor& cursor : cursors) {
+    if (q >= cursor.lo && q < cursor.hi) continue;
+    const float* row = cursor.values;
+    const bool up = cursor.direction > 0.0;
+    const double first = up ? row[0] : row[count - 1];
+    const double last = up ? row[count - 1] : row[0];
+    if (q < first || q >= last) continue;
+    cursor.aim = search.start(cursor.row, up, q, cursor.hint);
+    cursor.aimed = true;
+    RowSearch::fetch(row, cursor.aim);
+  }
 }
 
 // The mixture of monotone rows at q. A row's part is Φ(u), u = ±(y - e) / s
@@ -185,7 +205,7 @@ class Mixture {
  public:
   Mixture(std::vector<RowCursor>& cursors, const RowSearch& search,
           std::vector<std::size_t>& inside, std::vector<double>& lanes,
-          const SegmentQuantiles& quantiles, int count, double e, double s, double tolerance)
+          const QuantileGrid& quantiles, int count, double e, double s, double tolerance)
       : cursors_(cursors),
         search_(search),
         inside_(inside),
@@ -225,7 +245,7 @@ class Mixture {
   const RowSearch& search_;
   std::vector<std::size_t>& inside_;
   std::vector<double>& lanes_;
-  const SegmentQuantiles& quantiles_;
+  const QuantileGrid& quantiles_;
   int count_;
   double e_, s_, per_s_, tolerance_;
   bool made_ = false;      // the lanes hold a full evaluation
@@ -238,6 +258,7 @@ class Mixture {
 Smooth Mixture::full(double q) {
   Smooth at;
   inside_.clear();
+  aim(cursors_, search_, count_, q);
   for (std::size_t i = 0; i < cursors_.size(); ++i) {
     RowCursor& cursor = cursors_[i];
     follow(cursor, q, at);
@@ -260,10 +281,13 @@ Smooth Mixture::full(double q) {
   for (std::size_t l = 0; l < inside_.size(); ++l) {
     const RowCursor& cursor = cursors_[inside_[l]];
     const double f = (q - cursor.v0) * cursor.per_step;
-    const SegmentQuantiles::Piece piece = quantiles_.polynomial(cursor.segment, f);
+    const QuantileGrid::Piece grid = quantiles_.polynomial(cursor.segment, f);
+    const SegmentQuantiles::Piece& piece = grid.piece;
     if (piece.coefficients) {
       array(kAtX)[l] = piece.x;
-      for (std::size_t k = 0; k < 10; ++k) array(kCoefficient + k)[l] = piece.coefficients[k];
+      for (std::size_t k = 0; k < 10; ++k) {
+        array(kCoefficient + k)[l] = grid.sign * piece.coefficients[k];
+      }
       array(kSlopeScale)[l] = piece.scale;
     } else {
       const QuantilePoint cross = quantiles_.at(cursor.segment, f);
@@ -320,6 +344,7 @@ Smooth Mixture::near(double q) {
   Smooth at;
   const double d = q - base_;
   const auto array = [&](std::size_t which) { return lanes_.data() + which * width_; };
+  aim(cursors_, search_, count_, q);
   for (RowCursor& cursor : cursors_) {
     follow(cursor, q, at);
     if (cursor.lane >= 0 && cursor.segment == cursor.lane_segment) {
@@ -485,6 +510,7 @@ double LocalDistribution::percentile(std::size_t k, std::size_t which, Location&
     cursor.weight = weights[r] / total;
     cursor.direction = up ? 1.0 : -1.0;
     cursor.own = own;
+    cursor.hint = j;
     a = std::min(a, own);
     b = std::max(b, own);
     // The row's density at its own percentile (a flat segment: an atom,

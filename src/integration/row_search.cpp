@@ -18,35 +18,75 @@ RowSearch::RowSearch(const RowCoefficients& rows, int count, std::span<const int
   }
 }
 
-int RowSearch::crossing(std::size_t row, const float* values, bool up, double q, int hint) const {
-  // q is on the near side of the row's first value: before(0) holds.
-  const auto before = [up, q](float v) { return up ? v <= q : v > q; };
-  const auto here = [&](int j) {
-    return before(values[j]) && (j == last_ || !before(values[j + 1]));
-  };
-  if (hint >= 0 && hint <= last_) {
-    if (here(hint)) return hint;
-    if (hint < last_ && here(hint + 1)) return hint + 1;
-    if (hint > 0 && here(hint - 1)) return hint - 1;
+namespace {
+
+// Narrows [yes, no) to the last index where `before` holds (it holds at
+// yes, not at no) by steps that double from `from` in [yes, no), then
+// halving: the values looked at lie near `from` first.
+template <class Before>
+std::size_t search_from(const Before& before, std::size_t from, std::size_t yes, std::size_t no) {
+  if (before(from)) {
+    yes = from;
+    for (std::size_t step = 1; yes + step < no; step *= 2) {
+      if (!before(yes + step)) {
+        no = yes + step;
+        break;
+      }
+      yes += step;
+    }
+  } else {
+    no = from;
+    for (std::size_t step = 1; no - yes > step; step *= 2) {
+      if (before(no - step)) {
+        yes = no - step;
+        break;
+      }
+      no -= step;
+    }
   }
-  // The last mark before q, by halving with the choice a select (the
-  // branch would be a coin toss), then the same between it and the next.
+  while (no - yes > 1) {
+    const std::size_t middle = yes + (no - yes) / 2;
+    (before(middle) ? yes : no) = middle;
+  }
+  return yes;
+}
+
+}  // namespace
+
+RowSearch::Start RowSearch::start(std::size_t row, bool up, double q, int hint) const {
+  // Among the marks, from the hint's (they stay in the cache): the last
+  // at or before q. Then the stride from it, where the line between its two
+  // marks passes q, or at the hint where the hint lies in it.
   const float* marks = mark_values_.data() + row * marks_;
-  const float* base = marks;
-  for (std::size_t n = marks_; n > 1;) {
-    const std::size_t half = n / 2;
-    base = before(base[half]) ? base + half : base;
-    n -= half;
+  const auto before = [marks, up, q](std::size_t m) { return up ? marks[m] <= q : marks[m] > q; };
+  const std::size_t at = hint >= 0 && hint <= last_ ? static_cast<std::size_t>(hint) : 0;
+  const std::size_t mark = search_from(before, at / stride_, 0, marks_);
+  Start start;
+  start.yes = mark * stride_;
+  start.no = std::min(static_cast<std::size_t>(last_) + 1, start.yes + stride_);
+  start.from = start.yes;
+  if (at > start.yes && at < start.no) {
+    start.from = at;
+  } else if (mark + 1 < marks_) {
+    const double rise = static_cast<double>(marks[mark + 1]) - marks[mark];
+    const double share = rise != 0.0 ? (q - marks[mark]) / rise : 0.0;
+    if (share > 0.0 && share < 1.0) {
+      start.from = std::min(start.no - 1,
+                            start.yes + static_cast<std::size_t>(share * static_cast<double>(stride_)));
+    }
   }
-  const std::size_t from = static_cast<std::size_t>(base - marks) * stride_;
-  const std::size_t to = std::min(from + stride_, static_cast<std::size_t>(last_) + 1);
-  const float* at = values + from;
-  for (std::size_t n = to - from; n > 1;) {
-    const std::size_t half = n / 2;
-    at = before(at[half]) ? at + half : at;
-    n -= half;
-  }
-  return static_cast<int>(at - values);
+  return start;
+}
+
+void RowSearch::fetch(const float* values, const Start& start) {
+  constexpr std::size_t kPerLine = 64 / sizeof(float);
+  for (std::size_t j = start.yes; j < start.no; j += kPerLine) __builtin_prefetch(values + j);
+  __builtin_prefetch(values + start.no - 1);
+}
+
+int RowSearch::finish(const float* values, bool up, double q, const Start& start) const {
+  const auto before = [values, up, q](std::size_t j) { return up ? values[j] <= q : values[j] > q; };
+  return static_cast<int>(search_from(before, start.from, start.yes, start.no));
 }
 
 }  // namespace tavrine::integration
