@@ -24,16 +24,26 @@ namespace {
 
 using namespace integration;
 
-// Rows of random values: ascending, descending and as they come.
+// Rows of random values: ascending, descending, as they come, and smooth,
+// rising and falling, with flat stretches.
 std::vector<float> random_rows(std::mt19937& random, int rows, int q) {
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   std::vector<float> values;
   for (int r = 0; r < rows; ++r) {
     const double low = -50.0 + 100.0 * unit(random), width = 0.1 + 100.0 * unit(random);
     std::vector<float> row(static_cast<std::size_t>(q));
-    for (float& x : row) x = static_cast<float>(low + width * unit(random));
-    if (r % 3 == 0) std::sort(row.begin(), row.end());
-    if (r % 3 == 1) std::sort(row.rbegin(), row.rend());
+    if (r % 4 == 3) {
+      const double turns = 1.0 + 4.0 * unit(random);
+      for (int j = 0; j < q; ++j) {
+        const double wave = std::sin(turns * 3.14159 * j / (q - 1));
+        row[static_cast<std::size_t>(j)] =
+            static_cast<float>(low + width * 0.5 * (1.0 + std::clamp(1.3 * wave, -1.0, 1.0)));
+      }
+    } else {
+      for (float& x : row) x = static_cast<float>(low + width * unit(random));
+      if (r % 4 == 0) std::sort(row.begin(), row.end());
+      if (r % 4 == 1) std::sort(row.rbegin(), row.rend());
+    }
     values.insert(values.end(), row.begin(), row.end());
   }
   return values;
@@ -67,8 +77,9 @@ TEST(CellMoments, AgreeWithTheSegmentMomentsRowByRow) {
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   double worst_first = 0.0, worst_second = 0.0;
   int served = 0;
-  // Rows past 4,097 values too: the cell rule serves rows of any length.
-  for (int q : {51, 201, 1001, 4097, 30001}) {
+  // Rows past 4,097 values too (their levels made from the two finest):
+  // the cell rule serves rows of any length.
+  for (int q : {51, 201, 1001, 4097, 30001, 200001}) {
     const int row_count = 4;
     const RandomRows t(random, row_count, q);
     ASSERT_NE(t.cells, nullptr) << q;
@@ -117,8 +128,8 @@ TEST(CellPartials, AgreeWithTheSegmentMomentsOverParts) {
   constexpr double kInfinity = std::numeric_limits<double>::infinity();
   double worst = 0.0;
   int served = 0;
-  for (int q : {51, 201, 1001}) {
-    const int row_count = 3;
+  for (int q : {51, 201, 1001, 30001}) {
+    const int row_count = 4;
     const RandomRows t(random, row_count, q);
     ASSERT_NE(t.cells, nullptr) << q;
     std::vector<double> ends = {-kInfinity, kInfinity, -8.5, -8.0, 0.0, 0.5, 8.0, 8.25, 9.5};
@@ -166,8 +177,8 @@ TEST(CellPartials, KeepTheirDigitsInTheTails) {
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   constexpr double kInfinity = std::numeric_limits<double>::infinity();
   double worst = 0.0;
-  for (int q : {51, 201, 1001}) {
-    const RandomRows t(random, 3, q);
+  for (int q : {51, 201, 1001, 30001}) {
+    const RandomRows t(random, 4, q);
     ASSERT_NE(t.cells, nullptr) << q;
     std::vector<double> running;
     for (int trial = 0; trial < 100; ++trial) {
@@ -183,11 +194,11 @@ TEST(CellPartials, KeepTheirDigitsInTheTails) {
       SegmentMoments moments;
       segment_moments(t.pieces, t.sets, e, s, moments);
       const double probability = interval_probability(tail, e, s);
-      for (std::size_t r = 0; r < 3; ++r) {
+      for (std::size_t r = 0; r < 4; ++r) {
         partials.add(r, tail.lo);
         partials.add(r, tail.hi);
       }
-      for (std::size_t r = 0; r < 3; ++r) {
+      for (std::size_t r = 0; r < 4; ++r) {
         t.cells->running_firsts(window, r, running);
         const double by_cells = partials.between(window, e, s, running, r, tail.lo, tail.hi);
         const double by_segments = partial_first_moment(t.rows, r, &t.pieces, moments, e, s, tail);

@@ -24,8 +24,18 @@ constexpr double kFourNodes = 0.03, kEightNodes = 0.25;
 // Where the cell rule pays: a window at the finest level should hold about
 // this many segments at its centre (Y's density there about 0.4)...
 constexpr double kLeastWindowSegments = 24.0;
-// ... with all levels together within this many bytes.
+// ... with all levels together within this many bytes, each made from the
+// segments when first asked for, for rows of up to this many segments;
 constexpr double kMostBytes = 64.0 * 1024 * 1024;
+constexpr std::size_t kMostDirectSegments = 4096;
+// for rows of more, where a pass over the segments costs more than many
+// locations, only the two finest levels (the bases) come from the
+// segments, each within this many bytes, and the levels above from them.
+// Those together take less than their base.
+constexpr std::size_t kMostBaseBytes = 4 * 1024 * 1024;
+// Pieces whose sums are gathered before the rows run over them: their
+// sums (3 kCellSlots each) stay in the cache.
+constexpr std::size_t kPiecesAtOnce = 256;
 
 // 1 / k!, k = 0 .. kCellDegree.
 constexpr auto kInverseFactorial = [] {
@@ -89,24 +99,27 @@ std::unique_ptr<CellMoments> CellMoments::make(const ProbabilityPieces& pieces,
   if (!cells_pay(rows.row_count(), segments)) return nullptr;
   const double finest =
       kLeastWindowSegments / (2.0 * kSpread * 0.4 * static_cast<double>(segments));
+  const bool derived = segments > kMostDirectSegments;
   double bytes = 0.0;
   std::size_t count = 0;
   while (count < kMostLevels && level_width(count) >= finest) {
-    bytes += static_cast<double>(level_bytes(level_width(count), rows.row_count()));
-    if (bytes > kMostBytes) break;
+    const std::size_t level = level_bytes(level_width(count), rows.row_count());
+    bytes += static_cast<double>(level);
+    if (derived ? level > kMostBaseBytes : bytes > kMostBytes) break;
     ++count;
   }
   // Only where the cells serve the usual spread of s (from about 0.2).
   if (count == 0 || level_width(count - 1) > 0.15) return nullptr;
-  return std::make_unique<CellMoments>(pieces, rows, count);
+  return std::make_unique<CellMoments>(pieces, rows, count, derived);
 }
 
 CellMoments::CellMoments(const ProbabilityPieces& pieces, const RowCoefficients& rows,
-                         std::size_t level_count)
+                         std::size_t level_count, bool derived)
     : pieces_(pieces),
       rows_(rows),
       levels_(std::make_unique<Level[]>(level_count)),
-      level_count_(level_count) {
+      level_count_(level_count),
+      derived_(derived) {
   for (std::size_t l = 0; l < level_count; ++l) {
     Level& level = levels_[l];
     level.width = level_width(l);
@@ -134,7 +147,7 @@ std::size_t CellMoments::level_for(double s) const {
 
 const std::vector<double>& CellMoments::moments(std::size_t l) const {
   Level& level = levels_[l];
-  std::call_once(level.made, [&] { make_level(level); });
+  std::call_once(level.made, [&] { make_level(level, l); });
   return level.moments;
 }
 
@@ -189,7 +202,10 @@ void CellMoments::add_part(double a, double b, double centre, double h, std::siz
   }
 }
 
-void CellMoments::make_level(Level& level) const {
+// Rows of few values: each level from the segments, node by node, as it
+// is first asked for (the straightforward way, and the reference the
+// bases of long rows are checked against).
+void CellMoments::make_direct(Level& level) const {
   const std::size_t rows = rows_.row_count();
   const std::size_t row_stride = 2 * kCellTerms * level.stride;
   level.moments.assign(rows * row_stride, 0.0);
@@ -208,13 +224,278 @@ void CellMoments::make_level(Level& level) const {
   }
 }
 
-void CellMoments::part_terms(std::size_t l, std::size_t row, std::size_t cell, double y,
-                             double* terms) const {
+void CellMoments::direct_part_terms(std::size_t l, std::size_t row, std::size_t cell, double y,
+                                    double* terms) const {
   const double h = level_width(l);
   const double a = -kOuterLimit + static_cast<double>(cell) * h;
   double sums[2 * kCellTerms] = {};
   if (a < y) add_part(a, std::min(y, a + h), a + 0.5 * h, h, row, row + 1, sums);
   for (std::size_t k = 0; k < kCellTerms; ++k) terms[k] = sums[k] * kInverseFactorial[k];
+}
+
+// The part [a, b] of a cell (centre `centre`, width h) cut at the
+// segments' ends and at kOuterLimit into pieces at most kWidestPiece wide;
+// per piece its segment (-1 past kOuterLimit, where the rows take their
+// last value) and, from a Gauss-Legendre rule, the sums over its nodes of
+// w t^k, w δ t^k and w δ^2 t^k (not yet over k!). On a piece every row
+// is a + b δ, so these serve all of them (add_rows()).
+void CellMoments::gather_pieces(double a, double b, double centre, double h,
+                                Pieces& pieces) const {
+  static const std::vector<RuleNode> rules[3] = {gauss_legendre_rule(4), gauss_legendre_rule(8),
+                                                 gauss_legendre_rule(16)};
+  pieces.segment.clear();
+  pieces.sums.clear();
+  const double scale = std::min(h, 1.0);
+  std::vector<double>& ends = pieces.ends;
+  ends.assign({a, b});
+  if (a < kOuterLimit && b > kOuterLimit) ends.push_back(kOuterLimit);
+  for (int j = pieces_.segment_at(a) + 1; j < pieces_.segment_count(); ++j) {
+    const double start = pieces_.segment_start(j);
+    if (start >= std::min(b, kOuterLimit)) break;
+    if (start > a) ends.push_back(start);
+  }
+  std::sort(ends.begin(), ends.end());
+  for (std::size_t e = 0; e + 1 < ends.size(); ++e) {
+    const int splits = static_cast<int>(std::ceil((ends[e + 1] - ends[e]) / kWidestPiece));
+    const double width = (ends[e + 1] - ends[e]) / splits;
+    for (int piece = 0; piece < splits; ++piece) {
+      const double lo = ends[e] + piece * width;
+      const double middle = lo + 0.5 * width;
+      const bool beyond = middle > kOuterLimit;
+      const int segment = pieces_.segment_at(middle);
+      const auto& rule = rules[width <= kFourNodes * scale    ? 0
+                               : width <= kEightNodes * scale ? 1
+                                                              : 2];
+      pieces.segment.push_back(beyond ? -1 : segment);
+      pieces.sums.resize(pieces.sums.size() + 3 * kCellSlots, 0.0);
+      double* sums = pieces.sums.data() + pieces.sums.size() - 3 * kCellSlots;
+      for (const RuleNode& node : rule) {
+        const double y = middle + 0.5 * width * node.node;
+        const double t = (y - centre) / h;
+        const double offset = beyond ? 0.0 : pieces_.exact_offset(y, segment);
+        const double square = offset * offset;
+        double power = 0.5 * width * node.weight;
+        for (std::size_t k = 0; k < kCellTerms; ++k) {
+          sums[k] += power;
+          sums[kCellSlots + k] += offset * power;
+          sums[2 * kCellSlots + k] += square * power;
+          power *= t;
+        }
+      }
+    }
+  }
+}
+
+// Adds the pieces' integrals of rows [first_row, end_row) to `sums`:
+// per row, kCellSlots sums for T and kCellSlots for T^2 (not yet over k!).
+// The rows run over the pieces a block at a time, so that the blocks'
+// sums are read from the cache.
+void CellMoments::add_rows(Pieces& pieces, std::size_t first_row, std::size_t end_row,
+                           double* sums) const {
+  const std::size_t count = pieces.segment.size();
+  const double intervals = static_cast<double>(rows_.segment_count());
+  pieces.a.resize(std::min(count, kPiecesAtOnce));
+  pieces.b.resize(pieces.a.size());
+  for (std::size_t from = 0; from < count; from += kPiecesAtOnce) {
+    const std::size_t n = std::min(kPiecesAtOnce, count - from);
+    for (std::size_t r = first_row; r < end_row; ++r) {
+      const float* values = rows_.values(r);
+      for (std::size_t p = 0; p < n; ++p) {
+        const int segment = pieces.segment[from + p];
+        if (segment < 0) {
+          pieces.a[p] = high_[r];
+          pieces.b[p] = 0.0;
+          continue;
+        }
+        const std::size_t j = static_cast<std::size_t>(segment);
+        pieces.a[p] = values[j] - rows_.centre();
+        pieces.b[p] = intervals * (static_cast<double>(values[j + 1]) - values[j]);
+      }
+      node_kernels().cell_piece_sums(pieces.sums.data() + from * 3 * kCellSlots,
+                                     pieces.a.data(), pieces.b.data(), n,
+                                     sums + (r - first_row) * 2 * kCellSlots);
+    }
+  }
+}
+
+// A base level (the finest of its parity): every cell from the rows'
+// segments.
+void CellMoments::make_base(Level& level) const {
+  const std::size_t rows = rows_.row_count();
+  const std::size_t row_stride = 2 * kCellTerms * level.stride;
+  level.moments.assign(rows * row_stride, 0.0);
+  std::vector<double> sums(rows * 2 * kCellSlots);
+  Pieces pieces;
+  for (std::size_t i = 0; i < level.cells; ++i) {
+    const double a = -kOuterLimit + static_cast<double>(i) * level.width;
+    std::fill(sums.begin(), sums.end(), 0.0);
+    gather_pieces(a, a + level.width, a + 0.5 * level.width, level.width, pieces);
+    add_rows(pieces, 0, rows, sums.data());
+    // Kept over k!, the Taylor coefficients' factorials.
+    for (std::size_t r = 0; r < rows; ++r) {
+      for (std::size_t k = 0; k < 2 * kCellTerms; ++k) {
+        const std::size_t slot = k < kCellTerms ? k : kCellSlots + (k - kCellTerms);
+        level.moments[r * row_stride + k * level.stride + i] =
+            sums[r * 2 * kCellSlots + slot] * kInverseFactorial[k % kCellTerms];
+      }
+    }
+  }
+}
+
+// The finest level of the same parity as `level`: levels two apart nest,
+// each cell of the one above being two of the one below.
+std::size_t CellMoments::base_of(std::size_t level) const {
+  if (!derived_) return level;
+  const std::size_t finest = level_count_ - 1;
+  return (finest - level) % 2 == 0 ? finest : finest - 1;
+}
+
+CellMoments::Shift::Shift(std::size_t children) : per_child(children * kCellTerms * kCellTerms) {
+  // A cell of width H holding `children` cells of width h = H / children:
+  // child p's centre is at (p + 1/2) h - H / 2 from the cell's, so with
+  // ρ = h / H and o = (p + 1/2) ρ - 1/2, t = o + ρ t_child, and
+  // ∫ T t^k / k! = sum over i <= k of ρ^i o^(k-i) / (k-i)! ∫ T t_child^i / i!.
+  // Every term is within the bound of the sum's own size (|o| + ρ / 2 <=
+  // 1/2): no digits are lost to cancellation.
+  const double ratio = 1.0 / static_cast<double>(children);
+  for (std::size_t p = 0; p < children; ++p) {
+    const double o = (static_cast<double>(p) + 0.5) * ratio - 0.5;
+    double* matrix = per_child.data() + p * kCellTerms * kCellTerms;
+    for (std::size_t k = 0; k < kCellTerms; ++k) {
+      double power = 1.0;  // ρ^i
+      for (std::size_t i = 0; i <= k; ++i) {
+        matrix[k * kCellTerms + i] =
+            power * std::pow(o, static_cast<double>(k - i)) * kInverseFactorial[k - i];
+        power *= ratio;
+      }
+    }
+  }
+}
+
+// A child cell's moments over i! (kCellTerms for T or for T^2) as they
+// stand in its base level, or past the base's cells (wholly beyond
+// kOuterLimit, the row its last value there) from that value.
+void CellMoments::child_terms(const Level& base, std::size_t row, std::size_t child, bool square,
+                              double* terms) const {
+  if (child < base.cells) {
+    const double* from = base.moments.data() + row * 2 * kCellTerms * base.stride +
+                         (square ? kCellTerms : 0) * base.stride + child;
+    for (std::size_t i = 0; i < kCellTerms; ++i) terms[i] = from[i * base.stride];
+    return;
+  }
+  const double value = square ? high_[row] * high_[row] : high_[row];
+  for (std::size_t i = 0; i < kCellTerms; ++i) terms[i] = value * base.width * kCellTermMass[i];
+}
+
+// Adds `shift`'s matrix for child p times `terms` to `sums`.
+void CellMoments::add_shifted(const Shift& shift, std::size_t p, const double* terms,
+                              double* sums) {
+  const double* matrix = shift.per_child.data() + p * kCellTerms * kCellTerms;
+  for (std::size_t k = 0; k < kCellTerms; ++k) {
+    double sum = 0.0;
+    for (std::size_t i = 0; i <= k; ++i) sum += matrix[k * kCellTerms + i] * terms[i];
+    sums[k] += sum;
+  }
+}
+
+// A level above a base: each cell's moments from those of the base cells
+// it holds, in order, so that a level is the same whichever location
+// asks for it first.
+void CellMoments::derive_level(Level& level, std::size_t l) const {
+  const std::size_t base_level = base_of(l);
+  moments(base_level);
+  const Level& base = levels_[base_level];
+  const std::size_t children = std::size_t{1} << ((base_level - l) / 2);
+  const Shift shift(children);
+  const std::size_t rows = rows_.row_count();
+  const std::size_t row_stride = 2 * kCellTerms * level.stride;
+  level.moments.assign(rows * row_stride, 0.0);
+  double terms[kCellTerms], sums[kCellTerms];
+  for (std::size_t r = 0; r < rows; ++r) {
+    for (const bool square : {false, true}) {
+      double* out = level.moments.data() + r * row_stride + (square ? kCellTerms : 0) * level.stride;
+      for (std::size_t i = 0; i < level.cells; ++i) {
+        std::fill(sums, sums + kCellTerms, 0.0);
+        for (std::size_t p = 0; p < children; ++p) {
+          child_terms(base, r, i * children + p, square, terms);
+          add_shifted(shift, p, terms, sums);
+        }
+        for (std::size_t k = 0; k < kCellTerms; ++k) out[k * level.stride + i] = sums[k];
+      }
+    }
+  }
+}
+
+void CellMoments::make_level(Level& level, std::size_t l) const {
+  if (!derived_) {
+    make_direct(level);
+  } else if (l == base_of(l)) {
+    make_base(level);
+  } else {
+    derive_level(level, l);
+  }
+}
+
+// The part of a base cell below y: its pieces for one row, over k!.
+void CellMoments::base_part(const Level& base, std::size_t row, std::size_t cell, double y,
+                            double* terms) const {
+  const double h = base.width;
+  const double a = -kOuterLimit + static_cast<double>(cell) * h;
+  double sums[2 * kCellSlots] = {};
+  if (a < y) {
+    Pieces pieces;
+    gather_pieces(a, std::min(y, a + h), a + 0.5 * h, h, pieces);
+    add_rows(pieces, row, row + 1, sums);
+  }
+  for (std::size_t k = 0; k < kCellTerms; ++k) terms[k] = sums[k] * kInverseFactorial[k];
+}
+
+void CellMoments::part_terms(std::size_t l, std::size_t row, std::size_t cell, double y,
+                             double* terms) const {
+  if (!derived_) {
+    direct_part_terms(l, row, cell, y, terms);
+    return;
+  }
+  const std::size_t base_level = base_of(l);
+  const Level& base = levels_[base_level];
+  if (l == base_level) {
+    base_part(base, row, cell, y, terms);
+    return;
+  }
+  // The base cells wholly below y as they stand, then the part of the
+  // one that holds y, each moved to the cell's centre and width.
+  moments(base_level);
+  const std::size_t children = std::size_t{1} << ((base_level - l) / 2);
+  const Shift shift(children);
+  std::fill(terms, terms + kCellTerms, 0.0);
+  double child[kCellTerms];
+  for (std::size_t p = 0; p < children; ++p) {
+    const std::size_t index = cell * children + p;
+    const double start = -kOuterLimit + static_cast<double>(index) * base.width;
+    if (!(start < y)) break;
+    const double end = -kOuterLimit + static_cast<double>(index + 1) * base.width;
+    if (end <= y) {
+      child_terms(base, row, index, false, child);
+    } else if (index < base.cells) {
+      base_part(base, row, index, y, child);
+    } else {
+      // Past kOuterLimit: the row's last value over the part below y.
+      double sums[kCellTerms] = {};
+      const double centre = start + 0.5 * base.width;
+      static const std::vector<RuleNode> rule = gauss_legendre_rule(16);
+      for (const RuleNode& node : rule) {
+        const double at = 0.5 * (start + y) + 0.5 * (y - start) * node.node;
+        const double t = (at - centre) / base.width;
+        double power = 0.5 * (y - start) * node.weight * high_[row];
+        for (std::size_t k = 0; k < kCellTerms; ++k) {
+          sums[k] += power;
+          power *= t;
+        }
+      }
+      for (std::size_t k = 0; k < kCellTerms; ++k) child[k] = sums[k] * kInverseFactorial[k];
+    }
+    add_shifted(shift, p, child, terms);
+  }
 }
 
 double CellMoments::width_of(std::size_t level) const { return level_width(level); }

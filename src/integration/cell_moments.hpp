@@ -57,8 +57,10 @@ class CellMoments {
   static std::unique_ptr<CellMoments> make(const ProbabilityPieces& pieces,
                                            const RowCoefficients& rows);
 
+  // `derived`: the levels above the two finest made from those (rows of
+  // many values), else each from the segments.
   CellMoments(const ProbabilityPieces& pieces, const RowCoefficients& rows,
-              std::size_t level_count);
+              std::size_t level_count, bool derived);
 
   // Sets `window` for Y = e + s U; false for s below the finest level's
   // width (the caller takes the segment moments then).
@@ -94,16 +96,43 @@ class CellMoments {
     mutable std::vector<double> moments;  // per row: kCellTerms for T, then for T^2
   };
 
+  // Pieces of the axis with their sums over the nodes (gather_pieces()).
+  struct Pieces {
+    std::vector<int> segment;  // -1 past kOuterLimit
+    std::vector<double> sums;  // 3 kCellSlots per piece
+    std::vector<double> ends, a, b;  // scratch
+  };
+  // Moves a child cell's moments to its parent's centre and width, per
+  // position of the child (kCellTerms x kCellTerms each).
+  struct Shift {
+    explicit Shift(std::size_t children);
+    std::vector<double> per_child;
+  };
+
   std::size_t level_for(double s) const;
+  std::size_t base_of(std::size_t level) const;
   const std::vector<double>& moments(std::size_t level) const;
-  void make_level(Level& level) const;
+  void make_level(Level& level, std::size_t l) const;
+  void make_direct(Level& level) const;
   void add_part(double a, double b, double centre, double h, std::size_t first_row,
                 std::size_t end_row, double* sums) const;
+  void direct_part_terms(std::size_t l, std::size_t row, std::size_t cell, double y,
+                         double* terms) const;
+  void make_base(Level& level) const;
+  void derive_level(Level& level, std::size_t l) const;
+  void gather_pieces(double a, double b, double centre, double h, Pieces& pieces) const;
+  void add_rows(Pieces& pieces, std::size_t first_row, std::size_t end_row, double* sums) const;
+  void child_terms(const Level& base, std::size_t row, std::size_t child, bool square,
+                   double* terms) const;
+  static void add_shifted(const Shift& shift, std::size_t p, const double* terms, double* sums);
+  void base_part(const Level& base, std::size_t row, std::size_t cell, double y,
+                 double* terms) const;
 
   const ProbabilityPieces& pieces_;
   const RowCoefficients& rows_;
   std::unique_ptr<Level[]> levels_;
   std::size_t level_count_;
+  bool derived_;
   std::vector<double> low_, high_;  // per row: its first and last value, less the centre
 };
 

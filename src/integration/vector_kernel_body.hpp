@@ -327,9 +327,36 @@ inline void cell_firsts(const double* moments, std::size_t term_stride, const do
   }
 }
 
+inline void cell_piece_sums(const double* moments, const double* a, const double* b,
+                            std::size_t pieces, double* sums) {
+  static_assert(kCellSlots == 3 * kLanes);
+  V one[3], two[3];
+  for (std::size_t v = 0; v < 3; ++v) {
+    one[v] = load(sums + v * kLanes);
+    two[v] = load(sums + kCellSlots + v * kLanes);
+  }
+  for (std::size_t p = 0; p < pieces; ++p) {
+    const double* m = moments + p * 3 * kCellSlots;
+    const V first = splat(a[p]), slope = splat(b[p]);
+    const V square = splat(a[p] * a[p]), cross = splat(2.0 * a[p] * b[p]);
+    const V slope_square = splat(b[p] * b[p]);
+    for (std::size_t v = 0; v < 3; ++v) {
+      const V m0 = load(m + v * kLanes);
+      const V m1 = load(m + kCellSlots + v * kLanes);
+      const V m2 = load(m + 2 * kCellSlots + v * kLanes);
+      one[v] += first * m0 + slope * m1;
+      two[v] += (square * m0 + cross * m1) + slope_square * m2;
+    }
+  }
+  for (std::size_t v = 0; v < 3; ++v) {
+    store(sums + v * kLanes, one[v]);
+    store(sums + kCellSlots + v * kLanes, two[v]);
+  }
+}
+
 inline NodeKernels kernels() {
-  return {group_moments, narrow_moments, run_moments,    row_sums,
-          rows_sums,     cell_density,   cell_rows_sums, cell_firsts};
+  return {group_moments, narrow_moments, run_moments,    row_sums,       rows_sums,
+          cell_density,  cell_rows_sums, cell_firsts,    cell_piece_sums};
 }
 
 }  // namespace

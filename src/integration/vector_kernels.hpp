@@ -14,6 +14,8 @@ inline constexpr std::size_t kLanes = 8;
 // polynomial of this degree about the cell's centre.
 inline constexpr int kCellDegree = 16;
 inline constexpr std::size_t kCellTerms = kCellDegree + 1;
+// The terms padded to whole vectors, where the kernels run across them.
+inline constexpr std::size_t kCellSlots = (kCellTerms + kLanes - 1) / kLanes * kLanes;
 
 struct NodeKernels {
   // A group's segment moments (node_sets.hpp), for its segments [from, to)
@@ -75,6 +77,12 @@ struct NodeKernels {
   // density[k * width + j] times the row's array k at j, for j < width.
   void (*cell_firsts)(const double* moments, std::size_t term_stride, const double* density,
                       std::size_t width, double* cells);
+  // One row over `pieces` pieces of the axis on which it is a + b δ: with
+  // each piece's sums of w t^k, w δ t^k and w δ^2 t^k over its nodes
+  // (3 kCellSlots consecutive values a piece), adds to sums[k] those of
+  // (a + b δ) w t^k and to sums[kCellSlots + k] those of (a + b δ)^2 w t^k.
+  void (*cell_piece_sums)(const double* moments, const double* a, const double* b,
+                          std::size_t pieces, double* sums);
 };
 
 NodeKernels avx512_node_kernels();
