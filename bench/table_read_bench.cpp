@@ -1,7 +1,7 @@
 // The values of a long transformation table read from text: the general
-// free-format read of one value at a time against the one-pass read of the
-// common line, on the same bytes in memory (no file, no page faults of the
-// table's block: the reading alone).
+// free-format read of one value at a time against the one-pass reads of
+// the common line, on the same bytes in memory (no file, no page faults of
+// the table's block: the reading alone).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -38,15 +38,22 @@ const std::string& table_text() {
   return text;
 }
 
+// The general read of one value at a time (0), the one-pass read of one
+// line at a time (1), and runs of common lines with the one-pass read
+// between them (2), as READTAB reads.
 void BM_TableValues(benchmark::State& state) {
   const std::string& text = table_text();
-  const bool one_pass = state.range(0) == 1;
+  const auto way = state.range(0);
   std::vector<float> values(kValues);
   for (auto _ : state) {
     text::LineReader reader{std::string_view(text)};
-    for (float& value : values) {
-      const text::ReadStatus status = one_pass ? text::read_one_float(reader, value)
-                                               : text::read_floats(reader, std::span(&value, 1));
+    for (std::size_t k = 0; k < kValues; ++k) {
+      if (way == 2) {
+        k += text::read_value_lines(reader, std::span(values).subspan(k));
+        if (k == kValues) break;
+      }
+      const text::ReadStatus status = way == 0 ? text::read_floats(reader, std::span(&values[k], 1))
+                                               : text::read_one_float(reader, values[k]);
       if (status != text::ReadStatus::ok) state.SkipWithError("a value did not read");
     }
     benchmark::DoNotOptimize(values.data());
@@ -54,7 +61,7 @@ void BM_TableValues(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kValues));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_TableValues)->ArgName("one_pass")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableValues)->ArgName("way")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tavrine

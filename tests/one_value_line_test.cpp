@@ -17,24 +17,66 @@ namespace {
 
 constexpr float kUnchanged = -77.0f;
 
-// Reads `text` one value at a time with the general read and with the
-// one-pass read side by side, until the end: every read must give the same
-// status, the same bits and leave both readers at the same place.
+// Where a reader stands after a read, and what the read gave.
+struct ReadState {
+  ReadStatus status;
+  std::uint32_t bits;
+  std::int64_t line_number;
+  std::string last_line;
+  std::size_t unread;
+};
+
+ReadState state_after(ReadStatus status, float value, const LineReader& reader) {
+  return {status, std::bit_cast<std::uint32_t>(value), reader.line_number(),
+          std::string(reader.last_line()), reader.unread().size()};
+}
+
+void expect_same(const ReadState& got, const ReadState& expected, std::size_t read) {
+  ASSERT_EQ(got.status, expected.status) << "read " << read << ", line " << expected.line_number;
+  ASSERT_EQ(got.bits, expected.bits) << "read " << read << ": '" << expected.last_line << "'";
+  ASSERT_EQ(got.line_number, expected.line_number) << "read " << read;
+  ASSERT_EQ(got.last_line, expected.last_line) << "read " << read;
+  ASSERT_EQ(got.unread, expected.unread) << "read " << read;
+}
+
+// Reads `text` one value at a time with the general read, then with the
+// one-pass read, then with runs of common lines between reads of one value:
+// every read must give the same status, the same bits and leave the reader
+// at the same place.
 void expect_same_reads(std::string_view text) {
-  LineReader general{text};
-  LineReader fast{text};
-  for (int read = 1;; ++read) {
-    float expected = kUnchanged;
-    float got = kUnchanged;
-    const ReadStatus general_status = read_floats(general, std::span(&expected, 1));
-    const ReadStatus fast_status = read_one_float(fast, got);
-    ASSERT_EQ(fast_status, general_status) << "read " << read << ", line " << general.line_number();
-    ASSERT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(expected))
-        << "read " << read << ": '" << general.last_line() << "'";
-    ASSERT_EQ(fast.line_number(), general.line_number());
-    ASSERT_EQ(fast.last_line(), general.last_line());
-    ASSERT_EQ(fast.unread().size(), general.unread().size());
-    if (general_status == ReadStatus::end_of_file) return;
+  std::vector<ReadState> general;
+  {
+    LineReader reader{text};
+    do {
+      float value = kUnchanged;
+      const ReadStatus status = read_floats(reader, std::span(&value, 1));
+      general.push_back(state_after(status, value, reader));
+    } while (general.back().status != ReadStatus::end_of_file);
+  }
+  LineReader one_by_one{text};
+  for (std::size_t read = 0; read < general.size(); ++read) {
+    float value = kUnchanged;
+    const ReadStatus status = read_one_float(one_by_one, value);
+    expect_same(state_after(status, value, one_by_one), general[read], read + 1);
+  }
+  LineReader in_runs{text};
+  std::vector<float> run(general.size(), kUnchanged);
+  for (std::size_t read = 0; read < general.size();) {
+    const std::size_t taken = read_value_lines(in_runs, std::span(run).subspan(read));
+    for (std::size_t k = 0; k < taken; ++k, ++read) {
+      const ReadState expected = general[read];
+      ASSERT_EQ(expected.status, ReadStatus::ok) << "read " << read + 1;
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(run[read]), expected.bits) << "read " << read + 1;
+    }
+    if (taken > 0) {
+      const ReadState& expected = general[read - 1];
+      expect_same(state_after(ReadStatus::ok, run[read - 1], in_runs), expected, read);
+    }
+    if (read == general.size()) break;
+    float value = kUnchanged;
+    const ReadStatus status = read_one_float(in_runs, value);
+    expect_same(state_after(status, value, in_runs), general[read], read + 1);
+    ++read;
   }
 }
 
@@ -257,6 +299,21 @@ TEST(OneValueLine, CommonLinesTakeTheEightByteReading) {
         << text.substr(at, end - at);
     at = end + 1;
   }
+}
+
+// A long list of common lines is read in runs, as far as the bytes read
+// ahead go, and stops at the first other line.
+TEST(OneValueLine, RunsOfCommonLinesStopAtTheFirstOtherLine) {
+  std::string text;
+  for (int k = 0; k < 100; ++k) text += std::to_string(k) + ".25\n";
+  text += "1e3\n" + std::string(40, '\n');
+  LineReader reader{std::string_view(text)};
+  std::vector<float> values(200, kUnchanged);
+  ASSERT_EQ(read_value_lines(reader, values), 100u);
+  EXPECT_EQ(values[99], 99.25f);
+  EXPECT_EQ(reader.line_number(), 100);
+  EXPECT_EQ(reader.last_line(), "99.25");
+  EXPECT_EQ(read_value_lines(reader, values), 0u);
 }
 
 }  // namespace

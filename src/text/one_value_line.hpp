@@ -38,18 +38,20 @@ inline bool plain_value_line(std::string_view line, float& out) {
                                    out);
 }
 
-// The commonest line of all, [-]digits[.digits] with at most 7 digits
-// before the point and 14 after it, read eight bytes at a time from p, the
-// item's first byte; `line_end` is where the line stops, and 32 bytes from
-// p on can be read. False for anything else.
-inline bool short_value_line(const char* p, const char* line_end, float& out) {
+// The commonest value of all, [-]digits[.digits] with at most 7 digits
+// before the point and 14 after it, read eight bytes at a time from p, its
+// first byte, where 32 bytes can be read. Returns where it stops (the
+// first byte that cannot continue it: the caller decides whether the item
+// ends there) and sets `out`; or nullptr, with `out` unchanged, for
+// anything else.
+inline const char* scan_short_value(const char* p, float& out) {
   static constexpr std::uint64_t kScale[] = {1,      10,      100,      1000,     10000,
                                              100000, 1000000, 10000000, 100000000};
   const bool negative = *p == '-';
   p += negative ? 1 : 0;
   std::uint64_t values = load_digit_values(p);
   const int whole = leading_digits(values);
-  if (whole == 8) return false;
+  if (whole == 8) return nullptr;
   std::uint64_t w = digits_integer(values, whole);
   p += whole;
   int fraction = 0;
@@ -65,14 +67,25 @@ inline bool short_value_line(const char* p, const char* line_end, float& out) {
       fraction += taken;
       p += taken;
       if (digits < 8) break;
-      if (word == 1) return false;
+      if (word == 1) return nullptr;
     }
   }
   // Past 19 digits w may have wrapped: the long way decides.
-  if (whole + fraction == 0 || whole + fraction > 19 || p > line_end) return false;
-  // The item must end here: an exponent or anything else goes the long way.
-  if (p != line_end && *p != ' ' && *p != '\t' && *p != ',' && *p != '/') return false;
-  return decimal_to_float(negative, w, -fraction, out);
+  if (whole + fraction == 0 || whole + fraction > 19) return nullptr;
+  return decimal_to_float(negative, w, -fraction, out) ? p : nullptr;
+}
+
+// scan_short_value for the first item of a line that stops at
+// `line_end`: the value must be the whole item.
+inline bool short_value_line(const char* p, const char* line_end, float& out) {
+  float value = 0.0f;
+  const char* const stop = scan_short_value(p, value);
+  if (stop == nullptr || stop > line_end) return false;
+  if (stop != line_end && *stop != ' ' && *stop != '\t' && *stop != ',' && *stop != '/') {
+    return false;
+  }
+  out = value;
+  return true;
 }
 
 }  // namespace internal
@@ -111,6 +124,45 @@ inline ReadStatus read_one_float(LineReader& reader, float& out) {
   const std::string_view after = reader.unread();
   if (read_one_value_line(line, after.data() + after.size(), out)) return ReadStatus::ok;
   return read_floats_from(reader, line, std::span(&out, 1));
+}
+
+// Reads on from `reader`, into out[0], out[1] ..., lines that hold one
+// short plain value and nothing else, straight from the bytes it has read
+// ahead, without finding their ends first. Stops at the first other line,
+// when fewer than 32 bytes are left ahead, or when `out` is full; returns
+// how many lines (and values) it took, leaving `reader` after them just as
+// that many read_floats(reader, {&out[k], 1}) would. The lines it leaves
+// are for read_one_float.
+inline std::size_t read_value_lines(LineReader& reader, std::span<float> out) {
+  const std::string_view ahead = reader.unread();
+  const char* const first = ahead.data();
+  const char* const end = first + ahead.size();
+  const char* p = first;
+  const char* last_line = p;
+  const char* last_end = p;
+  std::size_t taken = 0;
+  while (taken < out.size() && end - p >= 32) {
+    float value = 0.0f;
+    const char* const stop = internal::scan_short_value(p, value);
+    if (stop == nullptr) break;
+    const char* next = nullptr;
+    if (*stop == '\n') {
+      next = stop + 1;
+    } else if (*stop == '\r' && stop[1] == '\n') {
+      next = stop + 2;
+    } else {
+      break;
+    }
+    out[taken++] = value;
+    last_line = p;
+    last_end = stop;
+    p = next;
+  }
+  if (taken > 0) {
+    reader.take_lines(static_cast<std::size_t>(p - first), static_cast<std::int64_t>(taken),
+                      std::string_view(last_line, static_cast<std::size_t>(last_end - last_line)));
+  }
+  return taken;
 }
 
 }  // namespace tavrine::text
