@@ -6,9 +6,11 @@
 #include <string>
 
 #include "table/table_shape.hpp"
+#include "table/value_block.hpp"
 #include "table/variable_names.hpp"
 #include "text/free_format.hpp"
 #include "text/line_reader.hpp"
+#include "text/one_value_line.hpp"
 #include "text/read_fault.hpp"
 #include "text/run_failure.hpp"
 
@@ -152,11 +154,27 @@ void second_pass(std::int32_t variable_count, const std::string& name, text::Con
                                    (static_cast<std::int64_t>(table.class_count) - 1);
   skip_lines(reader, file, 6 + limit_lines, "the title, count and class-limit lines");
   float* values = table.values.get();
-  for (std::int32_t j = 1; j <= table.value_count; ++j) {
-    const ReadStatus status = text::read_floats(reader, std::span(values + (j - 1), 1));
+  const auto echo_when_read = [&](std::int32_t from, std::int32_t to) {
+    if (from <= 1 && 1 <= to) echo_value(console, 1, values[0]);
+    if (from <= table.quantile_count && table.quantile_count <= to) {
+      echo_value(console, table.quantile_count, values[table.quantile_count - 1]);
+    }
+  };
+  std::int32_t j = 1;
+  while (j <= table.value_count) {
+    // The common lines many at a time, then one of any kind.
+    const auto left = static_cast<std::size_t>(table.value_count - j + 1);
+    const auto taken = static_cast<std::int32_t>(
+        text::read_value_lines(reader, std::span(values + (j - 1), left)));
+    if (taken > 0) {
+      echo_when_read(j, j + taken - 1);
+      j += taken;
+      if (j > table.value_count) break;
+    }
+    const ReadStatus status = text::read_one_float(reader, values[j - 1]);
     if (status != ReadStatus::ok) require(status, file, reader, value_wanted(j, table));
-    if (j == 1) echo_value(console, j, values[j - 1]);
-    if (j == table.quantile_count) echo_value(console, j, values[j - 1]);
+    echo_when_read(j, j);
+    ++j;
   }
 }
 
@@ -187,7 +205,7 @@ void READTAB(std::int32_t variable_count, const std::string& transform_file, tex
   // calloc: a value that no read fills stays zero, and the pages of a large
   // block are only touched as values arrive.
   const std::size_t block = table.value_count > 0 ? static_cast<std::size_t>(table.value_count) : 1;
-  table.values.reset(static_cast<float*>(std::calloc(block, sizeof(float))));
+  table.values.reset(allocate_value_block(block));
   if (!table.values) throw no_memory(transform_file, table);
 
   console.line(text::FreeFormatLine()

@@ -29,14 +29,14 @@ ReadStatus status_of(LineStatus s) {
   return s == LineStatus::end_of_file ? ReadStatus::end_of_file : ReadStatus::failed;
 }
 
-// The common loop of every multi-line free-format read; `store(i, token)`
+// The common loop of every multi-line free-format read, from `line`, the
+// first line of the read, already taken from `reader`; `store(i, token)`
 // converts one value into destination i and says whether it could.
 template <class Store>
-ReadStatus read_items(LineReader& reader, std::size_t count, Store store) {
-  std::string_view line;
-  LineStatus got = reader.next(line);
-  if (got != LineStatus::line) return status_of(got);
+ReadStatus read_items_from(LineReader& reader, std::string_view line, std::size_t count,
+                           Store store) {
   if (count == 0) return ReadStatus::ok;
+  LineStatus got = LineStatus::line;
   ItemScanner scanner;
   scanner.start_line(line);
   std::size_t filled = 0;
@@ -64,6 +64,14 @@ ReadStatus read_items(LineReader& reader, std::size_t count, Store store) {
   return ReadStatus::ok;
 }
 
+template <class Store>
+ReadStatus read_items(LineReader& reader, std::size_t count, Store store) {
+  std::string_view line;
+  const LineStatus got = reader.next(line);
+  if (got != LineStatus::line) return status_of(got);
+  return read_items_from(reader, line, count, store);
+}
+
 }  // namespace internal
 
 ReadStatus read_integers(LineReader& reader, std::span<std::int32_t> destinations) {
@@ -76,6 +84,13 @@ ReadStatus read_floats(LineReader& reader, std::span<float> destinations) {
   return internal::read_items(reader, destinations.size(), [&](std::size_t i, std::string_view t) {
     return parse_float(t, destinations[i]);
   });
+}
+
+ReadStatus read_floats_from(LineReader& reader, std::string_view first_line,
+                            std::span<float> destinations) {
+  return internal::read_items_from(
+      reader, first_line, destinations.size(),
+      [&](std::size_t i, std::string_view t) { return parse_float(t, destinations[i]); });
 }
 
 ReadStatus skip_line(LineReader& reader) {

@@ -30,6 +30,12 @@ ReadStatus read_integers(LineReader& reader, std::span<std::int32_t> destination
 // Reads destinations.size() floats; a read of none consumes one line.
 ReadStatus read_floats(LineReader& reader, std::span<float> destinations);
 
+// read_floats when its first line, `first_line`, has already been taken
+// from `reader` (it must be the view reader.next() gave last): for a
+// reader that looks at a line itself before it hands it over.
+ReadStatus read_floats_from(LineReader& reader, std::string_view first_line,
+                            std::span<float> destinations);
+
 // Consumes one line, whatever it holds.
 ReadStatus skip_line(LineReader& reader);
 

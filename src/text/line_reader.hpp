@@ -55,6 +55,16 @@ class LineReader {
   std::string_view unread() const { return {pos_, static_cast<std::size_t>(end_ - pos_)}; }
   bool reads_ended() const { return at_end_; }
 
+  // For whoever reads whole lines straight from unread(): hands them out
+  // as next() would have, the first `bytes` of unread() (ending right
+  // after a line feed), `lines` lines of which `last` was the last.
+  void take_lines(std::size_t bytes, std::int64_t lines, std::string_view last) {
+    pos_ += bytes;
+    bytes_read_ += bytes;
+    line_number_ += lines;
+    last_line_ = last;
+  }
+
  private:
   bool refill();
   LineStatus handed_out(std::string_view line);
