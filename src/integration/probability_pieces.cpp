@@ -105,6 +105,15 @@ ProbabilityPieces::ProbabilityPieces(int quantile_count) : segment_count_(quanti
   starts_.push_back(-kInfinity);
   for (int j = 1; j < segment_count_; ++j) starts_.push_back(normal_quantile(j / intervals));
   starts_.push_back(kInfinity);
+}
+
+std::span<const ProbabilityPiece> ProbabilityPieces::pieces() const {
+  std::call_once(pieces_made_, [this] { make_pieces(); });
+  return pieces_;
+}
+
+void ProbabilityPieces::make_pieces() const {
+  const double intervals = segment_count_;
   // A piece per segment, and more where segments are wider than a piece.
   pieces_.reserve(static_cast<std::size_t>(segment_count_) +
                   static_cast<std::size_t>(2.0 * kOuterLimit / kMaxPieceWidth) + 4);
@@ -142,10 +151,21 @@ double ProbabilityPieces::exact_offset(double y, int segment) const {
 }
 
 std::size_t ProbabilityPieces::piece_at(double y) const {
-  const auto found = std::lower_bound(
-      pieces_.begin(), pieces_.end(), y,
-      [](const ProbabilityPiece& piece, double value) { return piece.hi < value; });
-  return static_cast<std::size_t>(std::min(found, pieces_.end() - 1) - pieces_.begin());
+  const std::span<const ProbabilityPiece> all = pieces();
+  const auto found =
+      std::lower_bound(all.begin(), all.end(), y,
+                       [](const ProbabilityPiece& piece, double value) { return piece.hi < value; });
+  return static_cast<std::size_t>(std::min(found, all.end() - 1) - all.begin());
+}
+
+double ProbabilityPieces::point_offset(double y, int& segment) const {
+  if (segment_count_ > kPointByPieces) {
+    segment = segment_at(y);
+    return exact_offset(y, segment);
+  }
+  const ProbabilityPiece& piece = pieces()[piece_at(y)];
+  segment = piece.segment;
+  return piece.offset(y);
 }
 
 }  // namespace tavrine::integration

@@ -13,6 +13,7 @@
 // Built once per table shape; read only afterwards.
 #include <array>
 #include <cstddef>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -52,14 +53,26 @@ class ProbabilityPieces {
   // δ(y) on segment j from the C library's erfc (to about 1e-16), not the
   // piece's polynomial: for tables of nodes made once.
   double exact_offset(double y, int segment) const;
-  std::span<const ProbabilityPiece> pieces() const { return pieces_; }
+  // The pieces are made when first asked for: a run whose locations all
+  // take the cell rule never needs them (for rows of many values they take
+  // more memory than the rows).
+  std::span<const ProbabilityPiece> pieces() const;
   // The first piece whose upper end is at or above y.
   std::size_t piece_at(double y) const;
+  // y's segment and δ(y) there, for a point: from its piece for rows of up
+  // to kPointByPieces segments, else from exact_offset (so that the pieces
+  // are not made for it).
+  double point_offset(double y, int& segment) const;
 
  private:
+  void make_pieces() const;
+
   int segment_count_;
   std::vector<double> starts_;
-  std::vector<ProbabilityPiece> pieces_;
+  mutable std::once_flag pieces_made_;
+  mutable std::vector<ProbabilityPiece> pieces_;
 };
+
+inline constexpr int kPointByPieces = 4096;
 
 }  // namespace tavrine::integration

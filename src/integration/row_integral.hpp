@@ -21,7 +21,10 @@ struct RowMoments {
 
 class RowCoefficients {
  public:
-  // `rows` rows of `quantile_count` values each, row after row.
+  // `rows` rows of `quantile_count` values each, row after row. Rows of
+  // more than kInPlaceValues values are read where they stand (`values`
+  // must outlive this), but for the last, kept padded; shorter rows are
+  // kept, each padded.
   RowCoefficients(std::span<const float> values, int quantile_count, double centre);
 
   double centre() const { return centre_; }
@@ -40,18 +43,32 @@ class RowCoefficients {
   // relative to the centre.
   double value(std::size_t row, int segment, double offset) const;
 
-  // Row `row`'s values (quantile_count of them).
-  const float* values(std::size_t row) const { return values_.data() + row * stride_; }
+  // Row `row`'s values (quantile_count of them), and a few more that the
+  // kernels may read (their moments there are 0): the row's last value
+  // repeated, or the next row's first values, all finite.
+  const float* values(std::size_t row) const {
+    return row + 1 == rows_ && last_ ? last_ : first_ + row * stride_;
+  }
   std::size_t segment_count() const { return segments_; }
 
  private:
+  // The kernels read a row up to its segments rounded up to whole
+  // vectors: up to kLanes - 1 values past its end.
+  bool may_read_in_place(std::span<const float> values, std::size_t q) const;
+
   std::size_t rows_;
   std::size_t segments_;
-  std::size_t stride_;  // values kept per row: segments rounded up to whole vectors, and one
+  std::size_t stride_;  // from one row to the next
   double centre_;
-  // Every row's values, each padded with its last value (a flat end).
-  std::vector<float> values_;
+  // The rows' values, each padded with its last value (a flat end): all of
+  // them, or only the last when the others are read in place.
+  std::vector<float> kept_;
+  const float* first_ = nullptr;  // row 0
+  const float* last_ = nullptr;   // the last row when read apart from the others
 };
+
+// Rows of more values than this are read in place (RowCoefficients).
+inline constexpr int kInPlaceValues = 4097;
 
 // The middle of the range of the values (0 when any is not finite).
 double centre_of(std::span<const float> values);

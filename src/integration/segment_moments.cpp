@@ -66,12 +66,12 @@ void close_window(SegmentMoments& moments) {
 }
 
 void point_moments(const ProbabilityPieces& pieces, double e, SegmentMoments& moments) {
-  const ProbabilityPiece& piece = pieces.pieces()[pieces.piece_at(e)];
-  open_window(moments, pieces.segment_count(), piece.segment, piece.segment);
-  const std::size_t j = static_cast<std::size_t>(piece.segment);
-  const double offset = piece.offset(e);
+  int segment = 0;
+  const double offset = pieces.point_offset(e, segment);
+  open_window(moments, pieces.segment_count(), segment, segment);
+  const std::size_t j = static_cast<std::size_t>(segment);
   moments.point = true;
-  moments.point_segment = piece.segment;
+  moments.point_segment = segment;
   moments.point_offset = offset;
   moments.mass[j] = 1.0;
   moments.offset[j] = offset;
