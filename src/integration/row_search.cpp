@@ -79,9 +79,9 @@ RowSearch::Start RowSearch::start(std::size_t row, bool up, double q, int hint) 
 }
 
 void RowSearch::fetch(const float* values, const Start& start) {
-  constexpr std::size_t kPerLine = 64 / sizeof(float);
-  for (std::size_t j = start.yes; j < start.no; j += kPerLine) __builtin_prefetch(values + j);
-  __builtin_prefetch(values + start.no - 1);
+  // Where the search looks first, and the next value, which it reads too.
+  __builtin_prefetch(values + start.from);
+  __builtin_prefetch(values + start.from + 1);
 }
 
 int RowSearch::finish(const float* values, bool up, double q, const Start& start) const {
