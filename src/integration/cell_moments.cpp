@@ -246,33 +246,45 @@ void CellMoments::gather_pieces(double a, double b, double centre, double h,
   pieces.segment.clear();
   pieces.sums.clear();
   const double scale = std::min(h, 1.0);
+  // The ends in order: a, the segments' starts inside, kOuterLimit, b.
   std::vector<double>& ends = pieces.ends;
-  ends.assign({a, b});
-  if (a < kOuterLimit && b > kOuterLimit) ends.push_back(kOuterLimit);
+  ends.assign(1, a);
+  const double inner_end = std::min(b, kOuterLimit);
   for (int j = pieces_.segment_at(a) + 1; j < pieces_.segment_count(); ++j) {
     const double start = pieces_.segment_start(j);
-    if (start >= std::min(b, kOuterLimit)) break;
+    if (start >= inner_end) break;
     if (start > a) ends.push_back(start);
   }
-  std::sort(ends.begin(), ends.end());
+  if (a < kOuterLimit && b > kOuterLimit) ends.push_back(kOuterLimit);
+  ends.push_back(b);
+  int segment = ends.size() > 1 ? pieces_.segment_at(0.5 * (ends[0] + ends[1])) : 0;
   for (std::size_t e = 0; e + 1 < ends.size(); ++e) {
+    if (e > 0 && ends[e] < kOuterLimit) ++segment;  // each inner end starts a segment
     const int splits = static_cast<int>(std::ceil((ends[e + 1] - ends[e]) / kWidestPiece));
     const double width = (ends[e + 1] - ends[e]) / splits;
     for (int piece = 0; piece < splits; ++piece) {
       const double lo = ends[e] + piece * width;
       const double middle = lo + 0.5 * width;
       const bool beyond = middle > kOuterLimit;
-      const int segment = pieces_.segment_at(middle);
-      const auto& rule = rules[width <= kFourNodes * scale    ? 0
-                               : width <= kEightNodes * scale ? 1
-                                                              : 2];
+      const std::size_t which = width <= kFourNodes * scale ? 0 : width <= kEightNodes * scale ? 1 : 2;
       pieces.segment.push_back(beyond ? -1 : segment);
       pieces.sums.resize(pieces.sums.size() + 3 * kCellSlots, 0.0);
       double* sums = pieces.sums.data() + pieces.sums.size() - 3 * kCellSlots;
-      for (const RuleNode& node : rule) {
-        const double y = middle + 0.5 * width * node.node;
+      // On the narrowest pieces, δ from its Taylor polynomial about the
+      // middle, one erfc and one exponential for the piece rather than an
+      // erfc per node.
+      double taylor[kOffsetTerms] = {};
+      if (which == 0 && !beyond) offset_taylor(middle, segment, taylor);
+      for (const RuleNode& node : rules[which]) {
+        const double d = 0.5 * width * node.node;
+        const double y = middle + d;
         const double t = (y - centre) / h;
-        const double offset = beyond ? 0.0 : pieces_.exact_offset(y, segment);
+        double offset = 0.0;
+        if (which == 0 && !beyond) {
+          for (std::size_t n = kOffsetTerms; n-- > 0;) offset = offset * d + taylor[n];
+        } else if (!beyond) {
+          offset = pieces_.exact_offset(y, segment);
+        }
         const double square = offset * offset;
         double power = 0.5 * width * node.weight;
         for (std::size_t k = 0; k < kCellTerms; ++k) {
@@ -283,6 +295,23 @@ void CellMoments::gather_pieces(double a, double b, double centre, double h,
         }
       }
     }
+  }
+}
+
+// δ(m + d) = δ(m) + sum over n >= 1 of Φ^(n)(m) d^n / n!, with
+// Φ^(n) = (-1)^(n-1) He_(n-1) φ: its coefficients to degree 6. The pieces
+// that take 4 nodes in a base (at most 0.03 of a base cell, itself at most
+// 0.22 wide) have |d| <= 0.0033, where the next term is below 1e-20.
+void CellMoments::offset_taylor(double m, int segment, double* taylor) const {
+  const double density = normal_density(m);
+  taylor[0] = pieces_.exact_offset(m, segment);
+  double he_before = 0.0, he = 1.0, factorial = 1.0;  // He_(n-2), He_(n-1), n!
+  for (std::size_t n = 1; n < kOffsetTerms; ++n) {
+    factorial *= static_cast<double>(n);
+    taylor[n] = (n % 2 == 1 ? 1.0 : -1.0) * he * density / factorial;
+    const double next = m * he - static_cast<double>(n - 1) * he_before;
+    he_before = he;
+    he = next;
   }
 }
 

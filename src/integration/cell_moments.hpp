@@ -120,6 +120,8 @@ class CellMoments {
                          double* terms) const;
   void make_base(Level& level) const;
   void derive_level(Level& level, std::size_t l) const;
+  static constexpr std::size_t kOffsetTerms = 7;
+  void offset_taylor(double m, int segment, double* taylor) const;
   void gather_pieces(double a, double b, double centre, double h, Pieces& pieces) const;
   void add_rows(Pieces& pieces, std::size_t first_row, std::size_t end_row, double* sums) const;
   void child_terms(const Level& base, std::size_t row, std::size_t child, bool square,
