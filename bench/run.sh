@@ -112,6 +112,7 @@ done
 
 bash "$root/bench/table_maker.sh" build-bench
 bash "$root/bench/block_support.sh" build-bench
+bash "$root/bench/long_table.sh" build-bench
 
 echo "== Python: tavrine.back_transform against the library's own time (mv3 shape)"
 make -s python >/dev/null

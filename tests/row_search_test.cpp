@@ -1,6 +1,7 @@
 // Where the percentile searches find a monotone row's segment: the same as
-// the walk along the row that defines it, from any hint, on short rows and
-// on rows long enough to be searched between marks.
+// the walk along the row that defines it, from any hint, on short rows
+// (from buckets or walked from the hint) and on rows long enough to be
+// searched between marks.
 #include "integration/row_search.hpp"
 
 #include <gtest/gtest.h>
@@ -63,8 +64,11 @@ TEST(RowSearch, FindsTheSegmentTheWalkFindsFromAnyHint) {
         const int expected = walked(row, count, up, q);
         for (int hint : {-1, expected, expected + 1, expected - 1, any_segment(random)}) {
           if (hint > count - 2) continue;
-          ASSERT_EQ(search.crossing(r, row, up, q, hint), expected)
-              << "count " << count << " row " << r << " q " << q << " hint " << hint;
+          for (const bool walk : {false, true}) {
+            ASSERT_EQ(search.crossing(r, row, up, q, hint, walk), expected)
+                << "count " << count << " row " << r << " q " << q << " hint " << hint
+                << (walk ? ", walked" : "");
+          }
         }
       }
     }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "integration/local_distribution.hpp"
 #include "integration/normal_taylor.hpp"
@@ -157,7 +158,8 @@ void relocate(LocalDistribution::RowCursor& cursor, const RowSearch& search, int
     return;
   }
   const int j = cursor.aimed ? search.finish(row, up, q, cursor.aim)
-                             : search.crossing(cursor.row, row, up, q, cursor.hint);
+                             : search.crossing(cursor.row, row, up, q, cursor.hint,
+                                               cursor.segment >= 0);
   cursor.aimed = false;
   cursor.hint = j;
   const double v0 = row[j], v1 = row[j + 1];
@@ -171,7 +173,7 @@ void relocate(LocalDistribution::RowCursor& cursor, const RowSearch& search, int
 // Where relocate() will search for every cursor q has moved out of, its
 // row's values there asked for: the rows' cache misses overlap instead of
 // following one another.
-void aim(std::vector<RowCursor>& cursors, const RowSearch& search, int count, double q) {
+void aim(std::span<RowCursor> cursors, const RowSearch& search, int count, double q) {
   for (RowCursor& cursor : cursors) {
     if (q >= cursor.lo && q < cursor.hi) continue;
     const float* row = cursor.values;
@@ -203,7 +205,7 @@ void aim(std::vector<RowCursor>& cursors, const RowSearch& search, int count, do
 // alone.
 class Mixture {
  public:
-  Mixture(std::vector<RowCursor>& cursors, const RowSearch& search,
+  Mixture(std::span<RowCursor> cursors, const RowSearch& search,
           std::vector<std::size_t>& inside, std::vector<double>& lanes,
           const QuantileGrid& quantiles, int count, double e, double s, double tolerance)
       : cursors_(cursors),
@@ -241,7 +243,7 @@ class Mixture {
   // One row's parts at q, the kernel's arithmetic row by row.
   Parts alone(const RowCursor& cursor, double q) const;
 
-  std::vector<RowCursor>& cursors_;
+  std::span<RowCursor> cursors_;
   const RowSearch& search_;
   std::vector<std::size_t>& inside_;
   std::vector<double>& lanes_;
@@ -258,7 +260,7 @@ class Mixture {
 Smooth Mixture::full(double q) {
   Smooth at;
   inside_.clear();
-  aim(cursors_, search_, count_, q);
+  if (search_.marked()) aim(cursors_, search_, count_, q);
   for (std::size_t i = 0; i < cursors_.size(); ++i) {
     RowCursor& cursor = cursors_[i];
     follow(cursor, q, at);
@@ -285,8 +287,11 @@ Smooth Mixture::full(double q) {
     const SegmentQuantiles::Piece& piece = grid.piece;
     if (piece.coefficients) {
       array(kAtX)[l] = piece.x;
-      for (std::size_t k = 0; k < 10; ++k) {
-        array(kCoefficient + k)[l] = grid.sign * piece.coefficients[k];
+      // (Negated for the upper half of a long row's grid.)
+      if (grid.sign > 0.0) {
+        for (std::size_t k = 0; k < 10; ++k) array(kCoefficient + k)[l] = piece.coefficients[k];
+      } else {
+        for (std::size_t k = 0; k < 10; ++k) array(kCoefficient + k)[l] = -piece.coefficients[k];
       }
       array(kSlopeScale)[l] = piece.scale;
     } else {
@@ -344,7 +349,7 @@ Smooth Mixture::near(double q) {
   Smooth at;
   const double d = q - base_;
   const auto array = [&](std::size_t which) { return lanes_.data() + which * width_; };
-  aim(cursors_, search_, count_, q);
+  if (search_.marked()) aim(cursors_, search_, count_, q);
   for (RowCursor& cursor : cursors_) {
     follow(cursor, q, at);
     if (cursor.lane >= 0 && cursor.segment == cursor.lane_segment) {
@@ -373,7 +378,7 @@ Smooth Mixture::near(double q) {
 // κ the row's d/dq of Φ^-1(F_r) there), and from `start` one Newton step
 // towards where the mixture of these reaches p, kept within [a, b] (the
 // least and the greatest q_r). (More steps cost more than they save.)
-double modelled_start(const std::vector<RowCursor>& cursors, double z, double p, double a, double b,
+double modelled_start(std::span<const RowCursor> cursors, double z, double p, double a, double b,
                       double start) {
   double excess = -p, slope = 0.0;
   for (const RowCursor& cursor : cursors) {
@@ -521,14 +526,16 @@ double LocalDistribution::percentile(std::size_t k, std::size_t which, Location&
     weight += w;
     cursor.spread = density / percentile_densities_[which];
   }
-  cursors.resize(used);
+  // The cursors past `used` stay as they are, for the next search: only
+  // the first `used` are read.
+  const std::span<RowCursor> in_use(cursors.data(), used);
   const double start = weight > 0.0 && std::isfinite(sum / weight) ? sum / weight : 0.5 * (a + b);
   if (b - a <= tolerance) return std::clamp(start, a, b);
   const double from = std::max(low, a - tolerance), to = std::min(high, b + tolerance);
   if (!reference_percentiles_) {
-    Mixture mixture(cursors, row_search_[k], at.scratch.inside, at.scratch.lanes, *quantiles_,
+    Mixture mixture(in_use, row_search_[k], at.scratch.inside, at.scratch.lanes, *quantiles_,
                     count, e, s, tolerance);
-    return halley_search(mixture, p, from, to, modelled_start(cursors, z, p, a, b, start),
+    return halley_search(mixture, p, from, to, modelled_start(in_use, z, p, a, b, start),
                          tolerance);
   }
   const double per_s = 1.0 / s;

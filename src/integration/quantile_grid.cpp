@@ -15,7 +15,6 @@ QuantileGrid::QuantileGrid(int quantile_count)
 }
 
 QuantileGrid::Place QuantileGrid::place(int segment, double f) const {
-  if (row_segments_ <= kGridSegments) return {segment, f, 1.0, 1.0};
   // The lower half as it stands, the upper from its end: (Q - 1)(1 - t) is
   // the segments above plus 1 - f.
   const bool lower = 2 * segment < row_segments_;
@@ -25,7 +24,7 @@ QuantileGrid::Place QuantileGrid::place(int segment, double f) const {
   return {j, x - j, lower ? 1.0 : -1.0, lower ? per_row_segment_ : -per_row_segment_};
 }
 
-QuantileGrid::Piece QuantileGrid::polynomial(int segment, double f) const {
+QuantileGrid::Piece QuantileGrid::grid_polynomial(int segment, double f) const {
   const Place at = place(segment, f);
   Piece piece{quantiles_->polynomial(at.segment, at.f), at.sign};
   // dy/df = sign P'(x) dx/df, with dx/df = (dx/d grid f) rate.
@@ -33,7 +32,7 @@ QuantileGrid::Piece QuantileGrid::polynomial(int segment, double f) const {
   return piece;
 }
 
-QuantilePoint QuantileGrid::at(int segment, double f) const {
+QuantilePoint QuantileGrid::grid_at(int segment, double f) const {
   const Place place_at = place(segment, f);
   const QuantilePoint point = quantiles_->at(place_at.segment, place_at.f);
   return {place_at.sign * point.y, point.slope * place_at.rate * place_at.sign};

@@ -28,10 +28,18 @@ class QuantileGrid {
     SegmentQuantiles::Piece piece;
     double sign = 1.0;
   };
-  Piece polynomial(int segment, double f) const;
-  QuantilePoint at(int segment, double f) const;
+  Piece polynomial(int segment, double f) const {
+    if (row_segments_ <= kGridSegments) return {quantiles_->polynomial(segment, f), 1.0};
+    return grid_polynomial(segment, f);
+  }
+  QuantilePoint at(int segment, double f) const {
+    if (row_segments_ <= kGridSegments) return quantiles_->at(segment, f);
+    return grid_at(segment, f);
+  }
 
  private:
+  Piece grid_polynomial(int segment, double f) const;
+  QuantilePoint grid_at(int segment, double f) const;
   // The grid's segment and f there for the row's segment and f, with the
   // sign of y and d(grid f)/df.
   struct Place {

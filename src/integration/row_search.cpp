@@ -1,6 +1,7 @@
 #include "integration/row_search.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tavrine::integration {
 
@@ -10,6 +11,10 @@ RowSearch::RowSearch(const RowCoefficients& rows, int count, std::span<const int
   const std::size_t segments = static_cast<std::size_t>(last_) + 1;
   stride_ = (segments + kMostMarks - 1) / kMostMarks;
   marks_ = (segments + stride_ - 1) / stride_;
+  if (stride_ == 1) {
+    make_buckets(rows, count, directions);
+    return;
+  }
   mark_values_.assign(rows.row_count() * marks_, 0.0f);
   for (std::size_t r = 0; r < rows.row_count(); ++r) {
     if (count < 2 || directions[r] == 0) continue;
@@ -18,40 +23,32 @@ RowSearch::RowSearch(const RowCoefficients& rows, int count, std::span<const int
   }
 }
 
-namespace {
-
-// Narrows [yes, no) to the last index where `before` holds (it holds at
-// yes, not at no) by steps that double from `from` in [yes, no), then
-// halving: the values looked at lie near `from` first.
-template <class Before>
-std::size_t search_from(const Before& before, std::size_t from, std::size_t yes, std::size_t no) {
-  if (before(from)) {
-    yes = from;
-    for (std::size_t step = 1; yes + step < no; step *= 2) {
-      if (!before(yes + step)) {
-        no = yes + step;
-        break;
-      }
-      yes += step;
-    }
-  } else {
-    no = from;
-    for (std::size_t step = 1; no - yes > step; step *= 2) {
-      if (before(no - step)) {
-        yes = no - step;
-        break;
-      }
-      no -= step;
+void RowSearch::make_buckets(const RowCoefficients& rows, int count,
+                             std::span<const int> directions) {
+  buckets_ = 8 * (static_cast<std::size_t>(last_) + 1);
+  last_bucket_ = static_cast<double>(buckets_ - 1);
+  starts_.assign(rows.row_count() * buckets_, 0);
+  for (std::size_t r = 0; r < rows.row_count(); ++r) {
+    const float* row = rows.values(r);
+    const auto [least, most] = std::minmax_element(row, row + std::max(count, 1));
+    const double low = *least, width = (static_cast<double>(*most) - low) / buckets_;
+    low_.push_back(low);
+    per_width_.push_back(width > 0.0 && std::isfinite(width) ? 1.0 / width : 0.0);
+    if (count < 2 || per_width_.back() == 0.0 || directions[r] == 0) continue;
+    const bool up = directions[r] > 0;
+    int* starts = starts_.data() + r * buckets_;
+    // One sweep in the direction the segment moves: for an increasing row,
+    // each bucket's least q, in increasing order; for a decreasing one,
+    // each bucket's greatest, in decreasing order.
+    int j = 0;
+    for (std::size_t i = 0; i < buckets_; ++i) {
+      const std::size_t b = up ? i : buckets_ - 1 - i;
+      const double q = low + static_cast<double>(up ? b : b + 1) * width;
+      while (j + 2 < count && (up ? row[j + 1] <= q : row[j + 1] > q)) ++j;
+      starts[b] = j;
     }
   }
-  while (no - yes > 1) {
-    const std::size_t middle = yes + (no - yes) / 2;
-    (before(middle) ? yes : no) = middle;
-  }
-  return yes;
 }
-
-}  // namespace
 
 RowSearch::Start RowSearch::start(std::size_t row, bool up, double q, int hint) const {
   // Among the marks, from the hint's (they stay in the cache): the last
