@@ -96,6 +96,11 @@ TEST(ExactIntegration, VectorRoutinesGiveTheSameBitsOnEveryInstructionSet) {
     const double e = any(random), inverse_s = 1.0 / (0.1 + 0.02 * (random() % 100));
     std::vector<double> cell_moments(2 * 2 * integration::kCellTerms * size);
     for (double& moment : cell_moments) moment = any(random);
+    std::vector<double> piece_a(3 * count), piece_b(3 * count);
+    for (std::size_t i = 0; i < piece_a.size(); ++i) {
+      piece_a[i] = any(random);
+      piece_b[i] = positive(random);
+    }
     std::vector<std::vector<double>> results;
     for (const integration::NodeKernels& kernels : sets) {
       std::vector<double> m(size, 0.5), d(size, 0.5), q(size, 0.5), sums(3), rows(6);
@@ -122,9 +127,19 @@ TEST(ExactIntegration, VectorRoutinesGiveTheSameBitsOnEveryInstructionSet) {
                              cell_rows.data(), cell_rows.data() + 2);
       std::vector<double> cells(whole);
       kernels.cell_firsts(cell_moments.data(), size, density.data(), whole, cells.data());
+      // Three rows' sums over `count` pieces (two together, one alone).
+      std::vector<double> piece_out(3 * 2 * integration::kCellSlots, 0.25);
+      const double* const piece_as[3] = {piece_a.data(), piece_a.data() + count,
+                                         piece_a.data() + 2 * count};
+      const double* const piece_bs[3] = {piece_b.data(), piece_b.data() + count,
+                                         piece_b.data() + 2 * count};
+      double* const piece_sums[3] = {piece_out.data(),
+                                     piece_out.data() + 2 * integration::kCellSlots,
+                                     piece_out.data() + 4 * integration::kCellSlots};
+      kernels.cell_piece_sums(cell_moments.data(), piece_as, piece_bs, 3, count, piece_sums);
       std::vector<double> all = m;
       all.push_back(cell_mass);
-      for (const auto* part : {&d, &q, &sums, &rows, &density, &cell_rows, &cells})
+      for (const auto* part : {&d, &q, &sums, &rows, &density, &cell_rows, &cells, &piece_out})
         all.insert(all.end(), part->begin(), part->end());
       results.push_back(all);
     }

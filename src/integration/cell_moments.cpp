@@ -286,13 +286,14 @@ void CellMoments::gather_pieces(double a, double b, double centre, double h,
           offset = pieces_.exact_offset(y, segment);
         }
         const double square = offset * offset;
-        double power = 0.5 * width * node.weight;
-        for (std::size_t k = 0; k < kCellTerms; ++k) {
-          sums[k] += power;
-          sums[kCellSlots + k] += offset * power;
-          sums[2 * kCellSlots + k] += square * power;
-          power *= t;
-        }
+        // The powers first (a chain), then the sums in loops the compiler
+        // runs a vector at a time (each term on its own: the same bits).
+        double powers[kCellSlots] = {};
+        powers[0] = 0.5 * width * node.weight;
+        for (std::size_t k = 1; k < kCellTerms; ++k) powers[k] = powers[k - 1] * t;
+        for (std::size_t k = 0; k < kCellSlots; ++k) sums[k] += powers[k];
+        for (std::size_t k = 0; k < kCellSlots; ++k) sums[kCellSlots + k] += offset * powers[k];
+        for (std::size_t k = 0; k < kCellSlots; ++k) sums[2 * kCellSlots + k] += square * powers[k];
       }
     }
   }
@@ -322,28 +323,38 @@ void CellMoments::offset_taylor(double m, int segment, double* taylor) const {
 void CellMoments::add_rows(Pieces& pieces, std::size_t first_row, std::size_t end_row,
                            double* sums) const {
   const std::size_t count = pieces.segment.size();
+  const std::size_t rows = end_row - first_row;
   const double intervals = static_cast<double>(rows_.segment_count());
-  pieces.a.resize(std::min(count, kPiecesAtOnce));
-  pieces.b.resize(pieces.a.size());
+  const std::size_t block = std::min(count, kPiecesAtOnce);
+  pieces.a.resize(rows * block);
+  pieces.b.resize(rows * block);
+  std::vector<const double*> a(rows), b(rows);
+  std::vector<double*> out(rows);
+  for (std::size_t r = 0; r < rows; ++r) {
+    a[r] = pieces.a.data() + r * block;
+    b[r] = pieces.b.data() + r * block;
+    out[r] = sums + r * 2 * kCellSlots;
+  }
   for (std::size_t from = 0; from < count; from += kPiecesAtOnce) {
     const std::size_t n = std::min(kPiecesAtOnce, count - from);
-    for (std::size_t r = first_row; r < end_row; ++r) {
-      const float* values = rows_.values(r);
+    for (std::size_t r = 0; r < rows; ++r) {
+      const float* values = rows_.values(first_row + r);
+      double* row_a = pieces.a.data() + r * block;
+      double* row_b = pieces.b.data() + r * block;
       for (std::size_t p = 0; p < n; ++p) {
         const int segment = pieces.segment[from + p];
         if (segment < 0) {
-          pieces.a[p] = high_[r];
-          pieces.b[p] = 0.0;
+          row_a[p] = high_[first_row + r];
+          row_b[p] = 0.0;
           continue;
         }
         const std::size_t j = static_cast<std::size_t>(segment);
-        pieces.a[p] = values[j] - rows_.centre();
-        pieces.b[p] = intervals * (static_cast<double>(values[j + 1]) - values[j]);
+        row_a[p] = values[j] - rows_.centre();
+        row_b[p] = intervals * (static_cast<double>(values[j + 1]) - values[j]);
       }
-      node_kernels().cell_piece_sums(pieces.sums.data() + from * 3 * kCellSlots,
-                                     pieces.a.data(), pieces.b.data(), n,
-                                     sums + (r - first_row) * 2 * kCellSlots);
     }
+    node_kernels().cell_piece_sums(pieces.sums.data() + from * 3 * kCellSlots, a.data(),
+                                   b.data(), rows, n, out.data());
   }
 }
 

@@ -327,31 +327,47 @@ inline void cell_firsts(const double* moments, std::size_t term_stride, const do
   }
 }
 
-inline void cell_piece_sums(const double* moments, const double* a, const double* b,
-                            std::size_t pieces, double* sums) {
+// One row's sums over the pieces, or two rows' (Rows = 2) with each
+// piece's sums read once for both; each row's arithmetic the same either
+// way.
+template <std::size_t Rows>
+inline void piece_sums(const double* moments, const double* const* a, const double* const* b,
+                       std::size_t pieces, double* const* sums) {
   static_assert(kCellSlots == 3 * kLanes);
-  V one[3], two[3];
-  for (std::size_t v = 0; v < 3; ++v) {
-    one[v] = load(sums + v * kLanes);
-    two[v] = load(sums + kCellSlots + v * kLanes);
+  V one[Rows][3], two[Rows][3];
+  for (std::size_t r = 0; r < Rows; ++r) {
+    for (std::size_t v = 0; v < 3; ++v) {
+      one[r][v] = load(sums[r] + v * kLanes);
+      two[r][v] = load(sums[r] + kCellSlots + v * kLanes);
+    }
   }
   for (std::size_t p = 0; p < pieces; ++p) {
     const double* m = moments + p * 3 * kCellSlots;
-    const V first = splat(a[p]), slope = splat(b[p]);
-    const V square = splat(a[p] * a[p]), cross = splat(2.0 * a[p] * b[p]);
-    const V slope_square = splat(b[p] * b[p]);
     for (std::size_t v = 0; v < 3; ++v) {
       const V m0 = load(m + v * kLanes);
       const V m1 = load(m + kCellSlots + v * kLanes);
       const V m2 = load(m + 2 * kCellSlots + v * kLanes);
-      one[v] += first * m0 + slope * m1;
-      two[v] += (square * m0 + cross * m1) + slope_square * m2;
+      for (std::size_t r = 0; r < Rows; ++r) {
+        const double ar = a[r][p], br = b[r][p];
+        one[r][v] += splat(ar) * m0 + splat(br) * m1;
+        two[r][v] += (splat(ar * ar) * m0 + splat(2.0 * ar * br) * m1) + splat(br * br) * m2;
+      }
     }
   }
-  for (std::size_t v = 0; v < 3; ++v) {
-    store(sums + v * kLanes, one[v]);
-    store(sums + kCellSlots + v * kLanes, two[v]);
+  for (std::size_t r = 0; r < Rows; ++r) {
+    for (std::size_t v = 0; v < 3; ++v) {
+      store(sums[r] + v * kLanes, one[r][v]);
+      store(sums[r] + kCellSlots + v * kLanes, two[r][v]);
+    }
   }
+}
+
+inline void cell_piece_sums(const double* moments, const double* const* a,
+                            const double* const* b, std::size_t rows, std::size_t pieces,
+                            double* const* sums) {
+  std::size_t r = 0;
+  for (; r + 2 <= rows; r += 2) piece_sums<2>(moments, a + r, b + r, pieces, sums + r);
+  if (r < rows) piece_sums<1>(moments, a + r, b + r, pieces, sums + r);
 }
 
 inline NodeKernels kernels() {

@@ -77,12 +77,13 @@ struct NodeKernels {
   // density[k * width + j] times the row's array k at j, for j < width.
   void (*cell_firsts)(const double* moments, std::size_t term_stride, const double* density,
                       std::size_t width, double* cells);
-  // One row over `pieces` pieces of the axis on which it is a + b δ: with
-  // each piece's sums of w t^k, w δ t^k and w δ^2 t^k over its nodes
-  // (3 kCellSlots consecutive values a piece), adds to sums[k] those of
-  // (a + b δ) w t^k and to sums[kCellSlots + k] those of (a + b δ)^2 w t^k.
-  void (*cell_piece_sums)(const double* moments, const double* a, const double* b,
-                          std::size_t pieces, double* sums);
+  // `rows` rows over `pieces` pieces of the axis on which row r is
+  // a[r][p] + b[r][p] δ: with each piece's sums of w t^k, w δ t^k and
+  // w δ^2 t^k over its nodes (3 kCellSlots consecutive values a piece),
+  // adds to sums[r][k] those of (a + b δ) w t^k and to
+  // sums[r][kCellSlots + k] those of (a + b δ)^2 w t^k.
+  void (*cell_piece_sums)(const double* moments, const double* const* a, const double* const* b,
+                          std::size_t rows, std::size_t pieces, double* const* sums);
 };
 
 NodeKernels avx512_node_kernels();
