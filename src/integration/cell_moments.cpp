@@ -21,6 +21,8 @@ constexpr double kWidestPiece = 0.25;
 // of it, 8 up to 0.25, 16 beyond (the moments' polynomials of degree 16
 // in t and the rows' curvature in y, each term within 1e-16 relative).
 constexpr double kFourNodes = 0.03, kEightNodes = 0.25;
+// On the bases of long rows, 3 nodes up to this (see gather_pieces()).
+constexpr double kThreeNodes = 0.005;
 // Where the cell rule pays: a window at the finest level should hold about
 // this many segments at its centre (Y's density there about 0.4)...
 constexpr double kLeastWindowSegments = 24.0;
@@ -241,8 +243,12 @@ void CellMoments::direct_part_terms(std::size_t l, std::size_t row, std::size_t 
 // is a + b δ, so these serve all of them (add_rows()).
 void CellMoments::gather_pieces(double a, double b, double centre, double h,
                                 Pieces& pieces) const {
-  static const std::vector<RuleNode> rules[3] = {gauss_legendre_rule(4), gauss_legendre_rule(8),
-                                                 gauss_legendre_rule(16)};
+  // As add_part's rules, and 3 nodes on pieces at most kThreeNodes of
+  // min(h, 1) (most pieces of a long row): the rule's error there, a
+  // fraction 3e-3 (w / h)^6 of the row's size times the cell's width, is
+  // below 5e-17 of it.
+  static const std::vector<RuleNode> rules[4] = {gauss_legendre_rule(3), gauss_legendre_rule(4),
+                                                 gauss_legendre_rule(8), gauss_legendre_rule(16)};
   pieces.segment.clear();
   pieces.sums.clear();
   const double scale = std::min(h, 1.0);
@@ -266,7 +272,10 @@ void CellMoments::gather_pieces(double a, double b, double centre, double h,
       const double lo = ends[e] + piece * width;
       const double middle = lo + 0.5 * width;
       const bool beyond = middle > kOuterLimit;
-      const std::size_t which = width <= kFourNodes * scale ? 0 : width <= kEightNodes * scale ? 1 : 2;
+      const std::size_t which = width <= kThreeNodes * scale  ? 0
+                                : width <= kFourNodes * scale ? 1
+                                : width <= kEightNodes * scale ? 2
+                                                               : 3;
       pieces.segment.push_back(beyond ? -1 : segment);
       pieces.sums.resize(pieces.sums.size() + 3 * kCellSlots, 0.0);
       double* sums = pieces.sums.data() + pieces.sums.size() - 3 * kCellSlots;
@@ -274,26 +283,26 @@ void CellMoments::gather_pieces(double a, double b, double centre, double h,
       // middle, one erfc and one exponential for the piece rather than an
       // erfc per node.
       double taylor[kOffsetTerms] = {};
-      if (which == 0 && !beyond) offset_taylor(middle, segment, taylor);
+      const bool narrow = which <= 1;  // δ from its Taylor polynomial
+      if (narrow && !beyond) offset_taylor(middle, segment, taylor);
       for (const RuleNode& node : rules[which]) {
         const double d = 0.5 * width * node.node;
         const double y = middle + d;
         const double t = (y - centre) / h;
         double offset = 0.0;
-        if (which == 0 && !beyond) {
+        if (narrow && !beyond) {
           for (std::size_t n = kOffsetTerms; n-- > 0;) offset = offset * d + taylor[n];
         } else if (!beyond) {
           offset = pieces_.exact_offset(y, segment);
         }
         const double square = offset * offset;
-        // The powers first (a chain), then the sums in loops the compiler
-        // runs a vector at a time (each term on its own: the same bits).
-        double powers[kCellSlots] = {};
-        powers[0] = 0.5 * width * node.weight;
-        for (std::size_t k = 1; k < kCellTerms; ++k) powers[k] = powers[k - 1] * t;
-        for (std::size_t k = 0; k < kCellSlots; ++k) sums[k] += powers[k];
-        for (std::size_t k = 0; k < kCellSlots; ++k) sums[kCellSlots + k] += offset * powers[k];
-        for (std::size_t k = 0; k < kCellSlots; ++k) sums[2 * kCellSlots + k] += square * powers[k];
+        double power = 0.5 * width * node.weight;
+        for (std::size_t k = 0; k < kCellTerms; ++k) {
+          sums[k] += power;
+          sums[kCellSlots + k] += offset * power;
+          sums[2 * kCellSlots + k] += square * power;
+          power *= t;
+        }
       }
     }
   }
