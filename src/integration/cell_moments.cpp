@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <exception>
+#include <thread>
 
 #include "integration/gauss_legendre.hpp"
 #include "integration/normal_distribution.hpp"
@@ -95,7 +97,7 @@ std::size_t level_bytes(double width, std::size_t rows) {
 }  // namespace
 
 std::unique_ptr<CellMoments> CellMoments::make(const ProbabilityPieces& pieces,
-                                               const RowCoefficients& rows) {
+                                               const RowCoefficients& rows, int threads) {
   const std::size_t segments = rows.segment_count();
   if (segments == 0 || rows.row_count() == 0) return nullptr;
   if (!cells_pay(rows.row_count(), segments)) return nullptr;
@@ -112,16 +114,17 @@ std::unique_ptr<CellMoments> CellMoments::make(const ProbabilityPieces& pieces,
   }
   // Only where the cells serve the usual spread of s (from about 0.2).
   if (count == 0 || level_width(count - 1) > 0.15) return nullptr;
-  return std::make_unique<CellMoments>(pieces, rows, count, derived);
+  return std::make_unique<CellMoments>(pieces, rows, count, derived, threads);
 }
 
 CellMoments::CellMoments(const ProbabilityPieces& pieces, const RowCoefficients& rows,
-                         std::size_t level_count, bool derived)
+                         std::size_t level_count, bool derived, int threads)
     : pieces_(pieces),
       rows_(rows),
       levels_(std::make_unique<Level[]>(level_count)),
       level_count_(level_count),
-      derived_(derived) {
+      derived_(derived),
+      threads_(std::max(threads, 1)) {
   for (std::size_t l = 0; l < level_count; ++l) {
     Level& level = levels_[l];
     level.width = level_width(l);
@@ -368,14 +371,38 @@ void CellMoments::add_rows(Pieces& pieces, std::size_t first_row, std::size_t en
 }
 
 // A base level (the finest of its parity): every cell from the rows'
-// segments.
+// segments, the cells shared out in runs among the threads (each cell's
+// moments are its own: the same whatever the share).
 void CellMoments::make_base(Level& level) const {
+  level.moments.assign(rows_.row_count() * 2 * kCellTerms * level.stride, 0.0);
+  const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(threads_), level.cells);
+  if (threads <= 1) {
+    make_base_cells(level, 0, level.cells);
+    return;
+  }
+  std::vector<std::thread> helpers;
+  std::vector<std::exception_ptr> failures(threads);
+  const auto share = [&](std::size_t t) {
+    try {
+      make_base_cells(level, level.cells * t / threads, level.cells * (t + 1) / threads);
+    } catch (...) {
+      failures[t] = std::current_exception();
+    }
+  };
+  for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(share, t);
+  share(0);
+  for (std::thread& helper : helpers) helper.join();
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+}
+
+void CellMoments::make_base_cells(Level& level, std::size_t first, std::size_t end) const {
   const std::size_t rows = rows_.row_count();
   const std::size_t row_stride = 2 * kCellTerms * level.stride;
-  level.moments.assign(rows * row_stride, 0.0);
   std::vector<double> sums(rows * 2 * kCellSlots);
   Pieces pieces;
-  for (std::size_t i = 0; i < level.cells; ++i) {
+  for (std::size_t i = first; i < end; ++i) {
     const double a = -kOuterLimit + static_cast<double>(i) * level.width;
     std::fill(sums.begin(), sums.end(), 0.0);
     gather_pieces(a, a + level.width, a + 0.5 * level.width, level.width, pieces);

@@ -54,13 +54,15 @@ class CellMoments {
   // use, at a cost that grows with the number of values, where the segment
   // moments would cost that much at every location. The levels kept are
   // bounded in memory.
+  // `threads` may share the making of a level (the results are the same
+  // whatever their number).
   static std::unique_ptr<CellMoments> make(const ProbabilityPieces& pieces,
-                                           const RowCoefficients& rows);
+                                           const RowCoefficients& rows, int threads = 1);
 
   // `derived`: the levels above the two finest made from those (rows of
   // many values), else each from the segments.
   CellMoments(const ProbabilityPieces& pieces, const RowCoefficients& rows,
-              std::size_t level_count, bool derived);
+              std::size_t level_count, bool derived, int threads = 1);
 
   // Sets `window` for Y = e + s U; false for s below the finest level's
   // width (the caller takes the segment moments then).
@@ -119,6 +121,7 @@ class CellMoments {
   void direct_part_terms(std::size_t l, std::size_t row, std::size_t cell, double y,
                          double* terms) const;
   void make_base(Level& level) const;
+  void make_base_cells(Level& level, std::size_t first, std::size_t end) const;
   void derive_level(Level& level, std::size_t l) const;
   static constexpr std::size_t kOffsetTerms = 7;
   void offset_taylor(double m, int segment, double* taylor) const;
@@ -135,6 +138,7 @@ class CellMoments {
   std::unique_ptr<Level[]> levels_;
   std::size_t level_count_;
   bool derived_;
+  int threads_;
   std::vector<double> low_, high_;  // per row: its first and last value, less the centre
 };
 

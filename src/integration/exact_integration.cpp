@@ -26,7 +26,8 @@ void write(double centre, const RowMoments& moments, float& mean, float& varianc
 
 }  // namespace
 
-ExactIntegration::ExactIntegration(std::int32_t variable_count, const TransformTable& table)
+ExactIntegration::ExactIntegration(std::int32_t variable_count, const TransformTable& table,
+                                   int threads)
     : variable_count_(variable_count), table_(table) {
   if (table.quantile_count >= 2) {
     pieces_.emplace(table.quantile_count);
@@ -42,7 +43,7 @@ ExactIntegration::ExactIntegration(std::int32_t variable_count, const TransformT
   if (!pieces_) return;
   for (std::size_t k = 0; k < rows_.size(); ++k) {
     if (k == 0 && table.first_variable_passthrough) continue;
-    cells_[k] = CellMoments::make(*pieces_, rows_[k]);
+    cells_[k] = CellMoments::make(*pieces_, rows_[k], threads);
   }
 }
 

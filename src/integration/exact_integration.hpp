@@ -40,8 +40,10 @@ struct LocationValues {
 
 class ExactIntegration {
  public:
-  // For 1 to 3 variables; keeps a reference to `table`.
-  ExactIntegration(std::int32_t variable_count, const TransformTable& table);
+  // For 1 to 3 variables; keeps a reference to `table`. `threads` may
+  // share the one-off making of the cell rule's moments (the results are
+  // the same whatever their number).
+  ExactIntegration(std::int32_t variable_count, const TransformTable& table, int threads = 1);
   // The node sets refer to the pieces: made in place, never moved.
   ExactIntegration(const ExactIntegration&) = delete;
   ExactIntegration& operator=(const ExactIntegration&) = delete;

@@ -176,7 +176,8 @@ void back_transform(const Table& table, std::span<const Column> estimates,
 
   const std::int32_t k = static_cast<std::int32_t>(variables);
   const LocationEngine engine(k, discretisation_counts(k, options.discretization),
-                              table.internal(), integration, true, &request);
+                              table.internal(), integration, true, &request,
+                              static_cast<int>(threads));
   std::atomic<std::size_t> next_chunk{0};
   std::exception_ptr failure;
   std::mutex failure_lock;

@@ -9,7 +9,7 @@ namespace tavrine {
 
 LocationEngine::LocationEngine(std::int32_t variable_count, const DiscretisationCounts& counts,
                                const TransformTable& table, IntegrationMode integration, bool fast,
-                               const integration::DistributionRequest* request)
+                               const integration::DistributionRequest* request, int threads)
     : variable_count_(variable_count),
       counts_(counts),
       table_(table),
@@ -18,7 +18,7 @@ LocationEngine::LocationEngine(std::int32_t variable_count, const Discretisation
   const bool distribution = request && !request->empty();
   if (distribution) extra_columns_ = request->column_count(variable_count);
   if ((exact_means_ || distribution) && variable_count >= 1 && variable_count <= 3) {
-    exact_.emplace(variable_count, table);
+    exact_.emplace(variable_count, table, threads);
     if (distribution) distribution_.emplace(*exact_, *request);
   }
   if (!exact_means_ && fast && FastLoctransPlan::serves(variable_count, counts, table)) {

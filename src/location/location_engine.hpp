@@ -22,10 +22,11 @@ class LocationEngine {
   // Keeps references to `table` and `request`, which must outlive the
   // engine. `fast` false: every location through LOCTRANS (the reference).
   // `request`: the cut-offs and percentiles every location also gets (none
-  // when null or empty).
+  // when null or empty). `threads`: how many the run works on, which the
+  // exact integration's one-off set-up may share (never its results).
   LocationEngine(std::int32_t variable_count, const DiscretisationCounts& counts,
                  const TransformTable& table, IntegrationMode integration, bool fast = true,
-                 const integration::DistributionRequest* request = nullptr);
+                 const integration::DistributionRequest* request = nullptr, int threads = 1);
 
   std::int32_t variable_count() const { return variable_count_; }
   // The local distribution's columns of every location (0 without a request).

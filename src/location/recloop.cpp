@@ -178,7 +178,7 @@ void RECLOOP(std::int32_t variable_count, const DiscretisationCounts& counts,
   console.flush();
 
   const LocationEngine engine(variable_count, counts, table, options.integration, kFastEngine,
-                              options.distribution);
+                              options.distribution, options.threads);
   BlockContext context(files.estimation, variable_count, options.kept_columns);
   context.block_kriging = options.block_kriging;
   context.reach = grid_reach(counts, options.integration, table.first_variable_passthrough);
