@@ -349,26 +349,38 @@ struct RandomTable {
   int variables;
 };
 
+// Kinds 0 ascending, 1 descending, 2 as they come, 3 smooth, rising and
+// falling with flat stretches.
 std::vector<float> random_row(std::mt19937& random, int q, int kind) {
   std::uniform_real_distribution<double> base(-50.0, 50.0), span(0.1, 100.0), unit(0.0, 1.0);
   const double low = base(random), width = span(random);
   std::vector<float> row(static_cast<std::size_t>(q));
+  if (kind == 3) {
+    const double turns = 1.0 + 4.0 * unit(random);
+    for (int j = 0; j < q; ++j) {
+      const double wave = std::sin(turns * std::numbers::pi * j / (q - 1));
+      row[static_cast<std::size_t>(j)] =
+          static_cast<float>(low + width * 0.5 * (1.0 + std::clamp(1.3 * wave, -1.0, 1.0)));
+    }
+    return row;
+  }
   for (float& x : row) x = static_cast<float>(low + width * unit(random));
   if (kind == 0) std::sort(row.begin(), row.end());
   if (kind == 1) std::sort(row.rbegin(), row.rend());
   return row;
 }
 
-RandomTable random_table(std::mt19937& random, int variables, int classes, int q) {
+RandomTable random_table(std::mt19937& random, int variables, int classes, int q,
+                         int kinds = 3) {
   std::uniform_real_distribution<double> limit(-2.5, 2.5);
-  std::uniform_int_distribution<int> kind(0, 2);
+  std::uniform_int_distribution<int> kind(0, kinds - 1);
   std::vector<float> limits1, limits2;
   for (int c = 1; c < classes; ++c) {
     limits1.push_back(static_cast<float>(limit(random)));
     limits2.push_back(static_cast<float>(limit(random)));
   }
   // Mostly sorted, as tables are; now and then as they come.
-  if (kind(random) != 2) {
+  if (kind(random) % 3 != 2) {
     std::sort(limits1.begin(), limits1.end());
     std::sort(limits2.begin(), limits2.end());
   }
@@ -405,6 +417,33 @@ TEST(ExactIntegration, RandomTablesAgreeWithTheSlowQuadrature) {
     SCOPED_TRACE("trial " + std::to_string(trial) + ": " + std::to_string(variables) +
                  " variables, " + std::to_string(classes) + " classes, " + std::to_string(q) +
                  " values per row");
+    const Result r = integrate(t.table, variables, e, v);
+    for (int k = 0; k < variables; ++k) {
+      SCOPED_TRACE("variable " + std::to_string(k + 1) + ": e " + std::to_string(e[k]) + ", v " +
+                   std::to_string(v[k]));
+      expect_close(r.mean[k], r.variance[k], slow_variable(t.table, k, e, v));
+    }
+  }
+}
+
+// Rows of 10,001 and 200,001 values (the cell rule's levels made from its
+// two finest; the segment moments below them), of every kind, against the
+// same slow quadrature: the accuracy of short rows.
+TEST(ExactIntegration, LongRowsAgreeWithTheSlowQuadrature) {
+  std::mt19937 random(20261218);
+  const float variances[] = {0.0f, 1e-6f, 4e-4f, 0.05f, 0.3f, 2.0f};
+  std::uniform_real_distribution<float> any_estimate(-3.0f, 3.0f);
+  for (int trial = 0; trial < 8; ++trial) {
+    const int variables = 1 + trial % 2;
+    const int q = trial < 4 ? 10001 : 200001;
+    const RandomTable t = random_table(random, variables, 3, q, 4);
+    std::vector<float> e, v;
+    for (int k = 0; k < variables; ++k) {
+      e.push_back(any_estimate(random));
+      v.push_back(variances[(trial + 3 * k) % 6]);
+    }
+    SCOPED_TRACE("trial " + std::to_string(trial) + ": " + std::to_string(variables) +
+                 " variables, " + std::to_string(q) + " values per row");
     const Result r = integrate(t.table, variables, e, v);
     for (int k = 0; k < variables; ++k) {
       SCOPED_TRACE("variable " + std::to_string(k + 1) + ": e " + std::to_string(e[k]) + ", v " +
