@@ -273,8 +273,9 @@ TransformTable random_table(std::mt19937& random, const Shape& shape) {
 
 TEST(LocalDistribution, RandomTablesAgreeWithTheSlowQuadrature) {
   std::mt19937 random(1712);
-  const Shape shapes[] = {{1, 1, 2},   {1, 1, 101}, {1, 1, 1001}, {2, 3, 11}, {2, 5, 51},
-                          {2, 2, 201}, {3, 2, 5},   {3, 3, 21},   {3, 2, 101}};
+  // Rows past 4097 values too: the cell rule's levels from its finest.
+  const Shape shapes[] = {{1, 1, 2},   {1, 1, 101}, {1, 1, 1001}, {2, 3, 11},   {2, 5, 51},
+                          {2, 2, 201}, {3, 2, 5},   {3, 3, 21},   {3, 2, 101}, {1, 1, 10001}};
   std::uniform_real_distribution<float> estimate(-3.0f, 3.0f), variance(0.0f, 2.0f);
   for (const Shape& shape : shapes) {
     for (int trial = 0; trial < 3; ++trial) {
@@ -359,7 +360,10 @@ TransformTable monotone_table(std::mt19937& random, const Shape& shape) {
 // straightforward one and against the definition, on monotone rows.
 TEST(LocalDistribution, FastPercentilesAgreeWithTheReferenceSearch) {
   std::mt19937 random(2718);
-  const Shape shapes[] = {{2, 5, 101}, {3, 5, 101}, {3, 3, 21}, {2, 2, 1001}, {3, 2, 3}};
+  // Rows long enough to be searched among marks, and the grid's quantiles
+  // for a row of more values than it has.
+  const Shape shapes[] = {{2, 5, 101}, {3, 5, 101}, {3, 3, 21},      {2, 2, 1001},
+                          {3, 2, 3},   {2, 2, 10001}};
   std::uniform_real_distribution<float> estimate(-3.0f, 3.0f), variance(0.01f, 2.0f);
   DistributionRequest request;
   request.percentiles = {0.5f, 10.0f, 50.0f, 90.0f, 99.5f};
