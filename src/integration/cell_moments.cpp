@@ -23,7 +23,7 @@ constexpr double kWidestPiece = 0.25;
 // of it, 8 up to 0.25, 16 beyond (the moments' polynomials of degree 16
 // in t and the rows' curvature in y, each term within 1e-16 relative).
 constexpr double kFourNodes = 0.03, kEightNodes = 0.25;
-// On the bases of long rows, 3 nodes up to this (see gather_pieces()).
+// On the bases of long rows, 3 nodes up to this (see add_part_rows()).
 constexpr double kThreeNodes = 0.005;
 // Where the cell rule pays: a window at the finest level should hold about
 // this many segments at its centre (Y's density there about 0.4)...
@@ -238,13 +238,16 @@ void CellMoments::direct_part_terms(std::size_t l, std::size_t row, std::size_t 
   for (std::size_t k = 0; k < kCellTerms; ++k) terms[k] = sums[k] * kInverseFactorial[k];
 }
 
-// The part [a, b] of a cell (centre `centre`, width h) cut at the
+// Adds the integrals of rows [first_row, end_row) over the part [a, b] of
+// a cell (centre `centre`, width h) to `sums` (per row kCellSlots sums for
+// T and kCellSlots for T^2, not yet over k!). The part is cut at the
 // segments' ends and at kOuterLimit into pieces at most kWidestPiece wide;
 // per piece its segment (-1 past kOuterLimit, where the rows take their
 // last value) and, from a Gauss-Legendre rule, the sums over its nodes of
-// w t^k, w δ t^k and w δ^2 t^k (not yet over k!). On a piece every row
-// is a + b δ, so these serve all of them (add_rows()).
-void CellMoments::gather_pieces(double a, double b, double centre, double h,
+// w t^k, w δ t^k and w δ^2 t^k. On a piece every row is a + b δ, so these
+// serve all of them (add_rows()), a block of pieces at a time.
+void CellMoments::add_part_rows(double a, double b, double centre, double h,
+                                std::size_t first_row, std::size_t end_row, double* sums,
                                 Pieces& pieces) const {
   // As add_part's rules, and 3 nodes on pieces at most kThreeNodes of
   // min(h, 1) (most pieces of a long row): the rule's error there, a
@@ -279,9 +282,16 @@ void CellMoments::gather_pieces(double a, double b, double centre, double h,
                                 : width <= kFourNodes * scale ? 1
                                 : width <= kEightNodes * scale ? 2
                                                                : 3;
+      // A block of pieces gathered: the rows over it, so that the blocks'
+      // sums stay few and in the cache.
+      if (pieces.segment.size() == kPiecesAtOnce) {
+        add_rows(pieces, first_row, end_row, sums);
+        pieces.segment.clear();
+        pieces.sums.clear();
+      }
       pieces.segment.push_back(beyond ? -1 : segment);
       pieces.sums.resize(pieces.sums.size() + 3 * kCellSlots, 0.0);
-      double* sums = pieces.sums.data() + pieces.sums.size() - 3 * kCellSlots;
+      double* piece_sums = pieces.sums.data() + pieces.sums.size() - 3 * kCellSlots;
       // On the narrowest pieces, δ from its Taylor polynomial about the
       // middle, one erfc and one exponential for the piece rather than an
       // erfc per node.
@@ -301,14 +311,15 @@ void CellMoments::gather_pieces(double a, double b, double centre, double h,
         const double square = offset * offset;
         double power = 0.5 * width * node.weight;
         for (std::size_t k = 0; k < kCellTerms; ++k) {
-          sums[k] += power;
-          sums[kCellSlots + k] += offset * power;
-          sums[2 * kCellSlots + k] += square * power;
+          piece_sums[k] += power;
+          piece_sums[kCellSlots + k] += offset * power;
+          piece_sums[2 * kCellSlots + k] += square * power;
           power *= t;
         }
       }
     }
   }
+  if (!pieces.segment.empty()) add_rows(pieces, first_row, end_row, sums);
 }
 
 // δ(m + d) = δ(m) + sum over n >= 1 of Φ^(n)(m) d^n / n!, with
@@ -405,8 +416,8 @@ void CellMoments::make_base_cells(Level& level, std::size_t first, std::size_t e
   for (std::size_t i = first; i < end; ++i) {
     const double a = -kOuterLimit + static_cast<double>(i) * level.width;
     std::fill(sums.begin(), sums.end(), 0.0);
-    gather_pieces(a, a + level.width, a + 0.5 * level.width, level.width, pieces);
-    add_rows(pieces, 0, rows, sums.data());
+    add_part_rows(a, a + level.width, a + 0.5 * level.width, level.width, 0, rows, sums.data(),
+                  pieces);
     // Kept over k!, the Taylor coefficients' factorials.
     for (std::size_t r = 0; r < rows; ++r) {
       for (std::size_t k = 0; k < 2 * kCellTerms; ++k) {
@@ -520,8 +531,7 @@ void CellMoments::base_part(const Level& base, std::size_t row, std::size_t cell
   double sums[2 * kCellSlots] = {};
   if (a < y) {
     Pieces pieces;
-    gather_pieces(a, std::min(y, a + h), a + 0.5 * h, h, pieces);
-    add_rows(pieces, row, row + 1, sums);
+    add_part_rows(a, std::min(y, a + h), a + 0.5 * h, h, row, row + 1, sums, pieces);
   }
   for (std::size_t k = 0; k < kCellTerms; ++k) terms[k] = sums[k] * kInverseFactorial[k];
 }

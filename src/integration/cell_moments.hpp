@@ -98,7 +98,7 @@ class CellMoments {
     mutable std::vector<double> moments;  // per row: kCellTerms for T, then for T^2
   };
 
-  // Pieces of the axis with their sums over the nodes (gather_pieces()).
+  // Pieces of the axis with their sums over the nodes (add_part_rows()).
   struct Pieces {
     std::vector<int> segment;  // -1 past kOuterLimit
     std::vector<double> sums;  // 3 kCellSlots per piece
@@ -125,7 +125,8 @@ class CellMoments {
   void derive_level(Level& level, std::size_t l) const;
   static constexpr std::size_t kOffsetTerms = 7;
   void offset_taylor(double m, int segment, double* taylor) const;
-  void gather_pieces(double a, double b, double centre, double h, Pieces& pieces) const;
+  void add_part_rows(double a, double b, double centre, double h, std::size_t first_row,
+                     std::size_t end_row, double* sums, Pieces& pieces) const;
   void add_rows(Pieces& pieces, std::size_t first_row, std::size_t end_row, double* sums) const;
   void child_terms(const Level& base, std::size_t row, std::size_t child, bool square,
                    double* terms) const;
