@@ -496,6 +496,16 @@ double LocalDistribution::percentile(std::size_t k, std::size_t which, Location&
   if (reference_percentiles_) hints.assign(weights.size(), 0);
   std::vector<RowCursor>& cursors = at.scratch.cursors;
   if (cursors.size() < weights.size()) cursors.resize(weights.size());
+  // On long rows each row's own percentile is a cache miss: all of them
+  // asked for before the first is read, so that they overlap.
+  if (row_search_[k].marked()) {
+    for (std::size_t r = 0; r < weights.size(); ++r) {
+      if (weights[r] < kPercentileNegligible) continue;
+      const double t = monotone_[k][r] > 0 ? rising : falling;
+      const int j = std::clamp(static_cast<int>(t * (count - 1)), 0, count - 2);
+      __builtin_prefetch(rows.values(r) + j);
+    }
+  }
   std::size_t used = 0;
   double a = kInfinity, b = -kInfinity, sum = 0.0, weight = 0.0;
   for (std::size_t r = 0; r < weights.size(); ++r) {
