@@ -29,12 +29,12 @@ constexpr double kThreeNodes = 0.005;
 // this many segments at its centre (Y's density there about 0.4)...
 constexpr double kLeastWindowSegments = 24.0;
 // ... with all levels together within this many bytes, each made from the
-// segments when first asked for, for rows of up to this many segments;
+// segments when first asked for, for short rows;
 constexpr double kMostBytes = 64.0 * 1024 * 1024;
-constexpr std::size_t kMostDirectSegments = 4096;
-// for rows of more, where a pass over the segments costs more than many
-// locations, only the two finest levels (the bases) come from the
-// segments, each within this many bytes, and the levels above from them.
+// for long ones (kLongRowSegments), where a pass over the segments costs
+// more than many locations, only the two finest levels (the bases) come
+// from the segments, each within this many bytes, and the levels above
+// from them.
 // Those together take less than their base.
 constexpr std::size_t kMostBaseBytes = 4 * 1024 * 1024;
 // Pieces whose sums are gathered before the rows run over them: their
@@ -90,6 +90,20 @@ std::size_t cells_of(double width) {
   return static_cast<std::size_t>(std::ceil(2.0 * kOuterLimit / width));
 }
 
+// Each stretch between consecutive `ends` cut into equal pieces at most
+// kWidestPiece wide: piece(stretch, width, middle) for each, in order.
+template <class Piece>
+void for_each_piece(const std::vector<double>& ends, const Piece& piece) {
+  for (std::size_t e = 0; e + 1 < ends.size(); ++e) {
+    const int splits = static_cast<int>(std::ceil((ends[e + 1] - ends[e]) / kWidestPiece));
+    const double width = (ends[e + 1] - ends[e]) / splits;
+    for (int part = 0; part < splits; ++part) {
+      const double lo = ends[e] + part * width;
+      piece(e, width, lo + 0.5 * width);
+    }
+  }
+}
+
 std::size_t level_bytes(double width, std::size_t rows) {
   return rows * 2 * kCellTerms * (cells_of(width) + kLanes) * sizeof(double);
 }
@@ -103,7 +117,7 @@ std::unique_ptr<CellMoments> CellMoments::make(const ProbabilityPieces& pieces,
   if (!cells_pay(rows.row_count(), segments)) return nullptr;
   const double finest =
       kLeastWindowSegments / (2.0 * kSpread * 0.4 * static_cast<double>(segments));
-  const bool derived = segments > kMostDirectSegments;
+  const bool derived = segments > static_cast<std::size_t>(kLongRowSegments);
   double bytes = 0.0;
   std::size_t count = 0;
   while (count < kMostLevels && level_width(count) >= finest) {
@@ -175,36 +189,30 @@ void CellMoments::add_part(double a, double b, double centre, double h, std::siz
   }
   std::sort(ends.begin(), ends.end());
   double power[kCellTerms];
-  for (std::size_t e = 0; e + 1 < ends.size(); ++e) {
-    const int splits = static_cast<int>(std::ceil((ends[e + 1] - ends[e]) / kWidestPiece));
-    const double width = (ends[e + 1] - ends[e]) / splits;
-    for (int piece = 0; piece < splits; ++piece) {
-      const double lo = ends[e] + piece * width;
-      const double middle = lo + 0.5 * width;
-      const bool beyond = middle > kOuterLimit;
-      const int segment = pieces_.segment_at(middle);
-      const auto& rule = rules[width <= kFourNodes * scale    ? 0
-                               : width <= kEightNodes * scale ? 1
-                                                              : 2];
-      for (const RuleNode& node : rule) {
-        const double y = middle + 0.5 * width * node.node;
-        const double w = 0.5 * width * node.weight;
-        const double t = (y - centre) / h;
-        power[0] = w;
-        for (std::size_t k = 1; k < kCellTerms; ++k) power[k] = power[k - 1] * t;
-        const double offset = beyond ? 0.0 : pieces_.exact_offset(y, segment);
-        for (std::size_t r = first_row; r < end_row; ++r) {
-          const double value = beyond ? high_[r] : rows_.value(r, segment, offset);
-          const double square = value * value;
-          double* sum = sums + (r - first_row) * 2 * kCellTerms;
-          for (std::size_t k = 0; k < kCellTerms; ++k) {
-            sum[k] += value * power[k];
-            sum[kCellTerms + k] += square * power[k];
-          }
+  for_each_piece(ends, [&](std::size_t, double width, double middle) {
+    const bool beyond = middle > kOuterLimit;
+    const int segment = pieces_.segment_at(middle);
+    const auto& rule = rules[width <= kFourNodes * scale    ? 0
+                             : width <= kEightNodes * scale ? 1
+                                                            : 2];
+    for (const RuleNode& node : rule) {
+      const double y = middle + 0.5 * width * node.node;
+      const double w = 0.5 * width * node.weight;
+      const double t = (y - centre) / h;
+      power[0] = w;
+      for (std::size_t k = 1; k < kCellTerms; ++k) power[k] = power[k - 1] * t;
+      const double offset = beyond ? 0.0 : pieces_.exact_offset(y, segment);
+      for (std::size_t r = first_row; r < end_row; ++r) {
+        const double value = beyond ? high_[r] : rows_.value(r, segment, offset);
+        const double square = value * value;
+        double* sum = sums + (r - first_row) * 2 * kCellTerms;
+        for (std::size_t k = 0; k < kCellTerms; ++k) {
+          sum[k] += value * power[k];
+          sum[kCellTerms + k] += square * power[k];
         }
       }
     }
-  }
+  });
 }
 
 // Rows of few values: each level from the segments, node by node, as it
@@ -270,61 +278,57 @@ void CellMoments::add_part_rows(double a, double b, double centre, double h,
   if (a < kOuterLimit && b > kOuterLimit) ends.push_back(kOuterLimit);
   ends.push_back(b);
   int segment = ends.size() > 1 ? pieces_.segment_at(0.5 * (ends[0] + ends[1])) : 0;
-  for (std::size_t e = 0; e + 1 < ends.size(); ++e) {
-    if (e > 0 && ends[e] < kOuterLimit) ++segment;  // each inner end starts a segment
-    const int splits = static_cast<int>(std::ceil((ends[e + 1] - ends[e]) / kWidestPiece));
-    const double width = (ends[e + 1] - ends[e]) / splits;
-    for (int piece = 0; piece < splits; ++piece) {
-      const double lo = ends[e] + piece * width;
-      const double middle = lo + 0.5 * width;
-      const bool beyond = middle > kOuterLimit;
-      const std::size_t which = width <= kThreeNodes * scale  ? 0
-                                : width <= kFourNodes * scale ? 1
-                                : width <= kEightNodes * scale ? 2
-                                                               : 3;
-      // A block of pieces gathered: the rows over it, so that the blocks'
-      // sums stay few and in the cache.
-      if (pieces.segment.size() == kPiecesAtOnce) {
-        add_rows(pieces, first_row, end_row, sums);
-        pieces.segment.clear();
-        pieces.sums.clear();
+  std::size_t stretch = 0;
+  for_each_piece(ends, [&](std::size_t e, double width, double middle) {
+    for (; stretch < e; ++stretch) {
+      if (ends[stretch + 1] < kOuterLimit) ++segment;  // each inner end starts a segment
+    }
+    const bool beyond = middle > kOuterLimit;
+    const std::size_t which = width <= kThreeNodes * scale  ? 0
+                              : width <= kFourNodes * scale ? 1
+                              : width <= kEightNodes * scale ? 2
+                                                             : 3;
+    // A block of pieces gathered: the rows over it, so that the blocks'
+    // sums stay few and in the cache.
+    if (pieces.segment.size() == kPiecesAtOnce) {
+      add_rows(pieces, first_row, end_row, sums);
+      pieces.segment.clear();
+      pieces.sums.clear();
+    }
+    pieces.segment.push_back(beyond ? -1 : segment);
+    pieces.sums.resize(pieces.sums.size() + 3 * kCellSlots, 0.0);
+    double* piece_sums = pieces.sums.data() + pieces.sums.size() - 3 * kCellSlots;
+    // On the narrowest pieces, δ from its Taylor polynomial about the
+    // middle, one erfc and one exponential for the piece rather than an
+    // erfc per node.
+    const bool narrow = which <= 1 && !beyond;
+    double taylor[kOffsetTerms] = {};
+    if (narrow) offset_taylor(middle, segment, taylor);
+    for (const RuleNode& node : rules[which]) {
+      const double d = 0.5 * width * node.node;
+      const double t = (middle + d - centre) / h;
+      double offset = 0.0;
+      if (narrow) {
+        for (std::size_t n = kOffsetTerms; n-- > 0;) offset = offset * d + taylor[n];
+      } else if (!beyond) {
+        offset = pieces_.exact_offset(middle + d, segment);
       }
-      pieces.segment.push_back(beyond ? -1 : segment);
-      pieces.sums.resize(pieces.sums.size() + 3 * kCellSlots, 0.0);
-      double* piece_sums = pieces.sums.data() + pieces.sums.size() - 3 * kCellSlots;
-      // On the narrowest pieces, δ from its Taylor polynomial about the
-      // middle, one erfc and one exponential for the piece rather than an
-      // erfc per node.
-      double taylor[kOffsetTerms] = {};
-      const bool narrow = which <= 1;  // δ from its Taylor polynomial
-      if (narrow && !beyond) offset_taylor(middle, segment, taylor);
-      for (const RuleNode& node : rules[which]) {
-        const double d = 0.5 * width * node.node;
-        const double y = middle + d;
-        const double t = (y - centre) / h;
-        double offset = 0.0;
-        if (narrow && !beyond) {
-          for (std::size_t n = kOffsetTerms; n-- > 0;) offset = offset * d + taylor[n];
-        } else if (!beyond) {
-          offset = pieces_.exact_offset(y, segment);
-        }
-        const double square = offset * offset;
-        double power = 0.5 * width * node.weight;
-        for (std::size_t k = 0; k < kCellTerms; ++k) {
-          piece_sums[k] += power;
-          piece_sums[kCellSlots + k] += offset * power;
-          piece_sums[2 * kCellSlots + k] += square * power;
-          power *= t;
-        }
+      const double square = offset * offset;
+      double power = 0.5 * width * node.weight;
+      for (std::size_t k = 0; k < kCellTerms; ++k) {
+        piece_sums[k] += power;
+        piece_sums[kCellSlots + k] += offset * power;
+        piece_sums[2 * kCellSlots + k] += square * power;
+        power *= t;
       }
     }
-  }
+  });
   if (!pieces.segment.empty()) add_rows(pieces, first_row, end_row, sums);
 }
 
 // δ(m + d) = δ(m) + sum over n >= 1 of Φ^(n)(m) d^n / n!, with
 // Φ^(n) = (-1)^(n-1) He_(n-1) φ: its coefficients to degree 6. The pieces
-// that take 4 nodes in a base (at most 0.03 of a base cell, itself at most
+// that take 3 or 4 nodes in a base (at most 0.03 of a base cell, itself at most
 // 0.22 wide) have |d| <= 0.0033, where the next term is below 1e-20.
 void CellMoments::offset_taylor(double m, int segment, double* taylor) const {
   const double density = normal_density(m);

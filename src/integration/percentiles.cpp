@@ -142,14 +142,24 @@ struct Smooth {
   double lo = -kInfinity, hi = kInfinity;
 };
 
+// A cursor's row's least and greatest value, in the order the row takes
+// them as q rises.
+struct RowEnds {
+  double first = 0.0, last = 0.0;
+};
+RowEnds ends_of(const RowCursor& cursor, int count) {
+  const float* row = cursor.values;
+  return cursor.direction > 0.0 ? RowEnds{row[0], row[count - 1]}
+                                : RowEnds{row[count - 1], row[0]};
+}
+
 // Finds the segment a cursor's row passes q in (or that q lies beyond
 // the row), and where q may go without leaving it.
 void relocate(LocalDistribution::RowCursor& cursor, const RowSearch& search, int count,
               double q) {
   const float* row = cursor.values;
   const bool up = cursor.direction > 0.0;
-  const double first = up ? row[0] : row[count - 1];
-  const double last = up ? row[count - 1] : row[0];
+  const auto [first, last] = ends_of(cursor, count);
   if (q < first || q >= last) {
     cursor.segment = -1;
     cursor.beyond = q < first ? 0.0 : 1.0;
@@ -176,14 +186,11 @@ void relocate(LocalDistribution::RowCursor& cursor, const RowSearch& search, int
 void aim(std::span<RowCursor> cursors, const RowSearch& search, int count, double q) {
   for (RowCursor& cursor : cursors) {
     if (q >= cursor.lo && q < cursor.hi) continue;
-    const float* row = cursor.values;
-    const bool up = cursor.direction > 0.0;
-    const double first = up ? row[0] : row[count - 1];
-    const double last = up ? row[count - 1] : row[0];
-    if (q < first || q >= last) continue;
-    cursor.aim = search.start(cursor.row, up, q, cursor.hint);
+    const auto [first, last] = ends_of(cursor, count);
+    if (q < first || q >= last) continue;  // relocate() needs no search
+    cursor.aim = search.start(cursor.row, cursor.direction > 0.0, q, cursor.hint);
     cursor.aimed = true;
-    RowSearch::fetch(row, cursor.aim);
+    RowSearch::fetch(cursor.values, cursor.aim);
   }
 }
 
@@ -287,11 +294,8 @@ Smooth Mixture::full(double q) {
     const SegmentQuantiles::Piece& piece = grid.piece;
     if (piece.coefficients) {
       array(kAtX)[l] = piece.x;
-      // (Negated for the upper half of a long row's grid.)
-      if (grid.sign > 0.0) {
-        for (std::size_t k = 0; k < 10; ++k) array(kCoefficient + k)[l] = piece.coefficients[k];
-      } else {
-        for (std::size_t k = 0; k < 10; ++k) array(kCoefficient + k)[l] = -piece.coefficients[k];
+      for (std::size_t k = 0; k < 10; ++k) {
+        array(kCoefficient + k)[l] = grid.sign * piece.coefficients[k];
       }
       array(kSlopeScale)[l] = piece.scale;
     } else {

@@ -159,7 +159,7 @@ std::size_t ProbabilityPieces::piece_at(double y) const {
 }
 
 double ProbabilityPieces::point_offset(double y, int& segment) const {
-  if (segment_count_ > kPointByPieces) {
+  if (segment_count_ > kLongRowSegments) {
     segment = segment_at(y);
     return exact_offset(y, segment);
   }

@@ -21,6 +21,11 @@ namespace tavrine::integration {
 
 inline constexpr int kMaxPieceDegree = 10;
 inline constexpr double kOuterLimit = 8.0;
+// Rows of more segments than this are long: they are read where the table
+// holds them, their cell rule's levels come from its two finest, and a
+// point on them takes δ from the normal distribution. Shorter rows keep
+// the ways that were first built, byte for byte.
+inline constexpr int kLongRowSegments = 4096;
 
 struct ProbabilityPiece {
   double lo = 0.0;  // -infinity for the first piece
@@ -59,9 +64,8 @@ class ProbabilityPieces {
   std::span<const ProbabilityPiece> pieces() const;
   // The first piece whose upper end is at or above y.
   std::size_t piece_at(double y) const;
-  // y's segment and δ(y) there, for a point: from its piece for rows of up
-  // to kPointByPieces segments, else from exact_offset (so that the pieces
-  // are not made for it).
+  // y's segment and δ(y) there, for a point: from its piece on short rows,
+  // from exact_offset on long ones (so that the pieces are not made for it).
   double point_offset(double y, int& segment) const;
 
  private:
@@ -72,7 +76,5 @@ class ProbabilityPieces {
   mutable std::once_flag pieces_made_;
   mutable std::vector<ProbabilityPiece> pieces_;
 };
-
-inline constexpr int kPointByPieces = 4096;
 
 }  // namespace tavrine::integration

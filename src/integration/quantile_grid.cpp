@@ -8,7 +8,7 @@ namespace tavrine::integration {
 QuantileGrid::QuantileGrid(int quantile_count)
     : row_segments_(quantile_count - 1),
       pieces_(std::min(quantile_count - 1, kGridSegments) + 1),
-      quantiles_(std::make_unique<SegmentQuantiles>(pieces_)) {
+      quantiles_(pieces_) {
   if (row_segments_ > kGridSegments) {
     per_row_segment_ = static_cast<double>(kGridSegments) / row_segments_;
   }
@@ -26,7 +26,7 @@ QuantileGrid::Place QuantileGrid::place(int segment, double f) const {
 
 QuantileGrid::Piece QuantileGrid::grid_polynomial(int segment, double f) const {
   const Place at = place(segment, f);
-  Piece piece{quantiles_->polynomial(at.segment, at.f), at.sign};
+  Piece piece{quantiles_.polynomial(at.segment, at.f), at.sign};
   // dy/df = sign P'(x) dx/df, with dx/df = (dx/d grid f) rate.
   piece.piece.scale *= at.rate;
   return piece;
@@ -34,7 +34,7 @@ QuantileGrid::Piece QuantileGrid::grid_polynomial(int segment, double f) const {
 
 QuantilePoint QuantileGrid::grid_at(int segment, double f) const {
   const Place place_at = place(segment, f);
-  const QuantilePoint point = quantiles_->at(place_at.segment, place_at.f);
+  const QuantilePoint point = quantiles_.at(place_at.segment, place_at.f);
   return {place_at.sign * point.y, point.slope * place_at.rate * place_at.sign};
 }
 

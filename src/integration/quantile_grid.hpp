@@ -8,8 +8,6 @@
 // The grid's segment quantiles promise 1e-13 in y at any t they are asked
 // at (segment_quantiles.hpp), and so at t from any row. Rows of
 // kGridSegments + 1 values or fewer take their own segments as they are.
-#include <memory>
-
 #include "integration/probability_pieces.hpp"
 #include "integration/segment_quantiles.hpp"
 
@@ -29,11 +27,11 @@ class QuantileGrid {
     double sign = 1.0;
   };
   Piece polynomial(int segment, double f) const {
-    if (row_segments_ <= kGridSegments) return {quantiles_->polynomial(segment, f), 1.0};
+    if (row_segments_ <= kGridSegments) return {quantiles_.polynomial(segment, f), 1.0};
     return grid_polynomial(segment, f);
   }
   QuantilePoint at(int segment, double f) const {
-    if (row_segments_ <= kGridSegments) return quantiles_->at(segment, f);
+    if (row_segments_ <= kGridSegments) return quantiles_.at(segment, f);
     return grid_at(segment, f);
   }
 
@@ -53,7 +51,7 @@ class QuantileGrid {
   int row_segments_;
   double per_row_segment_ = 1.0;  // grid segments per segment of the row
   ProbabilityPieces pieces_;
-  std::unique_ptr<SegmentQuantiles> quantiles_;
+  SegmentQuantiles quantiles_;
 };
 
 }  // namespace tavrine::integration

@@ -22,7 +22,7 @@ RowCoefficients::RowCoefficients(std::span<const float> values, int quantile_cou
       centre_(centre) {
   const std::size_t q = static_cast<std::size_t>(std::max(quantile_count, 1));
   const std::size_t padded = stride_;
-  if (quantile_count > kInPlaceValues && may_read_in_place(values, q)) {
+  if (quantile_count - 1 > kLongRowSegments && may_read_in_place(values, q)) {
     // The last row alone is kept: past it lies nothing the kernels may read.
     const float* last = values.data() + (rows_ - 1) * q;
     kept_.assign(last, last + q);

@@ -21,10 +21,10 @@ struct RowMoments {
 
 class RowCoefficients {
  public:
-  // `rows` rows of `quantile_count` values each, row after row. Rows of
-  // more than kInPlaceValues values are read where they stand (`values`
-  // must outlive this), but for the last, kept padded; shorter rows are
-  // kept, each padded.
+  // `rows` rows of `quantile_count` values each, row after row. Long rows
+  // (kLongRowSegments) are read where they stand (`values` must outlive
+  // this), but for the last, kept padded; shorter rows are kept, each
+  // padded.
   RowCoefficients(std::span<const float> values, int quantile_count, double centre);
 
   double centre() const { return centre_; }
@@ -66,9 +66,6 @@ class RowCoefficients {
   const float* first_ = nullptr;  // row 0
   const float* last_ = nullptr;   // the last row when read apart from the others
 };
-
-// Rows of more values than this are read in place (RowCoefficients).
-inline constexpr int kInPlaceValues = 4097;
 
 // The middle of the range of the values (0 when any is not finite).
 double centre_of(std::span<const float> values);

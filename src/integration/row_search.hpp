@@ -7,13 +7,13 @@
 // start of q's bucket (eight of equal width a segment, over the row's
 // range). On rows of many values q leaves its segment at nearly every
 // step, and the row's values at the new place are rarely in the cache. So
-// the search goes first among marks (every row's every stride-th value, at most
-// kMostMarks per row, few enough to stay in the cache), then within the
-// stride between two marks, where the line between them passes q (or
-// where the row was found before); each by steps that double from where it
-// starts, then halving. Between the two, the stride's cache lines can be
-// asked for, every row's before any is searched, so that their misses
-// overlap.
+// the search goes first among marks (every row's every stride-th value, at
+// most kMostMarks per row, few enough to stay in the cache), then within
+// the stride between two marks, from where the line between them passes q
+// (or where the row was found before); each by steps that double from
+// where it starts, then halving. Between the two, the line where it starts
+// can be asked for, every row's before any is searched, so that their
+// misses overlap.
 #include <algorithm>
 #include <cstddef>
 #include <span>
@@ -71,6 +71,9 @@ class RowSearch {
     return j;
   }
 
+ private:
+  void make_buckets(const RowCoefficients& rows, int count, std::span<const int> directions);
+
   // Narrows [yes, no) to the last index where `before` holds (it holds at
   // yes, not at no) by steps that double from `from` in [yes, no), then
   // halving: the values looked at lie near `from` first.
@@ -102,9 +105,6 @@ class RowSearch {
     }
     return yes;
   }
-
- private:
-  void make_buckets(const RowCoefficients& rows, int count, std::span<const int> directions);
 
   int last_ = 0;            // the last segment: Q - 2
   std::size_t stride_ = 1;  // values between marks
