@@ -101,6 +101,13 @@ TEST(ExactIntegration, VectorRoutinesGiveTheSameBitsOnEveryInstructionSet) {
       piece_a[i] = any(random);
       piece_b[i] = positive(random);
     }
+    // Eight narrow pieces of a cell: middles, widths, δ's Taylor coefficients.
+    std::vector<double> middle(8), width(8), taylor(8 * integration::kOffsetTerms);
+    for (int lane = 0; lane < 8; ++lane) {
+      middle[lane] = any(random);
+      width[lane] = positive(random) * 1e-5;
+    }
+    for (double& coefficient : taylor) coefficient = any(random) * 1e-3;
     std::vector<std::vector<double>> results;
     for (const integration::NodeKernels& kernels : sets) {
       std::vector<double> m(size, 0.5), d(size, 0.5), q(size, 0.5), sums(3), rows(6);
@@ -137,9 +144,21 @@ TEST(ExactIntegration, VectorRoutinesGiveTheSameBitsOnEveryInstructionSet) {
                                      piece_out.data() + 2 * integration::kCellSlots,
                                      piece_out.data() + 4 * integration::kCellSlots};
       kernels.cell_piece_sums(cell_moments.data(), piece_as, piece_bs, 3, count, piece_sums);
+      // Eight narrow pieces' node sums, by a rule of 3 nodes and of 4.
+      std::vector<double> narrow(2 * 8 * 3 * integration::kCellSlots);
+      for (const std::size_t nodes : {3u, 4u}) {
+        const double node[4] = {-0.86, -0.34, 0.34, 0.86}, weight[4] = {0.35, 0.65, 0.65, 0.35};
+        double* out[8];
+        for (std::size_t lane = 0; lane < 8; ++lane) {
+          out[lane] = narrow.data() + ((nodes - 3) * 8 + lane) * 3 * integration::kCellSlots;
+        }
+        kernels.narrow_piece_sums(middle.data(), width.data(), taylor.data(), nodes, node, weight,
+                                  e, 0.02, out);
+      }
       std::vector<double> all = m;
       all.push_back(cell_mass);
-      for (const auto* part : {&d, &q, &sums, &rows, &density, &cell_rows, &cells, &piece_out})
+      for (const auto* part :
+           {&d, &q, &sums, &rows, &density, &cell_rows, &cells, &piece_out, &narrow})
         all.insert(all.end(), part->begin(), part->end());
       results.push_back(all);
     }

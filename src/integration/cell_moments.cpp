@@ -164,11 +164,12 @@ std::size_t CellMoments::level_for(double s) const {
   return level;
 }
 
-const std::vector<double>& CellMoments::moments(std::size_t l) const {
+const double* CellMoments::moments(std::size_t l) const {
   Level& level = levels_[l];
   std::call_once(level.made, [&] { make_level(level, l); });
-  return level.moments;
+  return level.moments.data();
 }
+
 
 // The part [a, b] of a cell (centre `centre`) cut at the segments' ends
 // and at kOuterLimit into pieces at most kWidestPiece wide, a
@@ -264,7 +265,7 @@ void CellMoments::add_part_rows(double a, double b, double centre, double h,
   static const std::vector<RuleNode> rules[4] = {gauss_legendre_rule(3), gauss_legendre_rule(4),
                                                  gauss_legendre_rule(8), gauss_legendre_rule(16)};
   pieces.segment.clear();
-  pieces.sums.clear();
+  for (Pieces::Waiting& waiting : pieces.waiting) waiting.count = 0;
   const double scale = std::min(h, 1.0);
   // The ends in order: a, the segments' starts inside, kOuterLimit, b.
   std::vector<double>& ends = pieces.ends;
@@ -279,6 +280,14 @@ void CellMoments::add_part_rows(double a, double b, double centre, double h,
   ends.push_back(b);
   int segment = ends.size() > 1 ? pieces_.segment_at(0.5 * (ends[0] + ends[1])) : 0;
   std::size_t stretch = 0;
+  // A block of pieces gathered: the rows over it, so that the blocks'
+  // sums stay few and in the cache.
+  const auto add_block = [&] {
+    add_waiting(pieces, 0, centre, h);
+    add_waiting(pieces, 1, centre, h);
+    add_rows(pieces, first_row, end_row, sums);
+    pieces.segment.clear();
+  };
   for_each_piece(ends, [&](std::size_t e, double width, double middle) {
     for (; stretch < e; ++stretch) {
       if (ends[stretch + 1] < kOuterLimit) ++segment;  // each inner end starts a segment
@@ -288,31 +297,31 @@ void CellMoments::add_part_rows(double a, double b, double centre, double h,
                               : width <= kFourNodes * scale ? 1
                               : width <= kEightNodes * scale ? 2
                                                              : 3;
-    // A block of pieces gathered: the rows over it, so that the blocks'
-    // sums stay few and in the cache.
-    if (pieces.segment.size() == kPiecesAtOnce) {
-      add_rows(pieces, first_row, end_row, sums);
-      pieces.segment.clear();
-      pieces.sums.clear();
+    if (pieces.segment.size() == kPiecesAtOnce) add_block();
+    const std::size_t index = pieces.segment.size();
+    if (pieces.sums.size() < (index + 1) * 3 * kCellSlots) {
+      pieces.sums.resize(std::min(2 * index + 8, kPiecesAtOnce) * 3 * kCellSlots);
     }
+    double* piece_sums = pieces.sums.data() + index * 3 * kCellSlots;
     pieces.segment.push_back(beyond ? -1 : segment);
-    pieces.sums.resize(pieces.sums.size() + 3 * kCellSlots, 0.0);
-    double* piece_sums = pieces.sums.data() + pieces.sums.size() - 3 * kCellSlots;
     // On the narrowest pieces, δ from its Taylor polynomial about the
     // middle, one erfc and one exponential for the piece rather than an
-    // erfc per node.
-    const bool narrow = which <= 1 && !beyond;
-    double taylor[kOffsetTerms] = {};
-    if (narrow) offset_taylor(middle, segment, taylor);
+    // erfc per node; they wait for a whole vector of them.
+    if (which <= 1 && !beyond) {
+      Pieces::Waiting& waiting = pieces.waiting[which];
+      const std::size_t lane = waiting.count++;
+      waiting.index[lane] = index;
+      waiting.middle[lane] = middle;
+      waiting.width[lane] = width;
+      offset_taylor(middle, segment, waiting.taylor + lane, kLanes);
+      if (waiting.count == kLanes) add_waiting(pieces, which, centre, h);
+      return;
+    }
+    std::fill(piece_sums, piece_sums + 3 * kCellSlots, 0.0);
     for (const RuleNode& node : rules[which]) {
       const double d = 0.5 * width * node.node;
       const double t = (middle + d - centre) / h;
-      double offset = 0.0;
-      if (narrow) {
-        for (std::size_t n = kOffsetTerms; n-- > 0;) offset = offset * d + taylor[n];
-      } else if (!beyond) {
-        offset = pieces_.exact_offset(middle + d, segment);
-      }
+      const double offset = beyond ? 0.0 : pieces_.exact_offset(middle + d, segment);
       const double square = offset * offset;
       double power = 0.5 * width * node.weight;
       for (std::size_t k = 0; k < kCellTerms; ++k) {
@@ -323,20 +332,57 @@ void CellMoments::add_part_rows(double a, double b, double centre, double h,
       }
     }
   });
-  if (!pieces.segment.empty()) add_rows(pieces, first_row, end_row, sums);
+  if (!pieces.segment.empty()) add_block();
+}
+
+// The narrow pieces still waiting for rule `rule` (3 nodes, or 4), their
+// vector filled out with copies of the last (whose sums go to the spare
+// slots).
+void CellMoments::add_waiting(Pieces& pieces, std::size_t rule, double centre, double h) const {
+  static const auto nodes = [] {
+    std::array<std::array<double, 8>, 2> all{};  // per rule: nodes, then weights
+    for (std::size_t r = 0; r < 2; ++r) {
+      const std::vector<RuleNode> nodes = gauss_legendre_rule(static_cast<int>(r + 3));
+      for (std::size_t i = 0; i < nodes.size(); ++i) {
+        all[r][i] = nodes[i].node;
+        all[r][4 + i] = nodes[i].weight;
+      }
+    }
+    return all;
+  }();
+  Pieces::Waiting& waiting = pieces.waiting[rule];
+  if (waiting.count == 0) return;
+  const std::size_t last = waiting.count - 1;
+  double* out[kLanes];
+  for (std::size_t lane = 0; lane < kLanes; ++lane) {
+    if (lane < waiting.count) {
+      out[lane] = pieces.sums.data() + waiting.index[lane] * 3 * kCellSlots;
+      continue;
+    }
+    waiting.middle[lane] = waiting.middle[last];
+    waiting.width[lane] = waiting.width[last];
+    for (std::size_t n = 0; n < kOffsetTerms; ++n) {
+      waiting.taylor[n * kLanes + lane] = waiting.taylor[n * kLanes + last];
+    }
+    out[lane] = pieces.spare;
+  }
+  node_kernels().narrow_piece_sums(waiting.middle, waiting.width, waiting.taylor, rule + 3,
+                                   nodes[rule].data(), nodes[rule].data() + 4, centre, h, out);
+  waiting.count = 0;
 }
 
 // δ(m + d) = δ(m) + sum over n >= 1 of Φ^(n)(m) d^n / n!, with
-// Φ^(n) = (-1)^(n-1) He_(n-1) φ: its coefficients to degree 6. The pieces
-// that take 3 or 4 nodes in a base (at most 0.03 of a base cell, itself at most
-// 0.22 wide) have |d| <= 0.0033, where the next term is below 1e-20.
-void CellMoments::offset_taylor(double m, int segment, double* taylor) const {
+// Φ^(n) = (-1)^(n-1) He_(n-1) φ: its coefficients to degree 6, taylor[n *
+// stride]. The pieces that take 3 or 4 nodes in a base (at most 0.03 of a
+// base cell, itself at most 0.22 wide) have |d| <= 0.0033, where the next
+// term is below 1e-20.
+void CellMoments::offset_taylor(double m, int segment, double* taylor, std::size_t stride) const {
   const double density = normal_density(m);
   taylor[0] = pieces_.exact_offset(m, segment);
   double he_before = 0.0, he = 1.0, factorial = 1.0;  // He_(n-2), He_(n-1), n!
   for (std::size_t n = 1; n < kOffsetTerms; ++n) {
     factorial *= static_cast<double>(n);
-    taylor[n] = (n % 2 == 1 ? 1.0 : -1.0) * he * density / factorial;
+    taylor[n * stride] = (n % 2 == 1 ? 1.0 : -1.0) * he * density / factorial;
     const double next = m * he - static_cast<double>(n - 1) * he_before;
     he_before = he;
     he = next;
@@ -463,6 +509,12 @@ CellMoments::Shift::Shift(std::size_t children) : per_child(children * kCellTerm
   }
 }
 
+const CellMoments::Shift& CellMoments::shift(std::size_t octaves) const {
+  std::call_once(shift_made_[octaves],
+                 [&] { shifts_[octaves] = std::make_unique<Shift>(std::size_t{1} << octaves); });
+  return *shifts_[octaves];
+}
+
 // A child cell's moments over i! (kCellTerms for T or for T^2) as they
 // stand in its base level, or past the base's cells (wholly beyond
 // kOuterLimit, the row its last value there) from that value.
@@ -497,7 +549,7 @@ void CellMoments::derive_level(Level& level, std::size_t l) const {
   moments(base_level);
   const Level& base = levels_[base_level];
   const std::size_t children = std::size_t{1} << ((base_level - l) / 2);
-  const Shift shift(children);
+  const Shift& shift = this->shift((base_level - l) / 2);
   const std::size_t rows = rows_.row_count();
   const std::size_t row_stride = 2 * kCellTerms * level.stride;
   level.moments.assign(rows * row_stride, 0.0);
@@ -556,7 +608,7 @@ void CellMoments::part_terms(std::size_t l, std::size_t row, std::size_t cell, d
   // one that holds y, each moved to the cell's centre and width.
   moments(base_level);
   const std::size_t children = std::size_t{1} << ((base_level - l) / 2);
-  const Shift shift(children);
+  const Shift& shift = this->shift((base_level - l) / 2);
   std::fill(terms, terms + kCellTerms, 0.0);
   double child[kCellTerms];
   for (std::size_t p = 0; p < children; ++p) {
@@ -628,7 +680,7 @@ void CellMoments::integrals(std::size_t first_row, std::span<const double> weigh
   const Level& level = levels_[window.level];
   const std::size_t row_stride = 2 * kCellTerms * level.stride;
   node_kernels().cell_rows_sums(
-      moments(window.level).data() + first_row * row_stride + window.first_cell, row_stride,
+      moments(window.level) + first_row * row_stride + window.first_cell, row_stride,
       level.stride, window.density.data(), window.width, weights.data(), weights.size(), least,
       first, second);
   for (std::size_t c = 0; c < weights.size(); ++c) {
@@ -644,7 +696,7 @@ void CellMoments::integrals(std::size_t first_row, std::span<const double> weigh
 void CellMoments::running_firsts(const CellWindow& window, std::size_t row,
                                  std::vector<double>& running) const {
   const Level& level = levels_[window.level];
-  const double* terms = moments(window.level).data() + row * 2 * kCellTerms * level.stride +
+  const double* terms = moments(window.level) + row * 2 * kCellTerms * level.stride +
                         window.first_cell;
   running.resize(window.width + 1);
   running[0] = 0.0;

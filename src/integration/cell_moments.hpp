@@ -101,8 +101,18 @@ class CellMoments {
   // Pieces of the axis with their sums over the nodes (add_part_rows()).
   struct Pieces {
     std::vector<int> segment;  // -1 past kOuterLimit
-    std::vector<double> sums;  // 3 kCellSlots per piece
+    std::vector<double> sums;  // 3 kCellSlots per piece (grown as needed)
     std::vector<double> ends, a, b;  // scratch
+    // Narrow pieces waiting for narrow_piece_sums(), lane by lane, per
+    // rule (3 and 4 nodes): which pieces, their middles, widths and δ's
+    // Taylor coefficients.
+    struct Waiting {
+      std::size_t count = 0;
+      std::size_t index[kLanes];
+      double middle[kLanes], width[kLanes], taylor[kOffsetTerms * kLanes];
+    };
+    Waiting waiting[2];
+    double spare[3 * kCellSlots];  // where the lanes past the waiting ones go
   };
   // Moves a child cell's moments to its parent's centre and width, per
   // position of the child (kCellTerms x kCellTerms each).
@@ -110,10 +120,12 @@ class CellMoments {
     explicit Shift(std::size_t children);
     std::vector<double> per_child;
   };
+  // The shift for 2^octaves children a cell, made on first use.
+  const Shift& shift(std::size_t octaves) const;
 
   std::size_t level_for(double s) const;
   std::size_t base_of(std::size_t level) const;
-  const std::vector<double>& moments(std::size_t level) const;
+  const double* moments(std::size_t level) const;
   void make_level(Level& level, std::size_t l) const;
   void make_direct(Level& level) const;
   void add_part(double a, double b, double centre, double h, std::size_t first_row,
@@ -123,8 +135,8 @@ class CellMoments {
   void make_base(Level& level) const;
   void make_base_cells(Level& level, std::size_t first, std::size_t end) const;
   void derive_level(Level& level, std::size_t l) const;
-  static constexpr std::size_t kOffsetTerms = 7;
-  void offset_taylor(double m, int segment, double* taylor) const;
+  void offset_taylor(double m, int segment, double* taylor, std::size_t stride) const;
+  void add_waiting(Pieces& pieces, std::size_t rule, double centre, double h) const;
   void add_part_rows(double a, double b, double centre, double h, std::size_t first_row,
                      std::size_t end_row, double* sums, Pieces& pieces) const;
   void add_rows(Pieces& pieces, std::size_t first_row, std::size_t end_row, double* sums) const;
@@ -141,6 +153,9 @@ class CellMoments {
   bool derived_;
   int threads_;
   std::vector<double> low_, high_;  // per row: its first and last value, less the centre
+  static constexpr std::size_t kMostOctaves = 32;
+  mutable std::once_flag shift_made_[kMostOctaves];
+  mutable std::unique_ptr<Shift> shifts_[kMostOctaves];
 };
 
 }  // namespace tavrine::integration

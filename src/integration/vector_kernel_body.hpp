@@ -370,9 +370,43 @@ inline void cell_piece_sums(const double* moments, const double* const* a,
   if (r < rows) piece_sums<1>(moments, a + r, b + r, pieces, sums + r);
 }
 
+inline void narrow_piece_sums(const double* middle, const double* width, const double* taylor,
+                              std::size_t nodes, const double* node, const double* weight,
+                              double centre, double h, double* const* out) {
+  const V mid = load(middle), half = splat(0.5) * load(width);
+  V sums[3][kCellTerms];
+  for (std::size_t i = 0; i < nodes; ++i) {
+    const V d = half * splat(node[i]);
+    const V t = ((mid + d) - splat(centre)) / splat(h);
+    V offset = splat(0.0);
+    for (std::size_t n = kOffsetTerms; n-- > 0;) offset = offset * d + load(taylor + n * kLanes);
+    const V square = offset * offset;
+    V power = half * splat(weight[i]);
+    for (std::size_t k = 0; k < kCellTerms; ++k) {
+      if (i == 0) {
+        sums[0][k] = splat(0.0) + power;
+        sums[1][k] = splat(0.0) + offset * power;
+        sums[2][k] = splat(0.0) + square * power;
+      } else {
+        sums[0][k] += power;
+        sums[1][k] += offset * power;
+        sums[2][k] += square * power;
+      }
+      power *= t;
+    }
+  }
+  for (std::size_t l = 0; l < kLanes; ++l) {
+    double* piece = out[l];
+    for (std::size_t m = 0; m < 3; ++m) {
+      for (std::size_t k = 0; k < kCellTerms; ++k) piece[m * kCellSlots + k] = sums[m][k][l];
+      for (std::size_t k = kCellTerms; k < kCellSlots; ++k) piece[m * kCellSlots + k] = 0.0;
+    }
+  }
+}
+
 inline NodeKernels kernels() {
-  return {group_moments, narrow_moments, run_moments,    row_sums,       rows_sums,
-          cell_density,  cell_rows_sums, cell_firsts,    cell_piece_sums};
+  return {group_moments,  narrow_moments, run_moments, row_sums,        rows_sums,
+          cell_density,   cell_rows_sums, cell_firsts, cell_piece_sums, narrow_piece_sums};
 }
 
 }  // namespace

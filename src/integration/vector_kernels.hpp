@@ -84,7 +84,21 @@ struct NodeKernels {
   // sums[r][kCellSlots + k] those of (a + b δ)^2 w t^k.
   void (*cell_piece_sums)(const double* moments, const double* const* a, const double* const* b,
                           std::size_t rows, std::size_t pieces, double* const* sums);
+  // For kLanes narrow pieces of one cell (centre `centre`, width h), lane l
+  // the piece with middle[l] and width[l]: over a rule of `nodes` nodes
+  // (node[i], weight[i] on [-1, 1]), at y = middle + d with
+  // t = (y - centre) / h and δ = sum of taylor[n * kLanes + l] d^n
+  // (n < kOffsetTerms), the sums of w t^k, w δ t^k and w δ^2 t^k, k <
+  // kCellTerms, at out[l][k], out[l][kCellSlots + k] and
+  // out[l][2 kCellSlots + k] (the slots past kCellTerms get 0). Each lane's
+  // arithmetic is that of one piece alone, node by node.
+  void (*narrow_piece_sums)(const double* middle, const double* width, const double* taylor,
+                            std::size_t nodes, const double* node, const double* weight,
+                            double centre, double h, double* const* out);
 };
+
+// The Taylor polynomial of δ narrow_piece_sums() works with: its terms.
+inline constexpr std::size_t kOffsetTerms = 7;
 
 NodeKernels avx512_node_kernels();
 NodeKernels avx2_node_kernels();
