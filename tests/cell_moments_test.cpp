@@ -119,6 +119,20 @@ TEST(CellMoments, AgreeWithTheSegmentMomentsRowByRow) {
               worst_first, worst_second);
 }
 
+// The bases of long rows take δ as 0 at a segment's start (δ's Taylor
+// polynomial there): the starts lie where their probabilities say, within
+// a few units in the last place of Φ.
+TEST(CellMoments, SegmentStartsLieAtTheirProbabilities) {
+  for (int q : {4098, 200001, 1000001}) {
+    const ProbabilityPieces pieces(q);
+    double worst = 0.0;
+    for (int j = 1; j < pieces.segment_count(); ++j) {
+      worst = std::max(worst, std::fabs(pieces.exact_offset(pieces.segment_start(j), j)));
+    }
+    EXPECT_LT(worst, 3e-16) << q;
+  }
+}
+
 // Parts of the axis by the cell rule against the segment moments' partial
 // integrals: random break points, infinite ends, ends past ±8 and on the
 // cells' edges.

@@ -101,13 +101,13 @@ TEST(ExactIntegration, VectorRoutinesGiveTheSameBitsOnEveryInstructionSet) {
       piece_a[i] = any(random);
       piece_b[i] = positive(random);
     }
-    // Eight narrow pieces of a cell: middles, widths, δ's Taylor coefficients.
-    std::vector<double> middle(8), width(8), taylor(8 * integration::kOffsetTerms);
+    // Eight narrow pieces of a cell: middles, widths, their segments' starts.
+    std::vector<double> middle(8), width(8), segment_start(8);
     for (int lane = 0; lane < 8; ++lane) {
       middle[lane] = any(random);
       width[lane] = positive(random) * 1e-5;
+      segment_start[lane] = middle[lane] - positive(random) * 1e-5;
     }
-    for (double& coefficient : taylor) coefficient = any(random) * 1e-3;
     std::vector<std::vector<double>> results;
     for (const integration::NodeKernels& kernels : sets) {
       std::vector<double> m(size, 0.5), d(size, 0.5), q(size, 0.5), sums(3), rows(6);
@@ -152,7 +152,7 @@ TEST(ExactIntegration, VectorRoutinesGiveTheSameBitsOnEveryInstructionSet) {
         for (std::size_t lane = 0; lane < 8; ++lane) {
           out[lane] = narrow.data() + ((nodes - 3) * 8 + lane) * 3 * integration::kCellSlots;
         }
-        kernels.narrow_piece_sums(middle.data(), width.data(), taylor.data(), nodes, node, weight,
+        kernels.narrow_piece_sums(middle.data(), width.data(), segment_start.data(), nodes, node, weight,
                                   e, 0.02, out);
       }
       std::vector<double> all = m;

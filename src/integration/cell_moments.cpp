@@ -25,6 +25,14 @@ constexpr double kWidestPiece = 0.25;
 constexpr double kFourNodes = 0.03, kEightNodes = 0.25;
 // On the bases of long rows, 3 nodes up to this (see add_part_rows()).
 constexpr double kThreeNodes = 0.005;
+// There, on pieces that end at most this far from their segment's start
+// b, δ(b + x) = δ(b) + sum over n >= 1 of Φ^(n)(b) x^n / n!, with
+// Φ^(n) = (-1)^(n-1) He_(n-1) φ, to degree kOffsetDegree: the next term is
+// below 3e-21. δ(b) is taken as 0: b is the nearest double to
+// Φ^-1(j / (Q - 1)), so Φ(b) lies within about 1e-16 of j / (Q - 1) (less
+// than 1e-10 of a segment's step in probability on rows of a million
+// values).
+constexpr double kNearStart = 0.003;
 // Where the cell rule pays: a window at the finest level should hold about
 // this many segments at its centre (Y's density there about 0.4)...
 constexpr double kLeastWindowSegments = 24.0;
@@ -262,8 +270,11 @@ void CellMoments::add_part_rows(double a, double b, double centre, double h,
   // min(h, 1) (most pieces of a long row): the rule's error there, a
   // fraction 3e-3 (w / h)^6 of the row's size times the cell's width, is
   // below 5e-17 of it.
-  static const std::vector<RuleNode> rules[4] = {gauss_legendre_rule(3), gauss_legendre_rule(4),
-                                                 gauss_legendre_rule(8), gauss_legendre_rule(16)};
+  static const auto rules = [] {
+    std::array<std::vector<RuleNode>, kRules> all;
+    for (std::size_t r = 0; r < kRules; ++r) all[r] = gauss_legendre_rule(kRuleNodes[r]);
+    return all;
+  }();
   pieces.segment.clear();
   for (Pieces::Waiting& waiting : pieces.waiting) waiting.count = 0;
   const double scale = std::min(h, 1.0);
@@ -283,8 +294,7 @@ void CellMoments::add_part_rows(double a, double b, double centre, double h,
   // A block of pieces gathered: the rows over it, so that the blocks'
   // sums stay few and in the cache.
   const auto add_block = [&] {
-    add_waiting(pieces, 0, centre, h);
-    add_waiting(pieces, 1, centre, h);
+    for (std::size_t rule = 0; rule < kRules; ++rule) add_waiting(pieces, rule, centre, h);
     add_rows(pieces, first_row, end_row, sums);
     pieces.segment.clear();
   };
@@ -304,16 +314,17 @@ void CellMoments::add_part_rows(double a, double b, double centre, double h,
     }
     double* piece_sums = pieces.sums.data() + index * 3 * kCellSlots;
     pieces.segment.push_back(beyond ? -1 : segment);
-    // On the narrowest pieces, δ from its Taylor polynomial about the
-    // middle, one erfc and one exponential for the piece rather than an
-    // erfc per node; they wait for a whole vector of them.
-    if (which <= 1 && !beyond) {
+    // On pieces near their segment's start (most pieces of a long row), δ
+    // from its Taylor polynomial there rather than an erfc per node; they
+    // wait for a whole vector of them.
+    const double start = beyond ? 0.0 : pieces_.segment_start(segment);
+    if (!beyond && std::isfinite(start) && middle + 0.5 * width - start <= kNearStart) {
       Pieces::Waiting& waiting = pieces.waiting[which];
       const std::size_t lane = waiting.count++;
       waiting.index[lane] = index;
       waiting.middle[lane] = middle;
       waiting.width[lane] = width;
-      offset_taylor(middle, segment, waiting.taylor + lane, kLanes);
+      waiting.start[lane] = start;
       if (waiting.count == kLanes) add_waiting(pieces, which, centre, h);
       return;
     }
@@ -335,18 +346,16 @@ void CellMoments::add_part_rows(double a, double b, double centre, double h,
   if (!pieces.segment.empty()) add_block();
 }
 
-// The narrow pieces still waiting for rule `rule` (3 nodes, or 4), their
-// vector filled out with copies of the last (whose sums go to the spare
-// slots).
+// The pieces still waiting for rule `rule`, their vector filled out with
+// copies of the last (whose sums go to the spare slots).
 void CellMoments::add_waiting(Pieces& pieces, std::size_t rule, double centre, double h) const {
+  // Per rule: its nodes, then its weights.
   static const auto nodes = [] {
-    std::array<std::array<double, 8>, 2> all{};  // per rule: nodes, then weights
-    for (std::size_t r = 0; r < 2; ++r) {
-      const std::vector<RuleNode> nodes = gauss_legendre_rule(static_cast<int>(r + 3));
-      for (std::size_t i = 0; i < nodes.size(); ++i) {
-        all[r][i] = nodes[i].node;
-        all[r][4 + i] = nodes[i].weight;
-      }
+    std::array<std::vector<double>, kRules> all;
+    for (std::size_t r = 0; r < kRules; ++r) {
+      const std::vector<RuleNode> rule = gauss_legendre_rule(kRuleNodes[r]);
+      for (const RuleNode& node : rule) all[r].push_back(node.node);
+      for (const RuleNode& node : rule) all[r].push_back(node.weight);
     }
     return all;
   }();
@@ -361,32 +370,13 @@ void CellMoments::add_waiting(Pieces& pieces, std::size_t rule, double centre, d
     }
     waiting.middle[lane] = waiting.middle[last];
     waiting.width[lane] = waiting.width[last];
-    for (std::size_t n = 0; n < kOffsetTerms; ++n) {
-      waiting.taylor[n * kLanes + lane] = waiting.taylor[n * kLanes + last];
-    }
+    waiting.start[lane] = waiting.start[last];
     out[lane] = pieces.spare;
   }
-  node_kernels().narrow_piece_sums(waiting.middle, waiting.width, waiting.taylor, rule + 3,
-                                   nodes[rule].data(), nodes[rule].data() + 4, centre, h, out);
+  const std::size_t count = nodes[rule].size() / 2;
+  node_kernels().narrow_piece_sums(waiting.middle, waiting.width, waiting.start, count,
+                                   nodes[rule].data(), nodes[rule].data() + count, centre, h, out);
   waiting.count = 0;
-}
-
-// δ(m + d) = δ(m) + sum over n >= 1 of Φ^(n)(m) d^n / n!, with
-// Φ^(n) = (-1)^(n-1) He_(n-1) φ: its coefficients to degree 6, taylor[n *
-// stride]. The pieces that take 3 or 4 nodes in a base (at most 0.03 of a
-// base cell, itself at most 0.22 wide) have |d| <= 0.0033, where the next
-// term is below 1e-20.
-void CellMoments::offset_taylor(double m, int segment, double* taylor, std::size_t stride) const {
-  const double density = normal_density(m);
-  taylor[0] = pieces_.exact_offset(m, segment);
-  double he_before = 0.0, he = 1.0, factorial = 1.0;  // He_(n-2), He_(n-1), n!
-  for (std::size_t n = 1; n < kOffsetTerms; ++n) {
-    factorial *= static_cast<double>(n);
-    taylor[n * stride] = (n % 2 == 1 ? 1.0 : -1.0) * he * density / factorial;
-    const double next = m * he - static_cast<double>(n - 1) * he_before;
-    he_before = he;
-    he = next;
-  }
 }
 
 // Adds the pieces' integrals of rows [first_row, end_row) to `sums`:

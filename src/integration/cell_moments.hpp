@@ -98,20 +98,23 @@ class CellMoments {
     mutable std::vector<double> moments;  // per row: kCellTerms for T, then for T^2
   };
 
+  // The Gauss-Legendre rules of the pieces of long rows, by their nodes.
+  static constexpr std::size_t kRules = 4;
+  static constexpr int kRuleNodes[kRules] = {3, 4, 8, 16};
   // Pieces of the axis with their sums over the nodes (add_part_rows()).
   struct Pieces {
     std::vector<int> segment;  // -1 past kOuterLimit
     std::vector<double> sums;  // 3 kCellSlots per piece (grown as needed)
     std::vector<double> ends, a, b;  // scratch
-    // Narrow pieces waiting for narrow_piece_sums(), lane by lane, per
-    // rule (3 and 4 nodes): which pieces, their middles, widths and δ's
-    // Taylor coefficients.
+    // Pieces near their segment's start waiting for narrow_piece_sums(),
+    // lane by lane, per rule: which pieces, their middles, widths and
+    // their segments' starts.
     struct Waiting {
       std::size_t count = 0;
       std::size_t index[kLanes];
-      double middle[kLanes], width[kLanes], taylor[kOffsetTerms * kLanes];
+      double middle[kLanes], width[kLanes], start[kLanes];
     };
-    Waiting waiting[2];
+    Waiting waiting[kRules];
     double spare[3 * kCellSlots];  // where the lanes past the waiting ones go
   };
   // Moves a child cell's moments to its parent's centre and width, per
@@ -135,7 +138,6 @@ class CellMoments {
   void make_base(Level& level) const;
   void make_base_cells(Level& level, std::size_t first, std::size_t end) const;
   void derive_level(Level& level, std::size_t l) const;
-  void offset_taylor(double m, int segment, double* taylor, std::size_t stride) const;
   void add_waiting(Pieces& pieces, std::size_t rule, double centre, double h) const;
   void add_part_rows(double a, double b, double centre, double h, std::size_t first_row,
                      std::size_t end_row, double* sums, Pieces& pieces) const;

@@ -370,23 +370,40 @@ inline void cell_piece_sums(const double* moments, const double* const* a,
   if (r < rows) piece_sums<1>(moments, a + r, b + r, pieces, sums + r);
 }
 
-inline void narrow_piece_sums(const double* middle, const double* width, const double* taylor,
+inline void narrow_piece_sums(const double* middle, const double* width, const double* start,
                               std::size_t nodes, const double* node, const double* weight,
                               double centre, double h, double* const* out) {
-  const V mid = load(middle), half = splat(0.5) * load(width);
+  const V b = load(start), mid = load(middle), half = splat(0.5) * load(width);
+  // Φ^(n)(b) / n! = (-1)^(n-1) He_(n-1)(b) φ(b) / n!, n = 1 .. kOffsetDegree.
+  V coefficient[kOffsetDegree + 1];
+  coefficient[0] = splat(0.0);
+  {
+    const V density = exp_accurate(splat(-0.5) * (b * b)) * splat(0.39894228040143267794);
+    V he_before = splat(0.0), he = splat(1.0);  // He_(n-2), He_(n-1)
+    double inverse_factorial = 1.0;
+    for (std::size_t n = 1; n <= kOffsetDegree; ++n) {
+      inverse_factorial /= static_cast<double>(n);
+      coefficient[n] = (he * density) * splat(n % 2 == 1 ? inverse_factorial : -inverse_factorial);
+      const V next = b * he - splat(static_cast<double>(n - 1)) * he_before;
+      he_before = he;
+      he = next;
+    }
+  }
+  const V from = mid - b;
   V sums[3][kCellTerms];
   for (std::size_t i = 0; i < nodes; ++i) {
     const V d = half * splat(node[i]);
     const V t = ((mid + d) - splat(centre)) / splat(h);
-    V offset = splat(0.0);
-    for (std::size_t n = kOffsetTerms; n-- > 0;) offset = offset * d + load(taylor + n * kLanes);
+    const V x = from + d;
+    V offset = coefficient[kOffsetDegree];
+    for (std::size_t n = kOffsetDegree; n-- > 0;) offset = offset * x + coefficient[n];
     const V square = offset * offset;
     V power = half * splat(weight[i]);
     for (std::size_t k = 0; k < kCellTerms; ++k) {
       if (i == 0) {
-        sums[0][k] = splat(0.0) + power;
-        sums[1][k] = splat(0.0) + offset * power;
-        sums[2][k] = splat(0.0) + square * power;
+        sums[0][k] = power;
+        sums[1][k] = offset * power;
+        sums[2][k] = square * power;
       } else {
         sums[0][k] += power;
         sums[1][k] += offset * power;

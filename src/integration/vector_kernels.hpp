@@ -85,20 +85,20 @@ struct NodeKernels {
   void (*cell_piece_sums)(const double* moments, const double* const* a, const double* const* b,
                           std::size_t rows, std::size_t pieces, double* const* sums);
   // For kLanes narrow pieces of one cell (centre `centre`, width h), lane l
-  // the piece with middle[l] and width[l]: over a rule of `nodes` nodes
-  // (node[i], weight[i] on [-1, 1]), at y = middle + d with
-  // t = (y - centre) / h and δ = sum of taylor[n * kLanes + l] d^n
-  // (n < kOffsetTerms), the sums of w t^k, w δ t^k and w δ^2 t^k, k <
-  // kCellTerms, at out[l][k], out[l][kCellSlots + k] and
-  // out[l][2 kCellSlots + k] (the slots past kCellTerms get 0). Each lane's
-  // arithmetic is that of one piece alone, node by node.
-  void (*narrow_piece_sums)(const double* middle, const double* width, const double* taylor,
+  // the piece with middle[l] and width[l] in the segment that starts at
+  // start[l]: over a rule of `nodes` nodes (node[i], weight[i] on [-1, 1]),
+  // at y = middle + d with t = (y - centre) / h, the sums of w t^k,
+  // w δ t^k and w δ^2 t^k, k < kCellTerms, at out[l][k],
+  // out[l][kCellSlots + k] and out[l][2 kCellSlots + k] (the slots past
+  // kCellTerms get 0). δ = Φ(y) - Φ(start) is its Taylor polynomial of
+  // degree kOffsetDegree about the start (see cell_moments.cpp).
+  void (*narrow_piece_sums)(const double* middle, const double* width, const double* start,
                             std::size_t nodes, const double* node, const double* weight,
                             double centre, double h, double* const* out);
 };
 
-// The Taylor polynomial of δ narrow_piece_sums() works with: its terms.
-inline constexpr std::size_t kOffsetTerms = 7;
+// The degree of δ's Taylor polynomial in narrow_piece_sums().
+inline constexpr std::size_t kOffsetDegree = 6;
 
 NodeKernels avx512_node_kernels();
 NodeKernels avx2_node_kernels();
