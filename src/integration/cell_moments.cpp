@@ -485,24 +485,19 @@ CellMoments::Shift::Shift(std::size_t children) : per_child(children * kCellTerm
   // Every term is within the bound of the sum's own size (|o| + ρ / 2 <=
   // 1/2): no digits are lost to cancellation.
   const double ratio = 1.0 / static_cast<double>(children);
+  double offset_power[kCellTerms];  // o^m
   for (std::size_t p = 0; p < children; ++p) {
     const double o = (static_cast<double>(p) + 0.5) * ratio - 0.5;
+    for (std::size_t m = 0; m < kCellTerms; ++m) offset_power[m] = std::pow(o, static_cast<double>(m));
     double* matrix = per_child.data() + p * kCellTerms * kCellTerms;
     for (std::size_t k = 0; k < kCellTerms; ++k) {
       double power = 1.0;  // ρ^i
       for (std::size_t i = 0; i <= k; ++i) {
-        matrix[k * kCellTerms + i] =
-            power * std::pow(o, static_cast<double>(k - i)) * kInverseFactorial[k - i];
+        matrix[k * kCellTerms + i] = power * offset_power[k - i] * kInverseFactorial[k - i];
         power *= ratio;
       }
     }
   }
-}
-
-const CellMoments::Shift& CellMoments::shift(std::size_t octaves) const {
-  std::call_once(shift_made_[octaves],
-                 [&] { shifts_[octaves] = std::make_unique<Shift>(std::size_t{1} << octaves); });
-  return *shifts_[octaves];
 }
 
 // A child cell's moments over i! (kCellTerms for T or for T^2) as they
@@ -539,7 +534,7 @@ void CellMoments::derive_level(Level& level, std::size_t l) const {
   moments(base_level);
   const Level& base = levels_[base_level];
   const std::size_t children = std::size_t{1} << ((base_level - l) / 2);
-  const Shift& shift = this->shift((base_level - l) / 2);
+  const Shift shift(children);
   const std::size_t rows = rows_.row_count();
   const std::size_t row_stride = 2 * kCellTerms * level.stride;
   level.moments.assign(rows * row_stride, 0.0);
@@ -598,7 +593,7 @@ void CellMoments::part_terms(std::size_t l, std::size_t row, std::size_t cell, d
   // one that holds y, each moved to the cell's centre and width.
   moments(base_level);
   const std::size_t children = std::size_t{1} << ((base_level - l) / 2);
-  const Shift& shift = this->shift((base_level - l) / 2);
+  const Shift shift(children);
   std::fill(terms, terms + kCellTerms, 0.0);
   double child[kCellTerms];
   for (std::size_t p = 0; p < children; ++p) {

@@ -27,6 +27,7 @@
 #include <span>
 #include <vector>
 
+#include "integration/line_aligned.hpp"
 #include "integration/probability_pieces.hpp"
 #include "integration/row_integral.hpp"
 #include "integration/vector_kernels.hpp"
@@ -39,7 +40,8 @@ struct CellWindow {
   std::size_t first_cell = 0;
   std::size_t count = 0;        // cells that meet e ± kSpread s
   std::size_t width = 0;        // cells, rounded up to whole vectors (the rest weigh 0)
-  std::vector<double> density;  // kCellTerms rows of `width` coefficients
+  // kCellTerms rows of `width` coefficients, each row whole vectors.
+  std::vector<double, LineAligned<double>> density;
   double factor = 0.0;          // what they lack: 1 / (s sqrt(2π))
   double mass = 0.0;            // Y's probability found, below and above included
   double below = 0.0;           // P(Y < -kOuterLimit) where the window reaches there
@@ -123,8 +125,6 @@ class CellMoments {
     explicit Shift(std::size_t children);
     std::vector<double> per_child;
   };
-  // The shift for 2^octaves children a cell, made on first use.
-  const Shift& shift(std::size_t octaves) const;
 
   std::size_t level_for(double s) const;
   std::size_t base_of(std::size_t level) const;
@@ -155,9 +155,6 @@ class CellMoments {
   bool derived_;
   int threads_;
   std::vector<double> low_, high_;  // per row: its first and last value, less the centre
-  static constexpr std::size_t kMostOctaves = 32;
-  mutable std::once_flag shift_made_[kMostOctaves];
-  mutable std::unique_ptr<Shift> shifts_[kMostOctaves];
 };
 
 }  // namespace tavrine::integration
