@@ -27,7 +27,7 @@
 #include <span>
 #include <vector>
 
-#include "integration/line_aligned.hpp"
+#include "integration/aligned_allocators.hpp"
 #include "integration/probability_pieces.hpp"
 #include "integration/row_integral.hpp"
 #include "integration/vector_kernels.hpp"
@@ -97,7 +97,8 @@ class CellMoments {
     std::size_t cells = 0;
     std::size_t stride = 0;  // cells and a whole vector of zeros
     mutable std::once_flag made;
-    mutable std::vector<double> moments;  // per row: kCellTerms for T, then for T^2
+    // Per row: kCellTerms for T, then for T^2.
+    mutable std::vector<double, LargePages<double>> moments;
   };
 
   // The Gauss-Legendre rules of the pieces of long rows, by their nodes.
