@@ -96,11 +96,8 @@ TEST(ExactIntegration, VectorRoutinesGiveTheSameBitsOnEveryInstructionSet) {
     const double e = any(random), inverse_s = 1.0 / (0.1 + 0.02 * (random() % 100));
     std::vector<double> cell_moments(2 * 2 * integration::kCellTerms * size);
     for (double& moment : cell_moments) moment = any(random);
-    std::vector<double> piece_a(3 * count), piece_b(3 * count);
-    for (std::size_t i = 0; i < piece_a.size(); ++i) {
-      piece_a[i] = any(random);
-      piece_b[i] = positive(random);
-    }
+    std::vector<double> knot_values(3 * count);
+    for (double& value : knot_values) value = any(random);
     // Eight narrow pieces of a cell: middles, widths, their segments' starts.
     std::vector<double> middle(8), width(8), segment_start(8);
     for (int lane = 0; lane < 8; ++lane) {
@@ -134,16 +131,25 @@ TEST(ExactIntegration, VectorRoutinesGiveTheSameBitsOnEveryInstructionSet) {
                              cell_rows.data(), cell_rows.data() + 2);
       std::vector<double> cells(whole);
       kernels.cell_firsts(cell_moments.data(), size, density.data(), whole, cells.data());
-      // Three rows' sums over `count` pieces (two together, one alone).
+      // `count` pieces gathered per knot (two segments a piece, the last
+      // past the axis' end), then three rows over the knots (two together,
+      // one alone).
+      std::vector<int> segments(count);
+      for (std::size_t p = 0; p < count; ++p) segments[p] = static_cast<int>(p / 2) + 5;
+      segments[count - 1] = -1;
+      const int last_knot = static_cast<int>((count - 1) / 2) + 6;
+      const std::size_t knot_count = static_cast<std::size_t>(last_knot - 5) + 1;
+      std::vector<double> knots(knot_count * 3 * integration::kCellSlots, 0.0);
+      kernels.knot_sums(cell_moments.data(), segments.data(), count, 40.0, 5, last_knot,
+                        knots.data());
       std::vector<double> piece_out(3 * 2 * integration::kCellSlots, 0.25);
-      const double* const piece_as[3] = {piece_a.data(), piece_a.data() + count,
-                                         piece_a.data() + 2 * count};
-      const double* const piece_bs[3] = {piece_b.data(), piece_b.data() + count,
-                                         piece_b.data() + 2 * count};
+      std::vector<const double*> knot_rows;
+      for (std::size_t r = 0; r < 9; ++r) knot_rows.push_back(knot_values.data() + r % 3 * count);
       double* const piece_sums[3] = {piece_out.data(),
                                      piece_out.data() + 2 * integration::kCellSlots,
                                      piece_out.data() + 4 * integration::kCellSlots};
-      kernels.cell_piece_sums(cell_moments.data(), piece_as, piece_bs, 3, count, piece_sums);
+      kernels.knot_rows_sums(knots.data(), knot_rows.data(), knot_rows.data() + 3,
+                             knot_rows.data() + 6, 3, std::min(knot_count, count), piece_sums);
       // Eight narrow pieces' node sums, by a rule of 3 nodes and of 4.
       std::vector<double> narrow(2 * 8 * 3 * integration::kCellSlots);
       for (const std::size_t nodes : {3u, 4u}) {
@@ -158,7 +164,7 @@ TEST(ExactIntegration, VectorRoutinesGiveTheSameBitsOnEveryInstructionSet) {
       std::vector<double> all = m;
       all.push_back(cell_mass);
       for (const auto* part :
-           {&d, &q, &sums, &rows, &density, &cell_rows, &cells, &piece_out, &narrow})
+           {&d, &q, &sums, &rows, &density, &cell_rows, &cells, &knots, &piece_out, &narrow})
         all.insert(all.end(), part->begin(), part->end());
       results.push_back(all);
     }

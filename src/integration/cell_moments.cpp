@@ -381,44 +381,44 @@ void CellMoments::add_waiting(Pieces& pieces, std::size_t rule, double centre, d
 
 // Adds the pieces' integrals of rows [first_row, end_row) to `sums`:
 // per row, kCellSlots sums for T and kCellSlots for T^2 (not yet over k!).
-// The rows run over the pieces a block at a time, so that the blocks'
-// sums are read from the cache.
+// The pieces' sums are gathered per value of the rows they weigh (knot),
+// and each row runs once over its values there (knot_sums()).
 void CellMoments::add_rows(Pieces& pieces, std::size_t first_row, std::size_t end_row,
                            double* sums) const {
   const std::size_t count = pieces.segment.size();
+  if (count == 0) return;
+  const int last_value = rows_.segment_count();
+  const int first_knot = pieces.segment.front() < 0 ? last_value : pieces.segment.front();
+  const int last_knot = pieces.segment.back() < 0 ? last_value : pieces.segment.back() + 1;
+  const std::size_t knots = static_cast<std::size_t>(last_knot - first_knot) + 1;
+  pieces.knots.assign(knots * 3 * kCellSlots, 0.0);
+  node_kernels().knot_sums(pieces.sums.data(), pieces.segment.data(), count,
+                           static_cast<double>(last_value), first_knot, last_value,
+                           pieces.knots.data());
   const std::size_t rows = end_row - first_row;
-  const double intervals = static_cast<double>(rows_.segment_count());
-  const std::size_t block = std::min(count, kPiecesAtOnce);
-  pieces.a.resize(rows * block);
-  pieces.b.resize(rows * block);
-  std::vector<const double*> a(rows), b(rows);
-  std::vector<double*> out(rows);
+  pieces.values.resize(3 * rows * knots);
+  std::vector<const double*>& u = pieces.row_arrays;
+  u.resize(3 * rows);
+  std::vector<double*>& out = pieces.row_sums;
+  out.resize(rows);
   for (std::size_t r = 0; r < rows; ++r) {
-    a[r] = pieces.a.data() + r * block;
-    b[r] = pieces.b.data() + r * block;
+    double* value = pieces.values.data() + 3 * r * knots;
+    double* square = value + knots;
+    double* cross = square + knots;
+    const float* row = rows_.values(first_row + r) + first_knot;
+    for (std::size_t i = 0; i < knots; ++i) {
+      value[i] = row[i] - rows_.centre();
+      square[i] = value[i] * value[i];
+      if (i > 0) cross[i - 1] = 2.0 * value[i - 1] * value[i];
+    }
+    cross[knots - 1] = 0.0;
+    u[r] = value;
+    u[rows + r] = square;
+    u[2 * rows + r] = cross;
     out[r] = sums + r * 2 * kCellSlots;
   }
-  for (std::size_t from = 0; from < count; from += kPiecesAtOnce) {
-    const std::size_t n = std::min(kPiecesAtOnce, count - from);
-    for (std::size_t r = 0; r < rows; ++r) {
-      const float* values = rows_.values(first_row + r);
-      double* row_a = pieces.a.data() + r * block;
-      double* row_b = pieces.b.data() + r * block;
-      for (std::size_t p = 0; p < n; ++p) {
-        const int segment = pieces.segment[from + p];
-        if (segment < 0) {
-          row_a[p] = high_[first_row + r];
-          row_b[p] = 0.0;
-          continue;
-        }
-        const std::size_t j = static_cast<std::size_t>(segment);
-        row_a[p] = values[j] - rows_.centre();
-        row_b[p] = intervals * (static_cast<double>(values[j + 1]) - values[j]);
-      }
-    }
-    node_kernels().cell_piece_sums(pieces.sums.data() + from * 3 * kCellSlots, a.data(),
-                                   b.data(), rows, n, out.data());
-  }
+  node_kernels().knot_rows_sums(pieces.knots.data(), u.data(), u.data() + rows,
+                                u.data() + 2 * rows, rows, knots, out.data());
 }
 
 // A base level (the finest of its parity): every cell from the rows'

@@ -108,7 +108,12 @@ class CellMoments {
   struct Pieces {
     std::vector<int> segment;  // -1 past kOuterLimit
     std::vector<double> sums;  // 3 kCellSlots per piece (grown as needed)
-    std::vector<double> ends, a, b;  // scratch
+    std::vector<double> ends;  // scratch
+    // The block's knots and, per row, its values there, their squares and
+    // products (add_rows()).
+    std::vector<double> knots, values;
+    std::vector<const double*> row_arrays;
+    std::vector<double*> row_sums;
     // Pieces near their segment's start waiting for narrow_piece_sums(),
     // lane by lane, per rule: which pieces, their middles, widths and
     // their segments' starts.

@@ -330,31 +330,79 @@ inline void cell_firsts(const double* moments, std::size_t term_stride, const do
 // One row's sums over the pieces, or two rows' (Rows = 2) with each
 // piece's sums read once for both; each row's arithmetic the same either
 // way.
-template <std::size_t Rows>
-inline void piece_sums(const double* moments, const double* const* a, const double* const* b,
-                       std::size_t pieces, double* const* sums) {
+inline void knot_sums(const double* moments, const int* segment, std::size_t count,
+                      double intervals, int first_knot, int last_knot, double* knots) {
   static_assert(kCellSlots == 3 * kLanes);
+  constexpr std::size_t kKnot = 3 * kCellSlots;
+  const V scale = splat(intervals), square_scale = splat(intervals * intervals);
+  for (std::size_t p = 0; p < count; ++p) {
+    const double* m = moments + p * kKnot;
+    if (segment[p] < 0) {
+      double* knot = knots + static_cast<std::size_t>(last_knot - first_knot) * kKnot;
+      for (std::size_t v = 0; v < 3; ++v) {
+        const V mass = load(m + v * kLanes);
+        store(knot + v * kLanes, load(knot + v * kLanes) + mass);
+        store(knot + kCellSlots + v * kLanes, load(knot + kCellSlots + v * kLanes) + mass);
+      }
+      continue;
+    }
+    double* here = knots + static_cast<std::size_t>(segment[p] - first_knot) * kKnot;
+    double* next = here + kKnot;
+    for (std::size_t v = 0; v < 3; ++v) {
+      const std::size_t at = v * kLanes;
+      const V mass = load(m + at);
+      const V rising = scale * load(m + kCellSlots + at);                    // σ
+      const V falling = mass - rising;                                        // 1 - σ
+      const V rising_square = square_scale * load(m + 2 * kCellSlots + at);  // σ^2
+      const V both = rising - rising_square;                                  // σ (1 - σ)
+      const V falling_square = falling - both;                                // (1 - σ)^2
+      store(here + at, load(here + at) + falling);
+      store(here + kCellSlots + at, load(here + kCellSlots + at) + falling_square);
+      store(here + 2 * kCellSlots + at, load(here + 2 * kCellSlots + at) + both);
+      store(next + at, load(next + at) + rising);
+      store(next + kCellSlots + at, load(next + kCellSlots + at) + rising_square);
+    }
+  }
+}
+
+template <std::size_t Rows>
+inline void knot_rows(const double* knots, const double* const* u, const double* const* square,
+                      const double* const* cross, std::size_t count, double* const* sums) {
+  constexpr std::size_t kKnot = 3 * kCellSlots;
+  // Every loop but the knots' unrolled, so that the sums stay in registers.
+  const double* row_u[Rows];
+  const double* row_square[Rows];
+  const double* row_cross[Rows];
   V one[Rows][3], two[Rows][3];
+#pragma GCC unroll 4
   for (std::size_t r = 0; r < Rows; ++r) {
+    row_u[r] = u[r];
+    row_square[r] = square[r];
+    row_cross[r] = cross[r];
+#pragma GCC unroll 3
     for (std::size_t v = 0; v < 3; ++v) {
       one[r][v] = load(sums[r] + v * kLanes);
       two[r][v] = load(sums[r] + kCellSlots + v * kLanes);
     }
   }
-  for (std::size_t p = 0; p < pieces; ++p) {
-    const double* m = moments + p * 3 * kCellSlots;
-    for (std::size_t v = 0; v < 3; ++v) {
-      const V m0 = load(m + v * kLanes);
-      const V m1 = load(m + kCellSlots + v * kLanes);
-      const V m2 = load(m + 2 * kCellSlots + v * kLanes);
-      for (std::size_t r = 0; r < Rows; ++r) {
-        const double ar = a[r][p], br = b[r][p];
-        one[r][v] += splat(ar) * m0 + splat(br) * m1;
-        two[r][v] += (splat(ar * ar) * m0 + splat(2.0 * ar * br) * m1) + splat(br * br) * m2;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double* knot = knots + i * kKnot;
+#pragma GCC unroll 4
+    for (std::size_t r = 0; r < Rows; ++r) {
+      const V value = splat(row_u[r][i]);
+      const V value_square = splat(row_square[r][i]);
+      const V value_cross = splat(row_cross[r][i]);
+#pragma GCC unroll 3
+      for (std::size_t v = 0; v < 3; ++v) {
+        one[r][v] += value * load(knot + v * kLanes);
+        two[r][v] += value_square * load(knot + kCellSlots + v * kLanes) +
+                     value_cross * load(knot + 2 * kCellSlots + v * kLanes);
       }
     }
   }
+#pragma GCC unroll 4
   for (std::size_t r = 0; r < Rows; ++r) {
+#pragma GCC unroll 3
     for (std::size_t v = 0; v < 3; ++v) {
       store(sums[r] + v * kLanes, one[r][v]);
       store(sums[r] + kCellSlots + v * kLanes, two[r][v]);
@@ -362,12 +410,12 @@ inline void piece_sums(const double* moments, const double* const* a, const doub
   }
 }
 
-inline void cell_piece_sums(const double* moments, const double* const* a,
-                            const double* const* b, std::size_t rows, std::size_t pieces,
-                            double* const* sums) {
+inline void knot_rows_sums(const double* knots, const double* const* u, const double* const* square,
+                           const double* const* cross, std::size_t rows, std::size_t count,
+                           double* const* sums) {
   std::size_t r = 0;
-  for (; r + 2 <= rows; r += 2) piece_sums<2>(moments, a + r, b + r, pieces, sums + r);
-  if (r < rows) piece_sums<1>(moments, a + r, b + r, pieces, sums + r);
+  for (; r + 2 <= rows; r += 2) knot_rows<2>(knots, u + r, square + r, cross + r, count, sums + r);
+  if (r < rows) knot_rows<1>(knots, u + r, square + r, cross + r, count, sums + r);
 }
 
 inline void narrow_piece_sums(const double* middle, const double* width, const double* start,
@@ -422,8 +470,9 @@ inline void narrow_piece_sums(const double* middle, const double* width, const d
 }
 
 inline NodeKernels kernels() {
-  return {group_moments,  narrow_moments, run_moments, row_sums,        rows_sums,
-          cell_density,   cell_rows_sums, cell_firsts, cell_piece_sums, narrow_piece_sums};
+  return {group_moments, narrow_moments, run_moments,    row_sums,
+          rows_sums,     cell_density,   cell_rows_sums, cell_firsts,
+          knot_sums,     knot_rows_sums, narrow_piece_sums};
 }
 
 }  // namespace

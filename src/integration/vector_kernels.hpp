@@ -77,13 +77,24 @@ struct NodeKernels {
   // density[k * width + j] times the row's array k at j, for j < width.
   void (*cell_firsts)(const double* moments, std::size_t term_stride, const double* density,
                       std::size_t width, double* cells);
-  // `rows` rows over `pieces` pieces of the axis on which row r is
-  // a[r][p] + b[r][p] δ: with each piece's sums of w t^k, w δ t^k and
-  // w δ^2 t^k over its nodes (3 kCellSlots consecutive values a piece),
-  // adds to sums[r][k] those of (a + b δ) w t^k and to
-  // sums[r][kCellSlots + k] those of (a + b δ)^2 w t^k.
-  void (*cell_piece_sums)(const double* moments, const double* const* a, const double* const* b,
-                          std::size_t rows, std::size_t pieces, double* const* sums);
+  // A block of `count` pieces of the axis as sums over the rows' values
+  // (knots): piece p lies in segment segment[p] (-1: past the axis' end,
+  // where the rows take their last value, knot `last_knot`) with its node
+  // sums of w t^k, w δ t^k and w δ^2 t^k (3 kCellSlots consecutive values
+  // a piece). On segment j a row is u(j) (1 - σ) + u(j + 1) σ, σ = δ
+  // `intervals`, so the piece adds to knot j its sums of w t^k (1 - σ)
+  // (H) and w t^k (1 - σ)^2 (A), to knot j + 1 those of w t^k σ and
+  // w t^k σ^2, and to knot j its sums of w t^k σ (1 - σ) (B). The knots
+  // (3 kCellSlots each: H, A, B) start at `first_knot`; the caller zeroes
+  // them.
+  void (*knot_sums)(const double* moments, const int* segment, std::size_t count,
+                    double intervals, int first_knot, int last_knot, double* knots);
+  // `rows` rows over `count` knots: with row r's u, u^2 and 2 u(i) u(i + 1)
+  // at knot i (cross[r][count - 1] = 0), adds to sums[r][k] the sum of u H
+  // and to sums[r][kCellSlots + k] that of u^2 A + cross B.
+  void (*knot_rows_sums)(const double* knots, const double* const* u, const double* const* square,
+                         const double* const* cross, std::size_t rows, std::size_t count,
+                         double* const* sums);
   // For kLanes narrow pieces of one cell (centre `centre`, width h), lane l
   // the piece with middle[l] and width[l] in the segment that starts at
   // start[l]: over a rule of `nodes` nodes (node[i], weight[i] on [-1, 1]),
