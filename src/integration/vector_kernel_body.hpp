@@ -418,6 +418,48 @@ inline void knot_rows_sums(const double* knots, const double* const* u, const do
   if (r < rows) knot_rows<1>(knots, u + r, square + r, cross + r, count, sums + r);
 }
 
+// narrow_piece_sums() for a rule of `Nodes` nodes, from the pieces'
+// middles, half widths, their middles' distances from their segments'
+// starts and δ's Taylor coefficients there. Term by term, each node's
+// power of t kept in a register, the nodes added in order.
+template <std::size_t Nodes>
+inline void narrow_sums(V mid, V half, V from, const V* coefficient, const double* node,
+                        const double* weight, double centre, double h, double* const* out) {
+  V t[Nodes], offset[Nodes], square[Nodes], power[Nodes];
+#pragma GCC unroll 16
+  for (std::size_t i = 0; i < Nodes; ++i) {
+    const V d = half * splat(node[i]);
+    t[i] = ((mid + d) - splat(centre)) / splat(h);
+    const V x = from + d;
+    V sum = coefficient[kOffsetDegree];
+    for (std::size_t n = kOffsetDegree; n-- > 0;) sum = sum * x + coefficient[n];
+    offset[i] = sum;
+    square[i] = sum * sum;
+    power[i] = half * splat(weight[i]);
+  }
+  for (std::size_t k = 0; k < kCellTerms; ++k) {
+    V first = power[0], second = offset[0] * power[0], third = square[0] * power[0];
+    power[0] *= t[0];
+#pragma GCC unroll 16
+    for (std::size_t i = 1; i < Nodes; ++i) {
+      first += power[i];
+      second += offset[i] * power[i];
+      third += square[i] * power[i];
+      power[i] *= t[i];
+    }
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      out[l][k] = first[l];
+      out[l][kCellSlots + k] = second[l];
+      out[l][2 * kCellSlots + k] = third[l];
+    }
+  }
+  for (std::size_t l = 0; l < kLanes; ++l) {
+    for (std::size_t m = 0; m < 3; ++m) {
+      for (std::size_t k = kCellTerms; k < kCellSlots; ++k) out[l][m * kCellSlots + k] = 0.0;
+    }
+  }
+}
+
 inline void narrow_piece_sums(const double* middle, const double* width, const double* start,
                               std::size_t nodes, const double* node, const double* weight,
                               double centre, double h, double* const* out) {
@@ -425,47 +467,22 @@ inline void narrow_piece_sums(const double* middle, const double* width, const d
   // Φ^(n)(b) / n! = (-1)^(n-1) He_(n-1)(b) φ(b) / n!, n = 1 .. kOffsetDegree.
   V coefficient[kOffsetDegree + 1];
   coefficient[0] = splat(0.0);
-  {
-    const V density = exp_accurate(splat(-0.5) * (b * b)) * splat(0.39894228040143267794);
-    V he_before = splat(0.0), he = splat(1.0);  // He_(n-2), He_(n-1)
-    double inverse_factorial = 1.0;
-    for (std::size_t n = 1; n <= kOffsetDegree; ++n) {
-      inverse_factorial /= static_cast<double>(n);
-      coefficient[n] = (he * density) * splat(n % 2 == 1 ? inverse_factorial : -inverse_factorial);
-      const V next = b * he - splat(static_cast<double>(n - 1)) * he_before;
-      he_before = he;
-      he = next;
-    }
+  const V density = exp_accurate(splat(-0.5) * (b * b)) * splat(0.39894228040143267794);
+  V he_before = splat(0.0), he = splat(1.0);  // He_(n-2), He_(n-1)
+  double inverse_factorial = 1.0;
+  for (std::size_t n = 1; n <= kOffsetDegree; ++n) {
+    inverse_factorial /= static_cast<double>(n);
+    coefficient[n] = (he * density) * splat(n % 2 == 1 ? inverse_factorial : -inverse_factorial);
+    const V next = b * he - splat(static_cast<double>(n - 1)) * he_before;
+    he_before = he;
+    he = next;
   }
   const V from = mid - b;
-  V sums[3][kCellTerms];
-  for (std::size_t i = 0; i < nodes; ++i) {
-    const V d = half * splat(node[i]);
-    const V t = ((mid + d) - splat(centre)) / splat(h);
-    const V x = from + d;
-    V offset = coefficient[kOffsetDegree];
-    for (std::size_t n = kOffsetDegree; n-- > 0;) offset = offset * x + coefficient[n];
-    const V square = offset * offset;
-    V power = half * splat(weight[i]);
-    for (std::size_t k = 0; k < kCellTerms; ++k) {
-      if (i == 0) {
-        sums[0][k] = power;
-        sums[1][k] = offset * power;
-        sums[2][k] = square * power;
-      } else {
-        sums[0][k] += power;
-        sums[1][k] += offset * power;
-        sums[2][k] += square * power;
-      }
-      power *= t;
-    }
-  }
-  for (std::size_t l = 0; l < kLanes; ++l) {
-    double* piece = out[l];
-    for (std::size_t m = 0; m < 3; ++m) {
-      for (std::size_t k = 0; k < kCellTerms; ++k) piece[m * kCellSlots + k] = sums[m][k][l];
-      for (std::size_t k = kCellTerms; k < kCellSlots; ++k) piece[m * kCellSlots + k] = 0.0;
-    }
+  switch (nodes) {
+    case 3: return narrow_sums<3>(mid, half, from, coefficient, node, weight, centre, h, out);
+    case 4: return narrow_sums<4>(mid, half, from, coefficient, node, weight, centre, h, out);
+    case 8: return narrow_sums<8>(mid, half, from, coefficient, node, weight, centre, h, out);
+    default: return narrow_sums<16>(mid, half, from, coefficient, node, weight, centre, h, out);
   }
 }
 

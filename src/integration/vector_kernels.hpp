@@ -97,7 +97,8 @@ struct NodeKernels {
                          double* const* sums);
   // For kLanes narrow pieces of one cell (centre `centre`, width h), lane l
   // the piece with middle[l] and width[l] in the segment that starts at
-  // start[l]: over a rule of `nodes` nodes (node[i], weight[i] on [-1, 1]),
+  // start[l]: over a rule of `nodes` nodes (3, 4, 8 or 16; node[i],
+  // weight[i] on [-1, 1]),
   // at y = middle + d with t = (y - centre) / h, the sums of w t^k,
   // w δ t^k and w δ^2 t^k, k < kCellTerms, at out[l][k],
   // out[l][kCellSlots + k] and out[l][2 kCellSlots + k] (the slots past
