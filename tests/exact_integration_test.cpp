@@ -139,7 +139,7 @@ TEST(ExactIntegration, VectorRoutinesGiveTheSameBitsOnEveryInstructionSet) {
       segments[count - 1] = -1;
       const int last_knot = static_cast<int>((count - 1) / 2) + 6;
       const std::size_t knot_count = static_cast<std::size_t>(last_knot - 5) + 1;
-      std::vector<double> knots(knot_count * 3 * integration::kCellSlots, 0.0);
+      std::vector<double> knots(knot_count * 3 * integration::kCellSlots, 7.0);  // set by the kernel
       kernels.knot_sums(cell_moments.data(), segments.data(), count, 40.0, 5, last_knot,
                         knots.data());
       std::vector<double> piece_out(3 * 2 * integration::kCellSlots, 0.25);

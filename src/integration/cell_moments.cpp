@@ -391,7 +391,7 @@ void CellMoments::add_rows(Pieces& pieces, std::size_t first_row, std::size_t en
   const int first_knot = pieces.segment.front() < 0 ? last_value : pieces.segment.front();
   const int last_knot = pieces.segment.back() < 0 ? last_value : pieces.segment.back() + 1;
   const std::size_t knots = static_cast<std::size_t>(last_knot - first_knot) + 1;
-  pieces.knots.assign(knots * 3 * kCellSlots, 0.0);
+  if (pieces.knots.size() < knots * 3 * kCellSlots) pieces.knots.resize(knots * 3 * kCellSlots);
   node_kernels().knot_sums(pieces.sums.data(), pieces.segment.data(), count,
                            static_cast<double>(last_value), first_knot, last_value,
                            pieces.knots.data());

@@ -36,6 +36,9 @@ ExactIntegration::ExactIntegration(std::int32_t variable_count, const TransformT
   const std::size_t classes = static_cast<std::size_t>(table.class_count);
   const std::size_t first_rows[3] = {0, 1, 1 + classes};
   const std::size_t row_counts[3] = {1, classes, classes * classes};
+  // Reserved: a variable's rows may hold a copy of a long row, not to be
+  // moved about.
+  rows_.reserve(3);
   for (std::int32_t k = 0; k < std::min(variable_count, 3); ++k) {
     const auto values = rows_of(table, first_rows[k], row_counts[k]);
     rows_.emplace_back(values, table.quantile_count, centre_of(values));

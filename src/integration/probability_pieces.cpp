@@ -102,6 +102,7 @@ ProbabilityPiece constant_piece(double lo, double hi, int segment, double offset
 
 ProbabilityPieces::ProbabilityPieces(int quantile_count) : segment_count_(quantile_count - 1) {
   const double intervals = segment_count_;
+  starts_.reserve(static_cast<std::size_t>(segment_count_) + 1);
   starts_.push_back(-kInfinity);
   for (int j = 1; j < segment_count_; ++j) starts_.push_back(normal_quantile(j / intervals));
   starts_.push_back(kInfinity);

@@ -335,10 +335,20 @@ inline void knot_sums(const double* moments, const int* segment, std::size_t cou
   static_assert(kCellSlots == 3 * kLanes);
   constexpr std::size_t kKnot = 3 * kCellSlots;
   const V scale = splat(intervals), square_scale = splat(intervals * intervals);
+  // Each knot zeroed as the pieces first reach it (they run in order), so
+  // that the block is written once.
+  std::size_t ready = 0;
+  const auto reach = [&](std::size_t knot) {
+    for (; ready <= knot; ++ready) {
+      for (std::size_t v = 0; v < kKnot; v += kLanes) store(knots + ready * kKnot + v, splat(0.0));
+    }
+  };
   for (std::size_t p = 0; p < count; ++p) {
     const double* m = moments + p * kKnot;
     if (segment[p] < 0) {
-      double* knot = knots + static_cast<std::size_t>(last_knot - first_knot) * kKnot;
+      const std::size_t at = static_cast<std::size_t>(last_knot - first_knot);
+      reach(at);
+      double* knot = knots + at * kKnot;
       for (std::size_t v = 0; v < 3; ++v) {
         const V mass = load(m + v * kLanes);
         store(knot + v * kLanes, load(knot + v * kLanes) + mass);
@@ -346,21 +356,23 @@ inline void knot_sums(const double* moments, const int* segment, std::size_t cou
       }
       continue;
     }
-    double* here = knots + static_cast<std::size_t>(segment[p] - first_knot) * kKnot;
+    const std::size_t at = static_cast<std::size_t>(segment[p] - first_knot);
+    reach(at + 1);
+    double* here = knots + at * kKnot;
     double* next = here + kKnot;
     for (std::size_t v = 0; v < 3; ++v) {
-      const std::size_t at = v * kLanes;
-      const V mass = load(m + at);
-      const V rising = scale * load(m + kCellSlots + at);                    // σ
-      const V falling = mass - rising;                                        // 1 - σ
-      const V rising_square = square_scale * load(m + 2 * kCellSlots + at);  // σ^2
-      const V both = rising - rising_square;                                  // σ (1 - σ)
-      const V falling_square = falling - both;                                // (1 - σ)^2
-      store(here + at, load(here + at) + falling);
-      store(here + kCellSlots + at, load(here + kCellSlots + at) + falling_square);
-      store(here + 2 * kCellSlots + at, load(here + 2 * kCellSlots + at) + both);
-      store(next + at, load(next + at) + rising);
-      store(next + kCellSlots + at, load(next + kCellSlots + at) + rising_square);
+      const std::size_t slot = v * kLanes;
+      const V mass = load(m + slot);
+      const V rising = scale * load(m + kCellSlots + slot);                    // σ
+      const V falling = mass - rising;                                          // 1 - σ
+      const V rising_square = square_scale * load(m + 2 * kCellSlots + slot);  // σ^2
+      const V both = rising - rising_square;                                    // σ (1 - σ)
+      const V falling_square = falling - both;                                  // (1 - σ)^2
+      store(here + slot, load(here + slot) + falling);
+      store(here + kCellSlots + slot, load(here + kCellSlots + slot) + falling_square);
+      store(here + 2 * kCellSlots + slot, load(here + 2 * kCellSlots + slot) + both);
+      store(next + slot, load(next + slot) + rising);
+      store(next + kCellSlots + slot, load(next + kCellSlots + slot) + rising_square);
     }
   }
 }

@@ -85,8 +85,8 @@ struct NodeKernels {
   // `intervals`, so the piece adds to knot j its sums of w t^k (1 - σ)
   // (H) and w t^k (1 - σ)^2 (A), to knot j + 1 those of w t^k σ and
   // w t^k σ^2, and to knot j its sums of w t^k σ (1 - σ) (B). The knots
-  // (3 kCellSlots each: H, A, B) start at `first_knot`; the caller zeroes
-  // them.
+  // (3 kCellSlots each: H, A, B) start at `first_knot` and end at the
+  // last piece's; they are set here, whatever they held.
   void (*knot_sums)(const double* moments, const int* segment, std::size_t count,
                     double intervals, int first_knot, int last_knot, double* knots);
   // `rows` rows over `count` knots: with row r's u, u^2 and 2 u(i) u(i + 1)
