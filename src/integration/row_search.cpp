@@ -76,9 +76,13 @@ RowSearch::Start RowSearch::start(std::size_t row, bool up, double q, int hint) 
 }
 
 void RowSearch::fetch(const float* values, const Start& start) {
-  // Where the search looks first, and the next value, which it reads too.
+  // Where the search looks first and the next value, which it reads too,
+  // then the rest of the stretch it may look in, line by line.
   __builtin_prefetch(values + start.from);
   __builtin_prefetch(values + start.from + 1);
+  constexpr std::size_t kLine = 64 / sizeof(float);
+  for (std::size_t j = start.yes; j <= start.no; j += kLine) __builtin_prefetch(values + j);
+  __builtin_prefetch(values + start.no);
 }
 
 int RowSearch::finish(const float* values, bool up, double q, const Start& start) const {
