@@ -381,18 +381,30 @@ Smooth Mixture::near(double q) {
 // function as Φ(z + κ (q - q_r)) about its own percentile q_r (z = Φ^-1(p),
 // κ the row's d/dq of Φ^-1(F_r) there), and from `start` one Newton step
 // towards where the mixture of these reaches p, kept within [a, b] (the
-// least and the greatest q_r). (More steps cost more than they save.)
+// least and the greatest q_r). (More steps cost more than they save.) Φ of
+// every row at once by vectors, in `points`; the sums row by row, in order.
 double modelled_start(std::span<const RowCursor> cursors, double z, double p, double a, double b,
-                      double start) {
+                      double start, std::vector<double>& points) {
+  const std::size_t n = (cursors.size() + kRowLanes - 1) / kRowLanes * kRowLanes;
+  if (points.size() < 3 * n) points.resize(3 * n);
+  double* const u = points.data();
+  double* const cdf = u + n;
+  double* const density = cdf + n;
+  for (std::size_t i = 0; i < cursors.size(); ++i) {
+    const RowCursor& cursor = cursors[i];
+    u[i] = std::isfinite(cursor.spread) ? z + cursor.spread * (start - cursor.own) : 0.0;
+  }
+  for (std::size_t i = cursors.size(); i < n; ++i) u[i] = 0.0;
+  percentile_kernels().normal_points(u, cdf, density, n);
   double excess = -p, slope = 0.0;
-  for (const RowCursor& cursor : cursors) {
+  for (std::size_t i = 0; i < cursors.size(); ++i) {
+    const RowCursor& cursor = cursors[i];
     if (!std::isfinite(cursor.spread)) {  // an atom at q_r
       excess += start >= cursor.own ? cursor.weight : 0.0;
       continue;
     }
-    const NormalPoint point = normal_taylor(z + cursor.spread * (start - cursor.own));
-    excess += cursor.weight * point.cdf;
-    slope += cursor.weight * point.density * cursor.spread;
+    excess += cursor.weight * cdf[i];
+    slope += cursor.weight * density[i] * cursor.spread;
   }
   const double next = slope > 0.0 ? start - excess / slope : start;
   return next > a && next < b ? next : start;
@@ -446,6 +458,25 @@ double halley_search(Distribution& distribution, double p, double a, double b, d
 
 }  // namespace
 
+void LocalDistribution::mixture_rows(std::size_t k, Location& at) const {
+  MixtureRows& mixture = at.scratch.mixture;
+  const std::vector<double>& weights = at.scratch.weights[k];
+  const double s = at.work.s[k];
+  mixture.rows.clear();
+  mixture.low = kInfinity;
+  mixture.high = -kInfinity;
+  mixture.total = 0.0;
+  mixture.smooth = s > 0.0 && exact_.table().quantile_count >= 2 && quantiles_.has_value();
+  for (std::size_t r = 0; r < weights.size(); ++r) {
+    if (weights[r] < kPercentileNegligible) continue;
+    mixture.rows.push_back(r);
+    mixture.low = std::min(mixture.low, static_cast<double>(row_range_[k][r].first));
+    mixture.high = std::max(mixture.high, static_cast<double>(row_range_[k][r].second));
+    mixture.total += weights[r];
+    mixture.smooth = mixture.smooth && monotone_[k][r] != 0;
+  }
+}
+
 double LocalDistribution::percentile(std::size_t k, std::size_t which, Location& at) const {
   const ExactIntegration::Workspace& work = at.work;
   const double p = percentiles_[which];
@@ -456,15 +487,10 @@ double LocalDistribution::percentile(std::size_t k, std::size_t which, Location&
   const RowCoefficients& rows = exact_.rows(k);
   const int count = exact_.table().quantile_count;
   const std::vector<double>& weights = at.scratch.weights[k];
-  double low = kInfinity, high = -kInfinity, total = 0.0;
-  bool smooth = s > 0.0 && count >= 2 && quantiles_.has_value();
-  for (std::size_t r = 0; r < weights.size(); ++r) {
-    if (weights[r] < kPercentileNegligible) continue;
-    low = std::min(low, static_cast<double>(row_range_[k][r].first));
-    high = std::max(high, static_cast<double>(row_range_[k][r].second));
-    total += weights[r];
-    smooth = smooth && monotone_[k][r] != 0;
-  }
+  const MixtureRows& mixture = at.scratch.mixture;
+  const std::vector<std::size_t>& used_rows = mixture.rows;
+  const double low = mixture.low, high = mixture.high, total = mixture.total;
+  const bool smooth = mixture.smooth;
   if (!(low < high)) return low;
   const double tolerance = 1e-9 * (high - low);
   if (!smooth) {
@@ -472,8 +498,7 @@ double LocalDistribution::percentile(std::size_t k, std::size_t which, Location&
     // the density where Y is not a point, for Newton's steps.
     const auto distribution = [&](double q) {
       Below sum;
-      for (std::size_t r = 0; r < weights.size(); ++r) {
-        if (weights[r] < kPercentileNegligible) continue;
+      for (const std::size_t r : used_rows) {
         const Below below = s == 0.0 ? Below{point_value(k, r, work) <= q ? 1.0 : 0.0, 0.0}
                                      : set_below(rows.values(r), count, exact_.pieces(), q, e, s);
         sum.probability += weights[r] * below.probability;
@@ -503,8 +528,7 @@ double LocalDistribution::percentile(std::size_t k, std::size_t which, Location&
   // On long rows each row's own percentile is a cache miss: all of them
   // asked for before the first is read, so that they overlap.
   if (row_search_[k].marked()) {
-    for (std::size_t r = 0; r < weights.size(); ++r) {
-      if (weights[r] < kPercentileNegligible) continue;
+    for (const std::size_t r : used_rows) {
       const double t = monotone_[k][r] > 0 ? rising : falling;
       const int j = std::clamp(static_cast<int>(t * (count - 1)), 0, count - 2);
       __builtin_prefetch(rows.values(r) + j);
@@ -512,8 +536,7 @@ double LocalDistribution::percentile(std::size_t k, std::size_t which, Location&
   }
   std::size_t used = 0;
   double a = kInfinity, b = -kInfinity, sum = 0.0, weight = 0.0;
-  for (std::size_t r = 0; r < weights.size(); ++r) {
-    if (weights[r] < kPercentileNegligible) continue;
+  for (const std::size_t r : used_rows) {
     const bool up = monotone_[k][r] > 0;
     const double t = up ? rising : falling;
     const float* row = rows.values(r);
@@ -549,7 +572,7 @@ double LocalDistribution::percentile(std::size_t k, std::size_t which, Location&
   if (!reference_percentiles_) {
     Mixture mixture(in_use, row_search_[k], at.scratch.inside, at.scratch.lanes, *quantiles_,
                     count, e, s, tolerance);
-    return halley_search(mixture, p, from, to, modelled_start(in_use, z, p, a, b, start),
+    return halley_search(mixture, p, from, to, modelled_start(in_use, z, p, a, b, start, at.scratch.points),
                          tolerance);
   }
   const double per_s = 1.0 / s;
