@@ -109,6 +109,8 @@ class LocalDistribution {
     // Set between aim() and relocate(): where the search will look.
     bool aimed = false;
     RowSearch::Start aim;
+    // Set on a short row where `hint` is the start of q's bucket.
+    bool bucketed = false;
     // Where the row's parts of the last full evaluation lie (-1: the row
     // was beyond q then), and its segment there.
     int lane = -1;
@@ -130,9 +132,8 @@ class LocalDistribution {
     std::vector<int> hints;          // per row, the segment a search is at
     std::vector<Crossing> crossings;
     std::vector<RowCursor> cursors;
-    std::vector<std::size_t> inside;  // the cursors passing q
-    std::vector<double> lanes;        // their arithmetic (percentile_kernels.hpp)
-    std::vector<double> points;       // the start's Φ per row
+    std::vector<double> lanes;  // the arithmetic of the rows passing q (percentile_kernels.hpp)
+    std::vector<double> points;  // the start's Φ per row
     // Per variable and row, the running sums of the row's first moments
     // over the segments (partial_moments.hpp) or over the cells
     // (CellMoments::running_firsts), made when a cut-off first needs them.

@@ -169,8 +169,9 @@ void relocate(LocalDistribution::RowCursor& cursor, const RowSearch& search, int
   }
   const int j = cursor.aimed ? search.finish(row, up, q, cursor.aim)
                              : search.crossing(cursor.row, row, up, q, cursor.hint,
-                                               cursor.segment >= 0);
+                                               cursor.segment >= 0 || cursor.bucketed);
   cursor.aimed = false;
+  cursor.bucketed = false;
   cursor.hint = j;
   const double v0 = row[j], v1 = row[j + 1];
   cursor.segment = j;
@@ -194,6 +195,19 @@ void aim(std::span<RowCursor> cursors, const RowSearch& search, int count, doubl
   }
 }
 
+// On short rows, the start of q's bucket for every cursor that relocate()
+// will not walk from where it was (the first evaluation of a search): the
+// buckets' loads, often from beyond the nearest cache, overlap.
+void find_buckets(std::span<RowCursor> cursors, const RowSearch& search, int count, double q) {
+  for (RowCursor& cursor : cursors) {
+    if (cursor.segment >= 0 || (q >= cursor.lo && q < cursor.hi)) continue;
+    const auto [first, last] = ends_of(cursor, count);
+    if (q < first || q >= last) continue;
+    cursor.hint = search.bucket_start(cursor.row, q);
+    cursor.bucketed = true;
+  }
+}
+
 // The mixture of monotone rows at q. A row's part is Φ(u), u = ±(y - e) / s
 // with y = Φ^-1(t) and t linear in q inside a segment, so that y'' = y y'^2
 // and y''' = (1 + 2 y^2) y'^3; with φ' = -u φ, u' = D = |y'| / s,
@@ -212,12 +226,10 @@ void aim(std::span<RowCursor> cursors, const RowSearch& search, int count, doubl
 // alone.
 class Mixture {
  public:
-  Mixture(std::span<RowCursor> cursors, const RowSearch& search,
-          std::vector<std::size_t>& inside, std::vector<double>& lanes,
+  Mixture(std::span<RowCursor> cursors, const RowSearch& search, std::vector<double>& lanes,
           const QuantileGrid& quantiles, int count, double e, double s, double tolerance)
       : cursors_(cursors),
         search_(search),
-        inside_(inside),
         lanes_(lanes),
         quantiles_(quantiles),
         count_(count),
@@ -252,7 +264,6 @@ class Mixture {
 
   std::span<RowCursor> cursors_;
   const RowSearch& search_;
-  std::vector<std::size_t>& inside_;
   std::vector<double>& lanes_;
   const QuantileGrid& quantiles_;
   int count_;
@@ -266,29 +277,28 @@ class Mixture {
 
 Smooth Mixture::full(double q) {
   Smooth at;
-  inside_.clear();
-  if (search_.marked()) aim(cursors_, search_, count_, q);
-  for (std::size_t i = 0; i < cursors_.size(); ++i) {
-    RowCursor& cursor = cursors_[i];
+  if (search_.marked()) {
+    aim(cursors_, search_, count_, q);
+  } else {
+    find_buckets(cursors_, search_, count_, q);
+  }
+  // Lanes for every row, so that each row's inputs are laid out as soon
+  // as it is found; the lanes past the rows inside keep what they held:
+  // whatever it gives is not read.
+  const std::size_t n = (cursors_.size() + kRowLanes - 1) / kRowLanes * kRowLanes;
+  if (lanes_.size() < kRowArrays * n) lanes_.resize(kRowArrays * n);
+  const auto array = [&](std::size_t which) { return lanes_.data() + which * n; };
+  std::size_t inside = 0;
+  for (RowCursor& cursor : cursors_) {
     follow(cursor, q, at);
     cursor.lane = -1;
     if (cursor.segment < 0) {
       at.probability += cursor.weight * cursor.beyond;
-    } else {
-      cursor.lane = static_cast<int>(inside_.size());
-      cursor.lane_segment = cursor.segment;
-      inside_.push_back(i);
+      continue;
     }
-  }
-  made_ = false;
-  if (inside_.empty()) return at;
-  const std::size_t n = (inside_.size() + kRowLanes - 1) / kRowLanes * kRowLanes;
-  if (lanes_.size() < kRowArrays * n) lanes_.resize(kRowArrays * n);
-  const auto array = [&](std::size_t which) { return lanes_.data() + which * n; };
-  // The lanes past the rows keep what they held: whatever it gives is
-  // not read.
-  for (std::size_t l = 0; l < inside_.size(); ++l) {
-    const RowCursor& cursor = cursors_[inside_[l]];
+    const std::size_t l = inside++;
+    cursor.lane = static_cast<int>(l);
+    cursor.lane_segment = cursor.segment;
     const double f = (q - cursor.v0) * cursor.per_step;
     const QuantileGrid::Piece grid = quantiles_.polynomial(cursor.segment, f);
     const SegmentQuantiles::Piece& piece = grid.piece;
@@ -310,9 +320,11 @@ Smooth Mixture::full(double q) {
     array(kRowDirection)[l] = cursor.direction;
     array(kPerStep)[l] = std::fabs(cursor.per_step);
   }
+  made_ = false;
+  if (inside == 0) return at;
   percentile_kernels().row_parts(lanes_.data(), n, e_, s_);
   double fifth = 0.0;  // per |d|^5
-  for (std::size_t l = 0; l < inside_.size(); ++l) {
+  for (std::size_t l = 0; l < inside; ++l) {
     at.probability += array(kPartBelow)[l];
     at.density += array(kPartDensity)[l];
     at.curvature += array(kPartCurvature)[l];
@@ -570,7 +582,7 @@ double LocalDistribution::percentile(std::size_t k, std::size_t which, Location&
   if (b - a <= tolerance) return std::clamp(start, a, b);
   const double from = std::max(low, a - tolerance), to = std::min(high, b + tolerance);
   if (!reference_percentiles_) {
-    Mixture mixture(in_use, row_search_[k], at.scratch.inside, at.scratch.lanes, *quantiles_,
+    Mixture mixture(in_use, row_search_[k], at.scratch.lanes, *quantiles_,
                     count, e, s, tolerance);
     return halley_search(mixture, p, from, to, modelled_start(in_use, z, p, a, b, start, at.scratch.points),
                          tolerance);
