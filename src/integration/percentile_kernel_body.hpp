@@ -39,11 +39,9 @@ inline void gather_taylor(const double* u, double* taylor, double* t, std::size_
 }
 
 #if defined(__AVX512F__)
-// The same for one vector of rows: each row's first eight coefficients by
-// one load and a transposition (faster here than eight gathers), the last
-// by a gather; the same values, straight into the vectors.
+// The same for one vector of rows, by the processor's gathers: the same
+// values (loads), straight into the vectors.
 inline void gather_taylor(const double* u, V taylor[kTaylorDegree + 1], V& t) {
-  static_assert(kTaylorDegree == 8);
   const __m512d v = _mm512_loadu_pd(u);
   const __mmask8 inside = _mm512_cmp_pd_mask(v, _mm512_set1_pd(-kTaylorReach), _CMP_GT_OQ) &
                           _mm512_cmp_pd_mask(v, _mm512_set1_pd(kTaylorReach), _CMP_LT_OQ);
@@ -54,40 +52,15 @@ inline void gather_taylor(const double* u, V taylor[kTaylorDegree + 1], V& t) {
   const __m256i k = _mm512_mask_cvttpd_epi32(_mm256_setzero_si256(), inside, at);
   const __m256i first = _mm256_mullo_epi32(k, _mm256_set1_epi32(kTaylorDegree + 1));
   const double* table = kNormalTaylorTable[0].data();
-  // Lanes beyond the grid read grid point 0 (k = 0) and take 0 or 1, then 0.
-  int at_point[kRowLanes];
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(at_point), first);
-  __m512d c[kRowLanes];
-  for (std::size_t i = 0; i < kRowLanes; ++i) c[i] = _mm512_loadu_pd(table + at_point[i]);
-  // Rows to coefficients: pairs, then pairs of 128 bits, then the halves.
-  __m512d pairs[kRowLanes], quads[kRowLanes];
-  for (std::size_t i = 0; i < kRowLanes; i += 2) {
-    pairs[i] = _mm512_unpacklo_pd(c[i], c[i + 1]);      // 0 2 4 6 of rows i, i + 1
-    pairs[i + 1] = _mm512_unpackhi_pd(c[i], c[i + 1]);  // 1 3 5 7
+  for (int n = 0; n <= kTaylorDegree; ++n) {
+    // Beyond the grid: 0 or 1, then 0.
+    const __m512d beyond =
+        n == 0 ? _mm512_mask_blend_pd(above, _mm512_setzero_pd(), _mm512_set1_pd(1.0))
+               : _mm512_setzero_pd();
+    const __m512d c = _mm512_mask_i32gather_pd(
+        beyond, inside, _mm256_add_epi32(first, _mm256_set1_epi32(n)), table, 8);
+    taylor[n] = reinterpret_cast<V>(c);
   }
-  for (std::size_t i = 0; i < kRowLanes; i += 4) {
-    quads[i] = _mm512_shuffle_f64x2(pairs[i], pairs[i + 2], 0x88);      // 0 4
-    quads[i + 1] = _mm512_shuffle_f64x2(pairs[i], pairs[i + 2], 0xDD);  // 2 6
-    quads[i + 2] = _mm512_shuffle_f64x2(pairs[i + 1], pairs[i + 3], 0x88);  // 1 5
-    quads[i + 3] = _mm512_shuffle_f64x2(pairs[i + 1], pairs[i + 3], 0xDD);  // 3 7
-  }
-  __m512d coefficient[kRowLanes];
-  coefficient[0] = _mm512_shuffle_f64x2(quads[0], quads[4], 0x88);
-  coefficient[4] = _mm512_shuffle_f64x2(quads[0], quads[4], 0xDD);
-  coefficient[2] = _mm512_shuffle_f64x2(quads[1], quads[5], 0x88);
-  coefficient[6] = _mm512_shuffle_f64x2(quads[1], quads[5], 0xDD);
-  coefficient[1] = _mm512_shuffle_f64x2(quads[2], quads[6], 0x88);
-  coefficient[5] = _mm512_shuffle_f64x2(quads[2], quads[6], 0xDD);
-  coefficient[3] = _mm512_shuffle_f64x2(quads[3], quads[7], 0x88);
-  coefficient[7] = _mm512_shuffle_f64x2(quads[3], quads[7], 0xDD);
-  const __m512d beyond = _mm512_mask_blend_pd(above, _mm512_setzero_pd(), _mm512_set1_pd(1.0));
-  taylor[0] = reinterpret_cast<V>(_mm512_mask_blend_pd(inside, beyond, coefficient[0]));
-  for (std::size_t n = 1; n < kRowLanes; ++n) {
-    taylor[n] = reinterpret_cast<V>(_mm512_maskz_mov_pd(inside, coefficient[n]));
-  }
-  taylor[kTaylorDegree] = reinterpret_cast<V>(_mm512_mask_i32gather_pd(
-      _mm512_setzero_pd(), inside, _mm256_add_epi32(first, _mm256_set1_epi32(kTaylorDegree)),
-      table, 8));
   const __m512d from =
       _mm512_add_pd(_mm512_set1_pd(-kTaylorReach),
                     _mm512_mul_pd(_mm512_cvtepi32_pd(k), _mm512_set1_pd(kTaylorStep)));
