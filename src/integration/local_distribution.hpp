@@ -132,7 +132,7 @@ class LocalDistribution {
     std::vector<int> hints;          // per row, the segment a search is at
     std::vector<Crossing> crossings;
     std::vector<RowCursor> cursors;
-    std::vector<double> lanes;  // the arithmetic of the rows passing q (percentile_kernels.hpp)
+    std::vector<double> lanes;   // the arithmetic of the rows passing q (percentile_kernels.hpp)
     std::vector<double> points;  // the start's Φ per row
     // Per variable and row, the running sums of the row's first moments
     // over the segments (partial_moments.hpp) or over the cells

@@ -499,10 +499,10 @@ double LocalDistribution::percentile(std::size_t k, std::size_t which, Location&
   const RowCoefficients& rows = exact_.rows(k);
   const int count = exact_.table().quantile_count;
   const std::vector<double>& weights = at.scratch.weights[k];
-  const MixtureRows& mixture = at.scratch.mixture;
-  const std::vector<std::size_t>& used_rows = mixture.rows;
-  const double low = mixture.low, high = mixture.high, total = mixture.total;
-  const bool smooth = mixture.smooth;
+  const MixtureRows& read = at.scratch.mixture;
+  const std::vector<std::size_t>& used_rows = read.rows;
+  const double low = read.low, high = read.high, total = read.total;
+  const bool smooth = read.smooth;
   if (!(low < high)) return low;
   const double tolerance = 1e-9 * (high - low);
   if (!smooth) {
@@ -582,10 +582,9 @@ double LocalDistribution::percentile(std::size_t k, std::size_t which, Location&
   if (b - a <= tolerance) return std::clamp(start, a, b);
   const double from = std::max(low, a - tolerance), to = std::min(high, b + tolerance);
   if (!reference_percentiles_) {
-    Mixture mixture(in_use, row_search_[k], at.scratch.lanes, *quantiles_,
-                    count, e, s, tolerance);
-    return halley_search(mixture, p, from, to, modelled_start(in_use, z, p, a, b, start, at.scratch.points),
-                         tolerance);
+    Mixture mixture(in_use, row_search_[k], at.scratch.lanes, *quantiles_, count, e, s, tolerance);
+    const double modelled = modelled_start(in_use, z, p, a, b, start, at.scratch.points);
+    return halley_search(mixture, p, from, to, modelled, tolerance);
   }
   const double per_s = 1.0 / s;
   // In two passes over the rows: where each passes q (branchy, cheap), then

@@ -182,7 +182,7 @@ inline SegmentQuantiles::Piece SegmentQuantiles::octave_piece(double g,
 }
 
 [[gnu::always_inline]] inline SegmentQuantiles::Piece SegmentQuantiles::polynomial(int segment,
-                                                                              double f) const {
+                                                                                   double f) const {
   const std::size_t at = static_cast<std::size_t>(segment);
   switch (way_[at]) {
     case kDirect:
