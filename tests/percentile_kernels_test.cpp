@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "integration/normal_distribution.hpp"
+#include "integration/normal_taylor.hpp"
 #include "integration/probability_pieces.hpp"
 #include "integration/segment_quantiles.hpp"
 #include "normal/normal_quantile.hpp"
@@ -97,6 +98,28 @@ TEST(PercentileKernels, EveryVersionTheSameBitsAndTheNormalDistribution) {
       EXPECT_NEAR(first[kPartDensity * n + l], density,
                   1e-9 * density + 1e-17 * row.per_step / at.s)
           << l;
+    }
+  }
+}
+
+// The start's Φ and φ: the same bits from every version and as
+// normal_taylor() gives them, across its grid, at its ends and beyond.
+TEST(PercentileKernels, NormalPointsAsNormalTaylorOnEveryVersion) {
+  std::vector<double> u{-kTaylorReach, kTaylorReach, -kTaylorReach - 1e-12, kTaylorReach + 1e-12,
+                        0.0, -0.03125, 0.03125, 1e300, -1e300, std::nan("")};
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> anywhere(-10.0, 10.0);
+  while (u.size() % kRowLanes != 0 || u.size() < 60) u.push_back(anywhere(random));
+  std::vector<PercentileKernels> sets = {sse2_percentile_kernels()};
+  if (__builtin_cpu_supports("avx2")) sets.push_back(avx2_percentile_kernels());
+  if (__builtin_cpu_supports("avx512f")) sets.push_back(avx512_percentile_kernels());
+  for (const PercentileKernels& set : sets) {
+    std::vector<double> cdf(u.size()), density(u.size());
+    set.normal_points(u.data(), cdf.data(), density.data(), u.size());
+    for (std::size_t i = 0; i < u.size(); ++i) {
+      const NormalPoint expected = normal_taylor(u[i]);
+      ASSERT_EQ(std::memcmp(&cdf[i], &expected.cdf, sizeof(double)), 0) << u[i];
+      ASSERT_EQ(std::memcmp(&density[i], &expected.density, sizeof(double)), 0) << u[i];
     }
   }
 }

@@ -321,6 +321,7 @@ void LocalDistribution::compute(ExactIntegration::Workspace& work, Workspace& sc
   for (std::size_t k = 0; k < variables_; ++k) {
     double floor = -kInfinity;
     const bool one_row = own_percentiles(k, work);
+    if (!one_row && !percentile_order_.empty()) mixture_rows(k, at);
     for (std::size_t i : percentile_order_) {
       floor = std::max(floor, one_row ? own_percentile(k, i, work) : percentile(k, i, at));
       out[i * variables_ + k] = static_cast<float>(floor);

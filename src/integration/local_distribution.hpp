@@ -109,19 +109,31 @@ class LocalDistribution {
     // Set between aim() and relocate(): where the search will look.
     bool aimed = false;
     RowSearch::Start aim;
+    // Set on a short row where `hint` is the start of q's bucket.
+    bool bucketed = false;
     // Where the row's parts of the last full evaluation lie (-1: the row
     // was beyond q then), and its segment there.
     int lane = -1;
     int lane_segment = -1;
   };
+  // What a variable's percentiles at a location share: the rows they read
+  // (those of a weight that counts), the least and the greatest value
+  // among them, their total weight, and whether Y is not a point and all
+  // of them are monotone (the fast search).
+  struct MixtureRows {
+    std::vector<std::size_t> rows;
+    double low = 0.0, high = 0.0, total = 0.0;
+    bool smooth = false;
+  };
   // What compute() works in, kept between locations by each thread.
   struct Workspace {
+    MixtureRows mixture;
     std::vector<double> weights[3];  // the rows' weights per variable
     std::vector<int> hints;          // per row, the segment a search is at
     std::vector<Crossing> crossings;
     std::vector<RowCursor> cursors;
-    std::vector<std::size_t> inside;  // the cursors passing q
-    std::vector<double> lanes;        // their arithmetic (percentile_kernels.hpp)
+    std::vector<double> lanes;   // the arithmetic of the rows passing q (percentile_kernels.hpp)
+    std::vector<double> points;  // the start's Φ per row
     // Per variable and row, the running sums of the row's first moments
     // over the segments (partial_moments.hpp) or over the cells
     // (CellMoments::running_firsts), made when a cut-off first needs them.
@@ -151,7 +163,9 @@ class LocalDistribution {
 
   void add_break_points();
   void cutoff_columns(const Cutoff& cutoff, const Location& at, float* out) const;
-  // Percentile number `which` of the request.
+  // The rows a variable's percentiles read, into at.scratch.mixture.
+  void mixture_rows(std::size_t variable, Location& at) const;
+  // Percentile number `which` of the request, after mixture_rows().
   double percentile(std::size_t variable, std::size_t which, Location& at) const;
   // Whether a variable's percentiles are its one row's own, and that.
   bool own_percentiles(std::size_t variable, const ExactIntegration::Workspace& work) const;

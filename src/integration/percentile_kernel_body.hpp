@@ -142,7 +142,27 @@ void row_parts(double* lanes, std::size_t count, double e, double s) {
   }
 }
 
-inline PercentileKernels kernels() { return {row_parts}; }
+void normal_points(const double* u, double* cdf, double* density, std::size_t count) {
+  for (std::size_t b = 0; b < count; b += kRowLanes) {
+    V a[kTaylorDegree + 1], t;
+#if defined(__AVX512F__)
+    gather_taylor(u + b, a, t);
+#else
+    double taylor[(kTaylorDegree + 1) * kRowLanes], from[kRowLanes];
+    gather_taylor(u + b, taylor, from, kRowLanes);
+    for (std::size_t n = 0; n <= kTaylorDegree; ++n) a[n] = load(taylor + n * kRowLanes);
+    t = load(from);
+#endif
+    const V t2 = t * t, t4 = t2 * t2;
+    store(cdf + b, (a[0] + a[1] * t) + t2 * (a[2] + a[3] * t) +
+                       t4 * ((a[4] + a[5] * t) + t2 * (a[6] + a[7] * t) + t4 * a[8]));
+    store(density + b, (a[1] + splat(2) * a[2] * t) + t2 * (splat(3) * a[3] + splat(4) * a[4] * t) +
+                           t4 * ((splat(5) * a[5] + splat(6) * a[6] * t) +
+                                 t2 * (splat(7) * a[7] + splat(8) * a[8] * t)));
+  }
+}
+
+inline PercentileKernels kernels() { return {row_parts, normal_points}; }
 
 }  // namespace
 }  // namespace tavrine::integration::percentile_kernel

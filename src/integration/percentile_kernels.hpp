@@ -41,6 +41,9 @@ struct PercentileKernels {
   // The parts of `count` rows from their inputs in `lanes`, for Y's
   // estimate e and standard deviation s.
   void (*row_parts)(double* lanes, std::size_t count, double e, double s);
+  // Φ and φ at `count` points u (a multiple of kRowLanes), as normal_taylor()
+  // gives them: cdf[i], density[i].
+  void (*normal_points)(const double* u, double* cdf, double* density, std::size_t count);
 };
 
 PercentileKernels avx512_percentile_kernels();

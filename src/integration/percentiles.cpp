@@ -169,8 +169,9 @@ void relocate(LocalDistribution::RowCursor& cursor, const RowSearch& search, int
   }
   const int j = cursor.aimed ? search.finish(row, up, q, cursor.aim)
                              : search.crossing(cursor.row, row, up, q, cursor.hint,
-                                               cursor.segment >= 0);
+                                               cursor.segment >= 0 || cursor.bucketed);
   cursor.aimed = false;
+  cursor.bucketed = false;
   cursor.hint = j;
   const double v0 = row[j], v1 = row[j + 1];
   cursor.segment = j;
@@ -194,6 +195,19 @@ void aim(std::span<RowCursor> cursors, const RowSearch& search, int count, doubl
   }
 }
 
+// On short rows, the start of q's bucket for every cursor that relocate()
+// will not walk from where it was (the first evaluation of a search): the
+// buckets' loads, often from beyond the nearest cache, overlap.
+void find_buckets(std::span<RowCursor> cursors, const RowSearch& search, int count, double q) {
+  for (RowCursor& cursor : cursors) {
+    if (cursor.segment >= 0 || (q >= cursor.lo && q < cursor.hi)) continue;
+    const auto [first, last] = ends_of(cursor, count);
+    if (q < first || q >= last) continue;
+    cursor.hint = search.bucket_start(cursor.row, q);
+    cursor.bucketed = true;
+  }
+}
+
 // The mixture of monotone rows at q. A row's part is Φ(u), u = ±(y - e) / s
 // with y = Φ^-1(t) and t linear in q inside a segment, so that y'' = y y'^2
 // and y''' = (1 + 2 y^2) y'^3; with φ' = -u φ, u' = D = |y'| / s,
@@ -212,12 +226,10 @@ void aim(std::span<RowCursor> cursors, const RowSearch& search, int count, doubl
 // alone.
 class Mixture {
  public:
-  Mixture(std::span<RowCursor> cursors, const RowSearch& search,
-          std::vector<std::size_t>& inside, std::vector<double>& lanes,
+  Mixture(std::span<RowCursor> cursors, const RowSearch& search, std::vector<double>& lanes,
           const QuantileGrid& quantiles, int count, double e, double s, double tolerance)
       : cursors_(cursors),
         search_(search),
-        inside_(inside),
         lanes_(lanes),
         quantiles_(quantiles),
         count_(count),
@@ -252,7 +264,6 @@ class Mixture {
 
   std::span<RowCursor> cursors_;
   const RowSearch& search_;
-  std::vector<std::size_t>& inside_;
   std::vector<double>& lanes_;
   const QuantileGrid& quantiles_;
   int count_;
@@ -266,29 +277,28 @@ class Mixture {
 
 Smooth Mixture::full(double q) {
   Smooth at;
-  inside_.clear();
-  if (search_.marked()) aim(cursors_, search_, count_, q);
-  for (std::size_t i = 0; i < cursors_.size(); ++i) {
-    RowCursor& cursor = cursors_[i];
+  if (search_.marked()) {
+    aim(cursors_, search_, count_, q);
+  } else {
+    find_buckets(cursors_, search_, count_, q);
+  }
+  // Lanes for every row, so that each row's inputs are laid out as soon
+  // as it is found; the lanes past the rows inside keep what they held:
+  // whatever it gives is not read.
+  const std::size_t n = (cursors_.size() + kRowLanes - 1) / kRowLanes * kRowLanes;
+  if (lanes_.size() < kRowArrays * n) lanes_.resize(kRowArrays * n);
+  const auto array = [&](std::size_t which) { return lanes_.data() + which * n; };
+  std::size_t inside = 0;
+  for (RowCursor& cursor : cursors_) {
     follow(cursor, q, at);
     cursor.lane = -1;
     if (cursor.segment < 0) {
       at.probability += cursor.weight * cursor.beyond;
-    } else {
-      cursor.lane = static_cast<int>(inside_.size());
-      cursor.lane_segment = cursor.segment;
-      inside_.push_back(i);
+      continue;
     }
-  }
-  made_ = false;
-  if (inside_.empty()) return at;
-  const std::size_t n = (inside_.size() + kRowLanes - 1) / kRowLanes * kRowLanes;
-  if (lanes_.size() < kRowArrays * n) lanes_.resize(kRowArrays * n);
-  const auto array = [&](std::size_t which) { return lanes_.data() + which * n; };
-  // The lanes past the rows keep what they held: whatever it gives is
-  // not read.
-  for (std::size_t l = 0; l < inside_.size(); ++l) {
-    const RowCursor& cursor = cursors_[inside_[l]];
+    const std::size_t l = inside++;
+    cursor.lane = static_cast<int>(l);
+    cursor.lane_segment = cursor.segment;
     const double f = (q - cursor.v0) * cursor.per_step;
     const QuantileGrid::Piece grid = quantiles_.polynomial(cursor.segment, f);
     const SegmentQuantiles::Piece& piece = grid.piece;
@@ -310,9 +320,11 @@ Smooth Mixture::full(double q) {
     array(kRowDirection)[l] = cursor.direction;
     array(kPerStep)[l] = std::fabs(cursor.per_step);
   }
+  made_ = false;
+  if (inside == 0) return at;
   percentile_kernels().row_parts(lanes_.data(), n, e_, s_);
   double fifth = 0.0;  // per |d|^5
-  for (std::size_t l = 0; l < inside_.size(); ++l) {
+  for (std::size_t l = 0; l < inside; ++l) {
     at.probability += array(kPartBelow)[l];
     at.density += array(kPartDensity)[l];
     at.curvature += array(kPartCurvature)[l];
@@ -381,18 +393,30 @@ Smooth Mixture::near(double q) {
 // function as Φ(z + κ (q - q_r)) about its own percentile q_r (z = Φ^-1(p),
 // κ the row's d/dq of Φ^-1(F_r) there), and from `start` one Newton step
 // towards where the mixture of these reaches p, kept within [a, b] (the
-// least and the greatest q_r). (More steps cost more than they save.)
+// least and the greatest q_r). (More steps cost more than they save.) Φ of
+// every row at once by vectors, in `points`; the sums row by row, in order.
 double modelled_start(std::span<const RowCursor> cursors, double z, double p, double a, double b,
-                      double start) {
+                      double start, std::vector<double>& points) {
+  const std::size_t n = (cursors.size() + kRowLanes - 1) / kRowLanes * kRowLanes;
+  if (points.size() < 3 * n) points.resize(3 * n);
+  double* const u = points.data();
+  double* const cdf = u + n;
+  double* const density = cdf + n;
+  for (std::size_t i = 0; i < cursors.size(); ++i) {
+    const RowCursor& cursor = cursors[i];
+    u[i] = std::isfinite(cursor.spread) ? z + cursor.spread * (start - cursor.own) : 0.0;
+  }
+  for (std::size_t i = cursors.size(); i < n; ++i) u[i] = 0.0;
+  percentile_kernels().normal_points(u, cdf, density, n);
   double excess = -p, slope = 0.0;
-  for (const RowCursor& cursor : cursors) {
+  for (std::size_t i = 0; i < cursors.size(); ++i) {
+    const RowCursor& cursor = cursors[i];
     if (!std::isfinite(cursor.spread)) {  // an atom at q_r
       excess += start >= cursor.own ? cursor.weight : 0.0;
       continue;
     }
-    const NormalPoint point = normal_taylor(z + cursor.spread * (start - cursor.own));
-    excess += cursor.weight * point.cdf;
-    slope += cursor.weight * point.density * cursor.spread;
+    excess += cursor.weight * cdf[i];
+    slope += cursor.weight * density[i] * cursor.spread;
   }
   const double next = slope > 0.0 ? start - excess / slope : start;
   return next > a && next < b ? next : start;
@@ -446,6 +470,25 @@ double halley_search(Distribution& distribution, double p, double a, double b, d
 
 }  // namespace
 
+void LocalDistribution::mixture_rows(std::size_t k, Location& at) const {
+  MixtureRows& mixture = at.scratch.mixture;
+  const std::vector<double>& weights = at.scratch.weights[k];
+  const double s = at.work.s[k];
+  mixture.rows.clear();
+  mixture.low = kInfinity;
+  mixture.high = -kInfinity;
+  mixture.total = 0.0;
+  mixture.smooth = s > 0.0 && exact_.table().quantile_count >= 2 && quantiles_.has_value();
+  for (std::size_t r = 0; r < weights.size(); ++r) {
+    if (weights[r] < kPercentileNegligible) continue;
+    mixture.rows.push_back(r);
+    mixture.low = std::min(mixture.low, static_cast<double>(row_range_[k][r].first));
+    mixture.high = std::max(mixture.high, static_cast<double>(row_range_[k][r].second));
+    mixture.total += weights[r];
+    mixture.smooth = mixture.smooth && monotone_[k][r] != 0;
+  }
+}
+
 double LocalDistribution::percentile(std::size_t k, std::size_t which, Location& at) const {
   const ExactIntegration::Workspace& work = at.work;
   const double p = percentiles_[which];
@@ -456,15 +499,10 @@ double LocalDistribution::percentile(std::size_t k, std::size_t which, Location&
   const RowCoefficients& rows = exact_.rows(k);
   const int count = exact_.table().quantile_count;
   const std::vector<double>& weights = at.scratch.weights[k];
-  double low = kInfinity, high = -kInfinity, total = 0.0;
-  bool smooth = s > 0.0 && count >= 2 && quantiles_.has_value();
-  for (std::size_t r = 0; r < weights.size(); ++r) {
-    if (weights[r] < kPercentileNegligible) continue;
-    low = std::min(low, static_cast<double>(row_range_[k][r].first));
-    high = std::max(high, static_cast<double>(row_range_[k][r].second));
-    total += weights[r];
-    smooth = smooth && monotone_[k][r] != 0;
-  }
+  const MixtureRows& read = at.scratch.mixture;
+  const std::vector<std::size_t>& used_rows = read.rows;
+  const double low = read.low, high = read.high, total = read.total;
+  const bool smooth = read.smooth;
   if (!(low < high)) return low;
   const double tolerance = 1e-9 * (high - low);
   if (!smooth) {
@@ -472,8 +510,7 @@ double LocalDistribution::percentile(std::size_t k, std::size_t which, Location&
     // the density where Y is not a point, for Newton's steps.
     const auto distribution = [&](double q) {
       Below sum;
-      for (std::size_t r = 0; r < weights.size(); ++r) {
-        if (weights[r] < kPercentileNegligible) continue;
+      for (const std::size_t r : used_rows) {
         const Below below = s == 0.0 ? Below{point_value(k, r, work) <= q ? 1.0 : 0.0, 0.0}
                                      : set_below(rows.values(r), count, exact_.pieces(), q, e, s);
         sum.probability += weights[r] * below.probability;
@@ -503,8 +540,7 @@ double LocalDistribution::percentile(std::size_t k, std::size_t which, Location&
   // On long rows each row's own percentile is a cache miss: all of them
   // asked for before the first is read, so that they overlap.
   if (row_search_[k].marked()) {
-    for (std::size_t r = 0; r < weights.size(); ++r) {
-      if (weights[r] < kPercentileNegligible) continue;
+    for (const std::size_t r : used_rows) {
       const double t = monotone_[k][r] > 0 ? rising : falling;
       const int j = std::clamp(static_cast<int>(t * (count - 1)), 0, count - 2);
       __builtin_prefetch(rows.values(r) + j);
@@ -512,8 +548,7 @@ double LocalDistribution::percentile(std::size_t k, std::size_t which, Location&
   }
   std::size_t used = 0;
   double a = kInfinity, b = -kInfinity, sum = 0.0, weight = 0.0;
-  for (std::size_t r = 0; r < weights.size(); ++r) {
-    if (weights[r] < kPercentileNegligible) continue;
+  for (const std::size_t r : used_rows) {
     const bool up = monotone_[k][r] > 0;
     const double t = up ? rising : falling;
     const float* row = rows.values(r);
@@ -547,10 +582,9 @@ double LocalDistribution::percentile(std::size_t k, std::size_t which, Location&
   if (b - a <= tolerance) return std::clamp(start, a, b);
   const double from = std::max(low, a - tolerance), to = std::min(high, b + tolerance);
   if (!reference_percentiles_) {
-    Mixture mixture(in_use, row_search_[k], at.scratch.inside, at.scratch.lanes, *quantiles_,
-                    count, e, s, tolerance);
-    return halley_search(mixture, p, from, to, modelled_start(in_use, z, p, a, b, start),
-                         tolerance);
+    Mixture mixture(in_use, row_search_[k], at.scratch.lanes, *quantiles_, count, e, s, tolerance);
+    const double modelled = modelled_start(in_use, z, p, a, b, start, at.scratch.points);
+    return halley_search(mixture, p, from, to, modelled, tolerance);
   }
   const double per_s = 1.0 / s;
   // In two passes over the rows: where each passes q (branchy, cheap), then

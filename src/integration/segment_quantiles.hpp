@@ -181,7 +181,8 @@ inline SegmentQuantiles::Piece SegmentQuantiles::octave_piece(double g,
           sign * std::ldexp(4.0 * kPerOctave, static_cast<int>(octave))};
 }
 
-inline SegmentQuantiles::Piece SegmentQuantiles::polynomial(int segment, double f) const {
+[[gnu::always_inline]] inline SegmentQuantiles::Piece SegmentQuantiles::polynomial(int segment,
+                                                                                   double f) const {
   const std::size_t at = static_cast<std::size_t>(segment);
   switch (way_[at]) {
     case kDirect:
