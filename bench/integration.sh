@@ -8,7 +8,7 @@ program=$1
 work=$2
 
 echo "== exact integration against the default grid (one thread)"
-python3 - "$program" "$work" <<'PY'
+/usr/bin/python3 - "$program" "$work" <<'PY'
 import os, subprocess, sys, time
 program, work = sys.argv[1:]
 # workload, locations, the target: exact at most this many times the grid
@@ -18,6 +18,7 @@ def timed(folder, options):
     env = dict(os.environ, TAVRINE_THREADS="1")
     start = time.perf_counter()
     subprocess.run([program, *options, "tavrine.par"], cwd=folder, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL,
                    check=True, env=env)
     return time.perf_counter() - start
 
