@@ -2,7 +2,6 @@
 // quadrature of the test's own, on random tables of one, two and three
 // variables.
 #include "integration/exact_integration.hpp"
-#include "integration/vector_kernel_body.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "integration/vector_kernel_body.hpp"
 #include "location/loctrans.hpp"
 #include "memory_table.hpp"
-#include "slow_quadrature.hpp"
 #include "normal/normal_quantile.hpp"
+#include "slow_quadrature.hpp"
 
 namespace tavrine::testing {
 namespace {
@@ -41,9 +41,9 @@ Result integrate(const TransformTable& table, int variables, const std::vector<f
 void expect_close(float mean, float variance, const Expected& expected) {
   // The accuracy promised, plus the rounding of the results to 32 bits.
   const double mean_error = 1e-6 * expected.range + 1.2e-7 * std::fabs(expected.mean);
-  const double variance_error = std::max(1e-5 * expected.variance,
-                                         1e-10 * expected.range * expected.range) +
-                                1.2e-7 * expected.variance;
+  const double variance_error =
+      std::max(1e-5 * expected.variance, 1e-10 * expected.range * expected.range) +
+      1.2e-7 * expected.variance;
   EXPECT_NEAR(mean, expected.mean, mean_error);
   EXPECT_NEAR(variance, expected.variance, variance_error);
 }
@@ -61,7 +61,8 @@ TEST(ExactIntegration, VectorExponentialWithin1e11) {
     const V accurate = integration::kernel::exp_accurate(x);
     for (int lane = 0; lane < 8; ++lane) {
       worst = std::max(worst, std::fabs(y[lane] / std::exp(x[lane]) - 1.0));
-      worst_accurate = std::max(worst_accurate, std::fabs(accurate[lane] / std::exp(x[lane]) - 1.0));
+      worst_accurate =
+          std::max(worst_accurate, std::fabs(accurate[lane] / std::exp(x[lane]) - 1.0));
     }
   }
   EXPECT_LT(worst, 1e-11);
@@ -98,7 +99,7 @@ TEST(ExactIntegration, VectorRoutinesGiveTheSameBitsOnEveryInstructionSet) {
     for (double& moment : cell_moments) moment = any(random);
     std::vector<double> knot_values(3 * count);
     for (double& value : knot_values) value = any(random);
-    // Eight narrow pieces of a cell: middles, widths, their segments' starts.
+    // Eight pieces of a cell near their segments' starts: middles, widths, starts.
     std::vector<double> middle(8), width(8), segment_start(8);
     for (int lane = 0; lane < 8; ++lane) {
       middle[lane] = any(random);
@@ -127,8 +128,8 @@ TEST(ExactIntegration, VectorRoutinesGiveTheSameBitsOnEveryInstructionSet) {
       const double cell_mass =
           kernels.cell_density(e, 0.8, term_mass.data(), count, whole, density.data());
       kernels.cell_rows_sums(cell_moments.data(), 2 * integration::kCellTerms * size, size,
-                             density.data(), whole, row_weights.data(), 2, 1e-17,
-                             cell_rows.data(), cell_rows.data() + 2);
+                             density.data(), whole, row_weights.data(), 2, 1e-17, cell_rows.data(),
+                             cell_rows.data() + 2);
       std::vector<double> cells(whole);
       kernels.cell_firsts(cell_moments.data(), size, density.data(), whole, cells.data());
       // `count` pieces gathered per knot (two segments a piece, the last
@@ -139,7 +140,8 @@ TEST(ExactIntegration, VectorRoutinesGiveTheSameBitsOnEveryInstructionSet) {
       segments[count - 1] = -1;
       const int last_knot = static_cast<int>((count - 1) / 2) + 6;
       const std::size_t knot_count = static_cast<std::size_t>(last_knot - 5) + 1;
-      std::vector<double> knots(knot_count * 3 * integration::kCellSlots, 7.0);  // set by the kernel
+      std::vector<double> knots(knot_count * 3 * integration::kCellSlots,
+                                7.0);  // set by the kernel
       kernels.knot_sums(cell_moments.data(), segments.data(), count, 40.0, 5, last_knot,
                         knots.data());
       std::vector<double> piece_out(3 * 2 * integration::kCellSlots, 0.25);
@@ -150,21 +152,21 @@ TEST(ExactIntegration, VectorRoutinesGiveTheSameBitsOnEveryInstructionSet) {
                                      piece_out.data() + 4 * integration::kCellSlots};
       kernels.knot_rows_sums(knots.data(), knot_rows.data(), knot_rows.data() + 3,
                              knot_rows.data() + 6, 3, std::min(knot_count, count), piece_sums);
-      // Eight narrow pieces' node sums, by a rule of 3 nodes and of 4.
-      std::vector<double> narrow(2 * 8 * 3 * integration::kCellSlots);
+      // Eight pieces' node sums near their segments' starts, by rules of 3 and 4 nodes.
+      std::vector<double> near_start(2 * 8 * 3 * integration::kCellSlots);
       for (const std::size_t nodes : {3u, 4u}) {
         const double node[4] = {-0.86, -0.34, 0.34, 0.86}, weight[4] = {0.35, 0.65, 0.65, 0.35};
         double* out[8];
         for (std::size_t lane = 0; lane < 8; ++lane) {
-          out[lane] = narrow.data() + ((nodes - 3) * 8 + lane) * 3 * integration::kCellSlots;
+          out[lane] = near_start.data() + ((nodes - 3) * 8 + lane) * 3 * integration::kCellSlots;
         }
-        kernels.narrow_piece_sums(middle.data(), width.data(), segment_start.data(), nodes, node, weight,
-                                  e, 0.02, out);
+        kernels.near_start_sums(middle.data(), width.data(), segment_start.data(), nodes, node,
+                                weight, e, 0.02, out);
       }
       std::vector<double> all = m;
       all.push_back(cell_mass);
       for (const auto* part :
-           {&d, &q, &sums, &rows, &density, &cell_rows, &cells, &knots, &piece_out, &narrow})
+           {&d, &q, &sums, &rows, &density, &cell_rows, &cells, &knots, &piece_out, &near_start})
         all.insert(all.end(), part->begin(), part->end());
       results.push_back(all);
     }
@@ -188,8 +190,8 @@ TEST(ExactIntegration, UniformRowClosedForms) {
   struct Case {
     float e, v;
   };
-  const Case cases[] = {{0.0f, 1.0f},  {0.0f, 0.25f}, {0.0f, 2.0f},   {0.0f, 1e-8f},
-                        {-3.0f, 0.5f}, {0.7f, 1.7f},  {8.9f, 0.01f},  {-9.0f, 2.0f}};
+  const Case cases[] = {{0.0f, 1.0f},  {0.0f, 0.25f}, {0.0f, 2.0f},  {0.0f, 1e-8f},
+                        {-3.0f, 0.5f}, {0.7f, 1.7f},  {8.9f, 0.01f}, {-9.0f, 2.0f}};
   for (int q : {2, 1001}) {
     std::vector<float> row;
     for (int j = 0; j < q; ++j) row.push_back(static_cast<float>(10.0 * j / (q - 1)));
@@ -220,7 +222,8 @@ TEST(ExactIntegration, ShiftedRowsMixAsTheirClasses) {
   const std::vector<float> limits2 = {0.2f, 1.0f};
   std::vector<float> values = {0.0f, 10.0f};
   for (int c = 0; c < 3; ++c) values.insert(values.end(), {3.0f * c, 3.0f * c + 10.0f});
-  for (int pair = 0; pair < 9; ++pair) values.insert(values.end(), {5.0f * pair, 5.0f * pair + 10.0f});
+  for (int pair = 0; pair < 9; ++pair)
+    values.insert(values.end(), {5.0f * pair, 5.0f * pair + 10.0f});
   const TransformTable table = memory_table(3, 3, 2, limits, values, limits2);
   const std::vector<float> e = {0.3f, -0.4f, 0.0f};
   const std::vector<float> v = {0.6f, 1.3f, 0.9f};
@@ -322,8 +325,7 @@ TEST(ExactIntegration, PassThroughKeepsTheEstimateAndVarianceAsRead) {
   for (int row = 0; row < 1 + classes; ++row) {
     for (int i = 0; i < q; ++i) values.push_back(static_cast<float>(100 * row + 50 * i));
   }
-  const TransformTable table =
-      memory_table(2, classes, q, {-0.5f, 0.0f, 0.5f}, values, {}, true);
+  const TransformTable table = memory_table(2, classes, q, {-0.5f, 0.0f, 0.5f}, values, {}, true);
   const float cases[][2] = {{1.7215397f, 1e-7f}, {-8.9f, 2.0f}, {0.0f, 0.0f}, {3.25f, 0.3f}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c[0]);
@@ -395,8 +397,7 @@ std::vector<float> random_row(std::mt19937& random, int q, int kind) {
   return row;
 }
 
-RandomTable random_table(std::mt19937& random, int variables, int classes, int q,
-                         int kinds = 3) {
+RandomTable random_table(std::mt19937& random, int variables, int classes, int q, int kinds = 3) {
   std::uniform_real_distribution<double> limit(-2.5, 2.5);
   std::uniform_int_distribution<int> kind(0, kinds - 1);
   std::vector<float> limits1, limits2;

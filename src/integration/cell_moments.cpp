@@ -28,10 +28,9 @@ constexpr double kThreeNodes = 0.005;
 // There, on pieces that end at most this far from their segment's start
 // b, δ(b + x) = δ(b) + sum over n >= 1 of Φ^(n)(b) x^n / n!, with
 // Φ^(n) = (-1)^(n-1) He_(n-1) φ, to degree kOffsetDegree: the next term is
-// below 3e-21. δ(b) is taken as 0: b is the nearest double to
-// Φ^-1(j / (Q - 1)), so Φ(b) lies within about 1e-16 of j / (Q - 1) (less
-// than 1e-10 of a segment's step in probability on rows of a million
-// values).
+// below 3e-21. δ(b) is taken as 0: b is within an ulp or so of
+// Φ^-1(j / (Q - 1)), so Φ(b) lies within 3e-16 of j / (Q - 1) (tested: 3e-10
+// of a segment's step in probability on rows of a million values).
 constexpr double kNearStart = 0.003;
 // Where the cell rule pays: a window at the finest level should hold about
 // this many segments at its centre (Y's density there about 0.4)...
@@ -178,7 +177,6 @@ const double* CellMoments::moments(std::size_t l) const {
   return level.moments.data();
 }
 
-
 // The part [a, b] of a cell (centre `centre`) cut at the segments' ends
 // and at kOuterLimit into pieces at most kWidestPiece wide, a
 // Gauss-Legendre rule on each; past kOuterLimit the rows take their last
@@ -263,9 +261,8 @@ void CellMoments::direct_part_terms(std::size_t l, std::size_t row, std::size_t 
 // last value) and, from a Gauss-Legendre rule, the sums over its nodes of
 // w t^k, w δ t^k and w δ^2 t^k. On a piece every row is a + b δ, so these
 // serve all of them (add_rows()), a block of pieces at a time.
-void CellMoments::add_part_rows(double a, double b, double centre, double h,
-                                std::size_t first_row, std::size_t end_row, double* sums,
-                                Pieces& pieces) const {
+void CellMoments::add_part_rows(double a, double b, double centre, double h, std::size_t first_row,
+                                std::size_t end_row, double* sums, Pieces& pieces) const {
   // As add_part's rules, and 3 nodes on pieces at most kThreeNodes of
   // min(h, 1) (most pieces of a long row): the rule's error there, a
   // fraction 3e-3 (w / h)^6 of the row's size times the cell's width, is
@@ -303,8 +300,8 @@ void CellMoments::add_part_rows(double a, double b, double centre, double h,
       if (ends[stretch + 1] < kOuterLimit) ++segment;  // each inner end starts a segment
     }
     const bool beyond = middle > kOuterLimit;
-    const std::size_t which = width <= kThreeNodes * scale  ? 0
-                              : width <= kFourNodes * scale ? 1
+    const std::size_t which = width <= kThreeNodes * scale   ? 0
+                              : width <= kFourNodes * scale  ? 1
                               : width <= kEightNodes * scale ? 2
                                                              : 3;
     if (pieces.segment.size() == kPiecesAtOnce) add_block();
@@ -374,8 +371,8 @@ void CellMoments::add_waiting(Pieces& pieces, std::size_t rule, double centre, d
     out[lane] = pieces.spare;
   }
   const std::size_t count = nodes[rule].size() / 2;
-  node_kernels().narrow_piece_sums(waiting.middle, waiting.width, waiting.start, count,
-                                   nodes[rule].data(), nodes[rule].data() + count, centre, h, out);
+  node_kernels().near_start_sums(waiting.middle, waiting.width, waiting.start, count,
+                                 nodes[rule].data(), nodes[rule].data() + count, centre, h, out);
   waiting.count = 0;
 }
 
@@ -417,8 +414,8 @@ void CellMoments::add_rows(Pieces& pieces, std::size_t first_row, std::size_t en
     u[2 * rows + r] = cross;
     out[r] = sums + r * 2 * kCellSlots;
   }
-  node_kernels().knot_rows_sums(pieces.knots.data(), u.data(), u.data() + rows,
-                                u.data() + 2 * rows, rows, knots, out.data());
+  node_kernels().knot_rows_sums(pieces.knots.data(), u.data(), u.data() + rows, u.data() + 2 * rows,
+                                rows, knots, out.data());
 }
 
 // A base level (the finest of its parity): every cell from the rows'
@@ -426,7 +423,8 @@ void CellMoments::add_rows(Pieces& pieces, std::size_t first_row, std::size_t en
 // moments are its own: the same whatever the share).
 void CellMoments::make_base(Level& level) const {
   level.moments.assign(rows_.row_count() * 2 * kCellTerms * level.stride, 0.0);
-  const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(threads_), level.cells);
+  const std::size_t threads =
+      std::min<std::size_t>(static_cast<std::size_t>(threads_), level.cells);
   if (threads <= 1) {
     make_base_cells(level, 0, level.cells);
     return;
@@ -488,7 +486,8 @@ CellMoments::Shift::Shift(std::size_t children) : per_child(children * kCellTerm
   double offset_power[kCellTerms];  // o^m
   for (std::size_t p = 0; p < children; ++p) {
     const double o = (static_cast<double>(p) + 0.5) * ratio - 0.5;
-    for (std::size_t m = 0; m < kCellTerms; ++m) offset_power[m] = std::pow(o, static_cast<double>(m));
+    for (std::size_t m = 0; m < kCellTerms; ++m)
+      offset_power[m] = std::pow(o, static_cast<double>(m));
     double* matrix = per_child.data() + p * kCellTerms * kCellTerms;
     for (std::size_t k = 0; k < kCellTerms; ++k) {
       double power = 1.0;  // ρ^i
@@ -541,7 +540,8 @@ void CellMoments::derive_level(Level& level, std::size_t l) const {
   double terms[kCellTerms], sums[kCellTerms];
   for (std::size_t r = 0; r < rows; ++r) {
     for (const bool square : {false, true}) {
-      double* out = level.moments.data() + r * row_stride + (square ? kCellTerms : 0) * level.stride;
+      double* out =
+          level.moments.data() + r * row_stride + (square ? kCellTerms : 0) * level.stride;
       for (std::size_t i = 0; i < level.cells; ++i) {
         std::fill(sums, sums + kCellTerms, 0.0);
         for (std::size_t p = 0; p < children; ++p) {
@@ -664,10 +664,9 @@ void CellMoments::integrals(std::size_t first_row, std::span<const double> weigh
                             const CellWindow& window, double* first, double* second) const {
   const Level& level = levels_[window.level];
   const std::size_t row_stride = 2 * kCellTerms * level.stride;
-  node_kernels().cell_rows_sums(
-      moments(window.level) + first_row * row_stride + window.first_cell, row_stride,
-      level.stride, window.density.data(), window.width, weights.data(), weights.size(), least,
-      first, second);
+  node_kernels().cell_rows_sums(moments(window.level) + first_row * row_stride + window.first_cell,
+                                row_stride, level.stride, window.density.data(), window.width,
+                                weights.data(), weights.size(), least, first, second);
   for (std::size_t c = 0; c < weights.size(); ++c) {
     if (weights[c] < least) continue;
     const double low = low_[first_row + c], high = high_[first_row + c];
@@ -681,8 +680,8 @@ void CellMoments::integrals(std::size_t first_row, std::span<const double> weigh
 void CellMoments::running_firsts(const CellWindow& window, std::size_t row,
                                  std::vector<double>& running) const {
   const Level& level = levels_[window.level];
-  const double* terms = moments(window.level) + row * 2 * kCellTerms * level.stride +
-                        window.first_cell;
+  const double* terms =
+      moments(window.level) + row * 2 * kCellTerms * level.stride + window.first_cell;
   running.resize(window.width + 1);
   running[0] = 0.0;
   node_kernels().cell_firsts(terms, level.stride, window.density.data(), window.width,

@@ -38,14 +38,14 @@ namespace tavrine::integration {
 struct CellWindow {
   std::size_t level = 0;
   std::size_t first_cell = 0;
-  std::size_t count = 0;        // cells that meet e ± kSpread s
-  std::size_t width = 0;        // cells, rounded up to whole vectors (the rest weigh 0)
+  std::size_t count = 0;  // cells that meet e ± kSpread s
+  std::size_t width = 0;  // cells, rounded up to whole vectors (the rest weigh 0)
   // kCellTerms rows of `width` coefficients, each row whole vectors.
   std::vector<double, LineAligned<double>> density;
-  double factor = 0.0;          // what they lack: 1 / (s sqrt(2π))
-  double mass = 0.0;            // Y's probability found, below and above included
-  double below = 0.0;           // P(Y < -kOuterLimit) where the window reaches there
-  double above = 0.0;           // P(Y above the last cell) likewise
+  double factor = 0.0;  // what they lack: 1 / (s sqrt(2π))
+  double mass = 0.0;    // Y's probability found, below and above included
+  double below = 0.0;   // P(Y < -kOuterLimit) where the window reaches there
+  double above = 0.0;   // P(Y above the last cell) likewise
 };
 
 class CellMoments {
@@ -63,8 +63,8 @@ class CellMoments {
 
   // `derived`: the levels above the two finest made from those (rows of
   // many values), else each from the segments.
-  CellMoments(const ProbabilityPieces& pieces, const RowCoefficients& rows,
-              std::size_t level_count, bool derived, int threads = 1);
+  CellMoments(const ProbabilityPieces& pieces, const RowCoefficients& rows, std::size_t level_count,
+              bool derived, int threads = 1);
 
   // Sets `window` for Y = e + s U; false for s below the finest level's
   // width (the caller takes the segment moments then).
@@ -114,7 +114,7 @@ class CellMoments {
     std::vector<double> knots, values;
     std::vector<const double*> row_arrays;
     std::vector<double*> row_sums;
-    // Pieces near their segment's start waiting for narrow_piece_sums(),
+    // Pieces near their segment's start waiting for near_start_sums(),
     // lane by lane, per rule: which pieces, their middles, widths and
     // their segments' starts.
     struct Waiting {

@@ -202,9 +202,8 @@ inline V load_floats(const float* p) {
   return __builtin_convertvector(f, V);
 }
 
-inline void row_sums(const float* values, double centre, double intervals,
-                     const double* const m[3], std::size_t count, double& first,
-                     double& second) {
+inline void row_sums(const float* values, double centre, double intervals, const double* const m[3],
+                     std::size_t count, double& first, double& second) {
   V one = splat(0.0);
   V two = splat(0.0);
   const V c = splat(centre);
@@ -224,8 +223,7 @@ inline void row_sums(const float* values, double centre, double intervals,
 
 inline void rows_sums(const float* values, std::size_t stride, const double* weight,
                       std::size_t rows, double least, double centre, double intervals,
-                      const double* const m[3], std::size_t count, double* first,
-                      double* second) {
+                      const double* const m[3], std::size_t count, double* first, double* second) {
   for (std::size_t r = 0; r < rows; ++r) {
     if (weight[r] < least) {
       first[r] = 0.0;
@@ -287,10 +285,9 @@ inline double cell_density(double u0, double step, const double* term_mass, std:
   return lane_sum(mass[0] + mass[1]);
 }
 
-inline void cell_rows_sums(const double* moments, std::size_t row_stride,
-                           std::size_t term_stride, const double* density, std::size_t width,
-                           const double* weight, std::size_t rows, double least, double* first,
-                           double* second) {
+inline void cell_rows_sums(const double* moments, std::size_t row_stride, std::size_t term_stride,
+                           const double* density, std::size_t width, const double* weight,
+                           std::size_t rows, double least, double* first, double* second) {
   const std::size_t square_terms = kCellTerms * term_stride;
   for (std::size_t r = 0; r < rows; ++r) {
     if (weight[r] < least) {
@@ -364,10 +361,10 @@ inline void knot_sums(const double* moments, const int* segment, std::size_t cou
       const std::size_t slot = v * kLanes;
       const V mass = load(m + slot);
       const V rising = scale * load(m + kCellSlots + slot);                    // σ
-      const V falling = mass - rising;                                          // 1 - σ
+      const V falling = mass - rising;                                         // 1 - σ
       const V rising_square = square_scale * load(m + 2 * kCellSlots + slot);  // σ^2
-      const V both = rising - rising_square;                                    // σ (1 - σ)
-      const V falling_square = falling - both;                                  // (1 - σ)^2
+      const V both = rising - rising_square;                                   // σ (1 - σ)
+      const V falling_square = falling - both;                                 // (1 - σ)^2
       store(here + slot, load(here + slot) + falling);
       store(here + kCellSlots + slot, load(here + kCellSlots + slot) + falling_square);
       store(here + 2 * kCellSlots + slot, load(here + 2 * kCellSlots + slot) + both);
@@ -430,13 +427,13 @@ inline void knot_rows_sums(const double* knots, const double* const* u, const do
   if (r < rows) knot_rows<1>(knots, u + r, square + r, cross + r, count, sums + r);
 }
 
-// narrow_piece_sums() for a rule of `Nodes` nodes, from the pieces'
+// near_start_sums() for a rule of `Nodes` nodes, from the pieces'
 // middles, half widths, their middles' distances from their segments'
 // starts and δ's Taylor coefficients there. Term by term, each node's
 // power of t kept in a register, the nodes added in order.
 template <std::size_t Nodes>
-inline void narrow_sums(V mid, V half, V from, const V* coefficient, const double* node,
-                        const double* weight, double centre, double h, double* const* out) {
+inline void near_start_sums_of(V mid, V half, V from, const V* coefficient, const double* node,
+                               const double* weight, double centre, double h, double* const* out) {
   V t[Nodes], offset[Nodes], square[Nodes], power[Nodes];
 #pragma GCC unroll 16
   for (std::size_t i = 0; i < Nodes; ++i) {
@@ -472,9 +469,9 @@ inline void narrow_sums(V mid, V half, V from, const V* coefficient, const doubl
   }
 }
 
-inline void narrow_piece_sums(const double* middle, const double* width, const double* start,
-                              std::size_t nodes, const double* node, const double* weight,
-                              double centre, double h, double* const* out) {
+inline void near_start_sums(const double* middle, const double* width, const double* start,
+                            std::size_t nodes, const double* node, const double* weight,
+                            double centre, double h, double* const* out) {
   const V b = load(start), mid = load(middle), half = splat(0.5) * load(width);
   // Φ^(n)(b) / n! = (-1)^(n-1) He_(n-1)(b) φ(b) / n!, n = 1 .. kOffsetDegree.
   V coefficient[kOffsetDegree + 1];
@@ -491,17 +488,20 @@ inline void narrow_piece_sums(const double* middle, const double* width, const d
   }
   const V from = mid - b;
   switch (nodes) {
-    case 3: return narrow_sums<3>(mid, half, from, coefficient, node, weight, centre, h, out);
-    case 4: return narrow_sums<4>(mid, half, from, coefficient, node, weight, centre, h, out);
-    case 8: return narrow_sums<8>(mid, half, from, coefficient, node, weight, centre, h, out);
-    default: return narrow_sums<16>(mid, half, from, coefficient, node, weight, centre, h, out);
+    case 3:
+      return near_start_sums_of<3>(mid, half, from, coefficient, node, weight, centre, h, out);
+    case 4:
+      return near_start_sums_of<4>(mid, half, from, coefficient, node, weight, centre, h, out);
+    case 8:
+      return near_start_sums_of<8>(mid, half, from, coefficient, node, weight, centre, h, out);
+    default:
+      return near_start_sums_of<16>(mid, half, from, coefficient, node, weight, centre, h, out);
   }
 }
 
 inline NodeKernels kernels() {
-  return {group_moments, narrow_moments, run_moments,    row_sums,
-          rows_sums,     cell_density,   cell_rows_sums, cell_firsts,
-          knot_sums,     knot_rows_sums, narrow_piece_sums};
+  return {group_moments,  narrow_moments, run_moments, row_sums,       rows_sums,      cell_density,
+          cell_rows_sums, cell_firsts,    knot_sums,   knot_rows_sums, near_start_sums};
 }
 
 }  // namespace

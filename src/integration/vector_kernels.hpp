@@ -23,8 +23,8 @@ struct NodeKernels {
   // segment) get the density-weighted sums of 1, δ and δ^2, times `factor`.
   void (*group_moments)(const double* y, const double* weight, const double* offset,
                         const double* offset_square, std::size_t stride, int nodes,
-                        std::size_t from, std::size_t to, double e, double inverse_s,
-                        double factor, double* mass, double* offset_sum, double* square_sum);
+                        std::size_t from, std::size_t to, double e, double inverse_s, double factor,
+                        double* mass, double* offset_sum, double* square_sum);
   // A narrow run's segment moments (node_sets.hpp), for its segments
   // [from, to) (whole vectors, `count` segments in all), from Y's density at
   // the segment ends `y` (the run's ends from its first, each with
@@ -41,8 +41,8 @@ struct NodeKernels {
   // the density's factor). The arrays may be read up to a whole vector past
   // the last node; those lanes do not count.
   void (*run_moments)(const double* y, const double* weight, const double* offset,
-                      const double* offset_square, std::size_t count, double e,
-                      double inverse_s, double sums[3]);
+                      const double* offset_square, std::size_t count, double e, double inverse_s,
+                      double sums[3]);
   // A row's sums over `count` segments: with a = v(j) - centre and
   // b = intervals (v(j + 1) - v(j)), first = sum of a m + b d and second =
   // sum of a^2 m + 2 a b d + b^2 q (m, d, q the segment moments); `values`
@@ -52,10 +52,9 @@ struct NodeKernels {
                    double& second);
   // row_sums for `rows` rows, `stride` values apart, into first[r] and
   // second[r]; rows whose weight[r] is below `least` get 0 for both.
-  void (*rows_sums)(const float* values, std::size_t stride, const double* weight,
-                    std::size_t rows, double least, double centre, double intervals,
-                    const double* const moments[3], std::size_t count, double* first,
-                    double* second);
+  void (*rows_sums)(const float* values, std::size_t stride, const double* weight, std::size_t rows,
+                    double least, double centre, double intervals, const double* const moments[3],
+                    std::size_t count, double* first, double* second);
   // The cell rule's coefficients for `count` cells, the first with the
   // standardised centre u0 = (c - e) / s, the next ones `step` (λ) further
   // on: coefficient k of cell j, exp(-u^2 / 2) He_k(u) (-λ)^k (He_k the
@@ -87,29 +86,28 @@ struct NodeKernels {
   // w t^k σ^2, and to knot j its sums of w t^k σ (1 - σ) (B). The knots
   // (3 kCellSlots each: H, A, B) start at `first_knot` and end at the
   // last piece's; they are set here, whatever they held.
-  void (*knot_sums)(const double* moments, const int* segment, std::size_t count,
-                    double intervals, int first_knot, int last_knot, double* knots);
+  void (*knot_sums)(const double* moments, const int* segment, std::size_t count, double intervals,
+                    int first_knot, int last_knot, double* knots);
   // `rows` rows over `count` knots: with row r's u, u^2 and 2 u(i) u(i + 1)
   // at knot i (cross[r][count - 1] = 0), adds to sums[r][k] the sum of u H
   // and to sums[r][kCellSlots + k] that of u^2 A + cross B.
   void (*knot_rows_sums)(const double* knots, const double* const* u, const double* const* square,
                          const double* const* cross, std::size_t rows, std::size_t count,
                          double* const* sums);
-  // For kLanes narrow pieces of one cell (centre `centre`, width h), lane l
-  // the piece with middle[l] and width[l] in the segment that starts at
-  // start[l]: over a rule of `nodes` nodes (3, 4, 8 or 16; node[i],
-  // weight[i] on [-1, 1]),
-  // at y = middle + d with t = (y - centre) / h, the sums of w t^k,
-  // w δ t^k and w δ^2 t^k, k < kCellTerms, at out[l][k],
-  // out[l][kCellSlots + k] and out[l][2 kCellSlots + k] (the slots past
-  // kCellTerms get 0). δ = Φ(y) - Φ(start) is its Taylor polynomial of
-  // degree kOffsetDegree about the start (see cell_moments.cpp).
-  void (*narrow_piece_sums)(const double* middle, const double* width, const double* start,
-                            std::size_t nodes, const double* node, const double* weight,
-                            double centre, double h, double* const* out);
+  // For kLanes pieces of one cell (centre `centre`, width h), lane l the
+  // piece with middle[l] and width[l] near the start start[l] of its
+  // segment: over a rule of `nodes` nodes (3, 4, 8 or 16; node[i],
+  // weight[i] on [-1, 1]), at y = middle + d with t = (y - centre) / h,
+  // the sums of w t^k, w δ t^k and w δ^2 t^k, k < kCellTerms, at
+  // out[l][k], out[l][kCellSlots + k] and out[l][2 kCellSlots + k] (the
+  // slots past kCellTerms get 0). δ = Φ(y) - Φ(start) is its Taylor
+  // polynomial of degree kOffsetDegree about the start (cell_moments.cpp).
+  void (*near_start_sums)(const double* middle, const double* width, const double* start,
+                          std::size_t nodes, const double* node, const double* weight,
+                          double centre, double h, double* const* out);
 };
 
-// The degree of δ's Taylor polynomial in narrow_piece_sums().
+// The degree of δ's Taylor polynomial in near_start_sums().
 inline constexpr std::size_t kOffsetDegree = 6;
 
 NodeKernels avx512_node_kernels();
