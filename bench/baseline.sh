@@ -30,7 +30,7 @@ generate() {
 # name locations points-per-location
 compare() {
   echo "== $1 ($2 locations)"
-  python3 - "$work/$1" "$fast" "$other" "$rounds" "$2" "$3" <<'PY'
+  /usr/bin/python3 - "$work/$1" "$fast" "$other" "$rounds" "$2" "$3" <<'PY'
 import os, statistics, subprocess, sys, time
 folder, fast, other, rounds, locations, points = sys.argv[1:]
 rounds, locations, points = int(rounds), int(locations), int(points)
@@ -79,7 +79,7 @@ compare io 5000000 1
 # The same shape at discretization 200: 8,000,000 points per location.
 echo "== mv3 shape, time per point at discretization 200 and 10 (this build, one thread)"
 generate mv3_d200 3 5 101 200 200
-python3 - "$fast" "$work" "$rounds" <<'PY'
+/usr/bin/python3 - "$fast" "$work" "$rounds" <<'PY'
 import os, statistics, subprocess, sys, time
 fast, work, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
 env = dict(os.environ, TAVRINE_THREADS="1")

@@ -39,7 +39,7 @@ compare() {  # name locations reference-runs
   echo "== $1 ($2 locations)"
   # Runs of the builds alternate, so that a change in the machine's speed
   # during the benchmark falls on every side alike.
-  python3 - "$dir" "$fast" "$reference" "$1" "$2" "$3" <<'PY'
+  /usr/bin/python3 - "$dir" "$fast" "$reference" "$1" "$2" "$3" <<'PY'
 import os, subprocess, sys, time
 folder, fast, reference, name, locations, rounds = sys.argv[1:]
 locations, rounds = int(locations), int(rounds)
@@ -94,7 +94,7 @@ hyperfine --style basic --warmup 1 --runs 5 --prepare sync \
   -n "tavrine one thread" "cd $io && TAVRINE_THREADS=1 $fast tavrine.par >/dev/null" \
   -n mawk "mawk '{ printf \"%14.8g %14.8g\\n\", \$4, \$5 }' $io/est1.dat >$io/mawk.out" \
   -n cp "cp $io/est1.dat $io/copy.dat" --export-json "$io/io.json" | grep -E 'Time|±|faster' || true
-python3 - "$io/io.json" <<'PY'
+/usr/bin/python3 - "$io/io.json" <<'PY'
 import json, sys
 r = {x['command']: x['mean'] for x in json.load(open(sys.argv[1]))['results']}
 every, one = r['tavrine all cores'], r['tavrine one thread']
