@@ -263,15 +263,10 @@ void CellMoments::direct_part_terms(std::size_t l, std::size_t row, std::size_t 
 // serve all of them (add_rows()), a block of pieces at a time.
 void CellMoments::add_part_rows(double a, double b, double centre, double h, std::size_t first_row,
                                 std::size_t end_row, double* sums, Pieces& pieces) const {
-  // As add_part's rules, and 3 nodes on pieces at most kThreeNodes of
-  // min(h, 1) (most pieces of a long row): the rule's error there, a
-  // fraction 3e-3 (w / h)^6 of the row's size times the cell's width, is
-  // below 5e-17 of it.
-  static const auto rules = [] {
-    std::array<std::vector<RuleNode>, kRules> all;
-    for (std::size_t r = 0; r < kRules; ++r) all[r] = gauss_legendre_rule(kRuleNodes[r]);
-    return all;
-  }();
+  // The rules (piece_rule()): add_part's, and 3 nodes on pieces at most
+  // kThreeNodes of min(h, 1) (most pieces of a long row): the rule's error
+  // there, a fraction 3e-3 (w / h)^6 of the row's size times the cell's
+  // width, is below 5e-17 of it.
   pieces.segment.clear();
   for (Pieces::Waiting& waiting : pieces.waiting) waiting.count = 0;
   const double scale = std::min(h, 1.0);
@@ -326,12 +321,13 @@ void CellMoments::add_part_rows(double a, double b, double centre, double h, std
       return;
     }
     std::fill(piece_sums, piece_sums + 3 * kCellSlots, 0.0);
-    for (const RuleNode& node : rules[which]) {
-      const double d = 0.5 * width * node.node;
+    const PieceRule& rule = piece_rule(which);
+    for (std::size_t i = 0; i < rule.node.size(); ++i) {
+      const double d = 0.5 * width * rule.node[i];
       const double t = (middle + d - centre) / h;
       const double offset = beyond ? 0.0 : pieces_.exact_offset(middle + d, segment);
       const double square = offset * offset;
-      double power = 0.5 * width * node.weight;
+      double power = 0.5 * width * rule.weight[i];
       for (std::size_t k = 0; k < kCellTerms; ++k) {
         piece_sums[k] += power;
         piece_sums[kCellSlots + k] += offset * power;
@@ -343,19 +339,23 @@ void CellMoments::add_part_rows(double a, double b, double centre, double h, std
   if (!pieces.segment.empty()) add_block();
 }
 
-// The pieces still waiting for rule `rule`, their vector filled out with
-// copies of the last (whose sums go to the spare slots).
-void CellMoments::add_waiting(Pieces& pieces, std::size_t rule, double centre, double h) const {
-  // Per rule: its nodes, then its weights.
-  static const auto nodes = [] {
-    std::array<std::vector<double>, kRules> all;
+const CellMoments::PieceRule& CellMoments::piece_rule(std::size_t rule) {
+  static const auto rules = [] {
+    std::array<PieceRule, kRules> all;
     for (std::size_t r = 0; r < kRules; ++r) {
-      const std::vector<RuleNode> rule = gauss_legendre_rule(kRuleNodes[r]);
-      for (const RuleNode& node : rule) all[r].push_back(node.node);
-      for (const RuleNode& node : rule) all[r].push_back(node.weight);
+      for (const RuleNode& node : gauss_legendre_rule(kRuleNodes[r])) {
+        all[r].node.push_back(node.node);
+        all[r].weight.push_back(node.weight);
+      }
     }
     return all;
   }();
+  return rules[rule];
+}
+
+// The pieces still waiting for rule `rule`, their vector filled out with
+// copies of the last (whose sums go to the spare slots).
+void CellMoments::add_waiting(Pieces& pieces, std::size_t rule, double centre, double h) const {
   Pieces::Waiting& waiting = pieces.waiting[rule];
   if (waiting.count == 0) return;
   const std::size_t last = waiting.count - 1;
@@ -370,9 +370,9 @@ void CellMoments::add_waiting(Pieces& pieces, std::size_t rule, double centre, d
     waiting.start[lane] = waiting.start[last];
     out[lane] = pieces.spare;
   }
-  const std::size_t count = nodes[rule].size() / 2;
-  node_kernels().near_start_sums(waiting.middle, waiting.width, waiting.start, count,
-                                 nodes[rule].data(), nodes[rule].data() + count, centre, h, out);
+  const PieceRule& nodes = piece_rule(rule);
+  node_kernels().near_start_sums(waiting.middle, waiting.width, waiting.start, nodes.node.size(),
+                                 nodes.node.data(), nodes.weight.data(), centre, h, out);
   waiting.count = 0;
 }
 

@@ -104,6 +104,10 @@ class CellMoments {
   // The Gauss-Legendre rules of the pieces of long rows, by their nodes.
   static constexpr std::size_t kRules = 4;
   static constexpr int kRuleNodes[kRules] = {3, 4, 8, 16};
+  struct PieceRule {
+    std::vector<double> node, weight;  // on [-1, 1]
+  };
+  static const PieceRule& piece_rule(std::size_t rule);
   // Pieces of the axis with their sums over the nodes (add_part_rows()).
   struct Pieces {
     std::vector<int> segment;  // -1 past kOuterLimit

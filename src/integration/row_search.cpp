@@ -68,25 +68,26 @@ RowSearch::Start RowSearch::start(std::size_t row, bool up, double q, int hint) 
     const double rise = static_cast<double>(marks[mark + 1]) - marks[mark];
     const double share = rise != 0.0 ? (q - marks[mark]) / rise : 0.0;
     if (share > 0.0 && share < 1.0) {
-      start.from = std::min(start.no - 1,
-                            start.yes + static_cast<std::size_t>(share * static_cast<double>(stride_)));
+      start.from = std::min(
+          start.no - 1, start.yes + static_cast<std::size_t>(share * static_cast<double>(stride_)));
     }
   }
   return start;
 }
 
 void RowSearch::fetch(const float* values, const Start& start) {
-  // Where the search looks first and the next value, which it reads too,
-  // then the rest of the stretch it may look in, line by line.
+  // Where the search looks first, then the rest of the stretch it may
+  // look in, line by line, and its end.
   __builtin_prefetch(values + start.from);
-  __builtin_prefetch(values + start.from + 1);
   constexpr std::size_t kLine = 64 / sizeof(float);
   for (std::size_t j = start.yes; j <= start.no; j += kLine) __builtin_prefetch(values + j);
   __builtin_prefetch(values + start.no);
 }
 
 int RowSearch::finish(const float* values, bool up, double q, const Start& start) const {
-  const auto before = [values, up, q](std::size_t j) { return up ? values[j] <= q : values[j] > q; };
+  const auto before = [values, up, q](std::size_t j) {
+    return up ? values[j] <= q : values[j] > q;
+  };
   return static_cast<int>(search_from(before, start.from, start.yes, start.no));
 }
 
